@@ -1,0 +1,5 @@
+#include "settings.h"
+
+namespace korvel {
+SettingsRecord SettingsData{};
+}  // namespace korvel

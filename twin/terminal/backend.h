@@ -1,0 +1,24 @@
+#pragma once
+// What the layer needs of a terminal: its size, sending the screen, and reading input as
+// events. Two backends: ncursesw for a real terminal, headless for tests.
+#include <deque>
+
+#include "../event.h"
+#include "screen_buffer.h"
+
+namespace twin::terminal {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual Point size() const = 0;
+    // Writes to the terminal only the cells that changed since the last flush.
+    virtual void flush(ScreenBuffer& screen) = 0;
+    // Appends every input event that is waiting; waits up to `timeoutMs` for the first one
+    // (0: not at all, -1: until input arrives). Key events carry PC key codes, mouse events
+    // screen cells. A change of the terminal's size arrives as a broadcast cmScreenResized.
+    virtual void readInput(std::deque<Event>& out, int timeoutMs) = 0;
+};
+
+}  // namespace twin::terminal

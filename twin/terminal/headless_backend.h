@@ -1,0 +1,46 @@
+#pragma once
+// A terminal for tests: the screen is kept as cells and read back as text, input comes from a
+// script. When a loop waits for input and the script is empty, `onStarved` is called; it may
+// push more input (say, after looking at the screen). If it pushes nothing, the test has a
+// fault: the backend reports it and aborts instead of hanging.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "backend.h"
+
+namespace twin::terminal {
+
+class HeadlessBackend : public Backend {
+public:
+    explicit HeadlessBackend(int width = 80, int height = 25);
+
+    Point size() const override { return size_; }
+    void flush(ScreenBuffer& screen) override;
+    void readInput(std::deque<Event>& out, int timeoutMs) override;
+
+    // Script.
+    void pushKey(std::uint16_t keyCode);
+    void pushText(std::string_view utf8);  // each character a key event, converted to cp866
+    void pushEvent(const Event& event);
+    void pushClick(Point where);           // press and release at one cell
+    void pushResize(int width, int height);
+    bool scriptEmpty() const { return script_.empty(); }
+    std::function<void(HeadlessBackend&)> onStarved;
+
+    // The last flushed screen.
+    const ScreenBuffer& lastScreen() const { return shown_; }
+    std::string rowText(int y) const;   // one row as UTF-8
+    std::string screenText() const;     // all rows, newline-separated
+    bool screenContains(std::string_view utf8) const;
+    Cell cellAt(int x, int y) const { return shown_.at(x, y); }
+    int flushCount() const { return flushes_; }
+
+private:
+    Point size_;
+    std::deque<Event> script_;
+    ScreenBuffer shown_;
+    int flushes_ = 0;
+};
+
+}  // namespace twin::terminal

@@ -1,0 +1,28 @@
+#pragma once
+// The real terminal over ncursesw: the alternate screen, raw keys (Ctrl-C is a key), xterm
+// SGR mouse reporting, 16 colours where the terminal has them. The terminal is restored on
+// every way out: destruction, exit, SIGTERM, SIGHUP, SIGINT, a crash signal, an exception
+// that ends the program.
+#include <memory>
+
+#include "backend.h"
+
+namespace twin::terminal {
+
+class NcursesBackend : public Backend {
+public:
+    // Takes over the terminal; nullptr (and the terminal untouched) when it cannot.
+    static std::unique_ptr<NcursesBackend> Start();
+    ~NcursesBackend() override;  // restores the terminal
+
+    Point size() const override;
+    void flush(ScreenBuffer& screen) override;
+    void readInput(std::deque<Event>& out, int timeoutMs) override;
+
+private:
+    NcursesBackend();
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace twin::terminal
