@@ -29,12 +29,16 @@ protected:
 // One parameter of a parameterised text, bound by reference: the text or the number is read
 // afresh at every draw.
 struct TextArg {
-    // %s: the entry that refers to a length-prefixed text (length byte, then code page 866).
-    const unsigned char* const* text = nullptr;
+    // %s: `text(entry)` gives, at each draw, the length-prefixed text (length byte, then code
+    // page 866) that the entry refers to now.
+    const unsigned char* (*text)(const void* entry) = nullptr;
+    const void* entry = nullptr;
     // %d: the entry that holds a signed 32-bit number.
     const std::int32_t* number = nullptr;
 
-    static TextArg Text(const unsigned char* const* entry) { TextArg a; a.text = entry; return a; }
+    static TextArg Text(const unsigned char* (*get)(const void*), const void* entry) {
+        TextArg a; a.text = get; a.entry = entry; return a;
+    }
     static TextArg Number(const std::int32_t* entry) { TextArg a; a.number = entry; return a; }
 };
 
