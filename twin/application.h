@@ -2,8 +2,10 @@
 // The application: the whole screen, with the desktop between the menu bar on the top row and
 // the status line on the bottom row; the event fetch, the put-back, the idle step, the main
 // loop, modeless insertion of windows and modal execution of dialogs on a data record.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -85,6 +87,20 @@ private:
     Event pending_{};
     bool hasPending_ = false;
     bool quitRequested_ = false;
+
+    using Clock = std::chrono::steady_clock;
+    std::deque<Event> input_;  // as the backend delivered it
+    std::deque<Event> mouse_;
+    std::deque<Event> keys_;   // keys and the screen-resized broadcast, in arrival order
+    Clock::time_point lastRead_{};
+    Clock::time_point lastFlush_{};
+    Clock::duration readInterval_{};
+    Clock::duration flushInterval_{};
+
+    void readTerminal(int timeoutMs);
+    void sortInput();
+    bool inputWaiting() const { return hasPending_ || !mouse_.empty() || !keys_.empty(); }
+    void placeCursor();
 };
 
 }  // namespace twin

@@ -30,6 +30,11 @@ private:
     std::vector<MenuItem> items_;
     int current_ = -1;
     int lastUsed_ = 0;
+
+    int itemAt(int x) const;  // -1 when no item is at column x
+    int hotItem(std::uint16_t keyCode, bool altOnly) const;
+    // The modal menu loop; `press` is the mouse press that opened it, if any.
+    std::uint16_t runMenu(const Event* press);
 };
 
 }  // namespace twin

@@ -35,6 +35,10 @@ private:
     std::vector<StatusDef> defs_;
     const StatusDef* active_ = nullptr;
     std::uint16_t shownCtx_ = 0xFFFF;
+    int pressed_ = -1;  // the item under a held mouse button, drawn highlighted
+
+    const StatusDef* defFor(std::uint16_t helpCtx) const;
+    int itemAt(int x) const;  // index into active_->items, -1 when none is there
 };
 
 }  // namespace twin

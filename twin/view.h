@@ -125,7 +125,16 @@ public:
 
 private:
     friend class Group;
+    friend class Application;
     Group* owner_ = nullptr;
+
+    // A row segment on its way to the screen, clipped and masked level by level up the owner
+    // chain. `src` null: a dry run that only tells whether any cell of it is exposed.
+    struct Span;
+    static bool putSpan(const View* view, int y, int x1, int x2, const Span* src, bool shadow);
+    static bool maskSpan(const Group* group, std::size_t above, int y, int x1, int x2,
+                         const Span* src, bool shadow);
+    void writeSpan(int x, int y, int w, const Span& src);
 };
 
 }  // namespace twin

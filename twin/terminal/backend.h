@@ -19,6 +19,12 @@ public:
     // (0: not at all, -1: until input arrives). Key events carry PC key codes, mouse events
     // screen cells. A change of the terminal's size arrives as a broadcast cmScreenResized.
     virtual void readInput(std::deque<Event>& out, int timeoutMs) = 0;
+
+    // How often the application's non-waiting fetch asks for input, and how often it sends a
+    // changed screen. A real terminal is asked a few hundred times a second and written at most
+    // about 60 times; a scripted one answers every fetch, so a test sees each step at once.
+    virtual int readIntervalMs() const { return 3; }
+    virtual int flushIntervalMs() const { return 16; }
 };
 
 }  // namespace twin::terminal

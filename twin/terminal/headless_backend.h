@@ -17,7 +17,10 @@ public:
 
     Point size() const override { return size_; }
     void flush(ScreenBuffer& screen) override;
+    // Hands out one scripted event per call, so a script runs in the order it was written.
     void readInput(std::deque<Event>& out, int timeoutMs) override;
+    int readIntervalMs() const override { return 0; }
+    int flushIntervalMs() const override { return 0; }
 
     // Script.
     void pushKey(std::uint16_t keyCode);

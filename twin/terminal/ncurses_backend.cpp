@@ -1,0 +1,336 @@
+#include "ncurses_backend.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "common/cp866.h"
+#include "input_decoder.h"
+
+namespace twin::terminal {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A lone Esc waits this long for the rest of an Alt or escape sequence.
+constexpr auto kEscWait = std::chrono::milliseconds(35);
+// Two presses of one button on one cell within this time make a double click.
+constexpr auto kDoubleClick = std::chrono::milliseconds(400);
+
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+// Everything a way out needs to give the terminal back, kept where a signal handler can reach
+// it without allocating: the saved terminal modes and the bytes that leave the alternate
+// screen. One terminal is taken at a time.
+struct Restorer {
+    volatile std::sig_atomic_t active = 0;
+    bool modesSaved = false;
+    termios modes{};
+    char leave[256] = {};  // mouse off, normal cursor, attributes off, leave the alternate screen
+    std::size_t leaveLen = 0;
+    int wakeFd = -1;       // the write end of the resize pipe
+    std::terminate_handler previousTerminate = nullptr;
+};
+Restorer gRestore;
+
+void AppendLeave(const char* s) {
+    if (!s || s == reinterpret_cast<const char*>(-1)) return;
+    const std::size_t n = std::strlen(s);
+    if (gRestore.leaveLen + n >= sizeof gRestore.leave) return;
+    std::memcpy(gRestore.leave + gRestore.leaveLen, s, n);
+    gRestore.leaveLen += n;
+}
+
+void WriteAll(const char* s, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(STDOUT_FILENO, s, n);
+        if (w <= 0) return;
+        s += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+// Async-signal-safe: only write() and tcsetattr().
+void RestoreRaw() {
+    if (!gRestore.active) return;
+    gRestore.active = 0;
+    WriteAll(gRestore.leave, gRestore.leaveLen);
+    if (gRestore.modesSaved) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gRestore.modes);
+}
+
+void RestoreNormally() {
+    if (!gRestore.active) return;
+    WriteAll(kMouseOff, sizeof kMouseOff - 1);
+    endwin();
+    gRestore.active = 0;
+    if (gRestore.modesSaved) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gRestore.modes);
+}
+
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+void OnFatalSignal(int sig) {
+    RestoreRaw();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void OnResize(int) {
+    if (gRestore.wakeFd >= 0) {
+        const char b = 'r';
+        [[maybe_unused]] const ssize_t w = ::write(gRestore.wakeFd, &b, 1);
+    }
+}
+
+void OnTerminate() {
+    RestoreRaw();
+    if (gRestore.previousTerminate) gRestore.previousTerminate();
+    std::abort();
+}
+
+void OnExit() { RestoreNormally(); }
+
+// PC colour numbers to ANSI ones: blue and red, cyan and brown trade places.
+int AnsiColor(int pc) {
+    static constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kMap[pc & 7] + (pc & 8);
+}
+
+}  // namespace
+
+struct NcursesBackend::State {
+    SCREEN* screen = nullptr;
+    int wakeRead = -1;
+    int wakeWrite = -1;
+    Point size;
+    ScreenBuffer shown;      // what the terminal shows now
+    bool repaintAll = true;
+    int colors = 0;          // 16, 8 or 0
+    short pairOf[256] = {};  // attribute -> colour pair, 0 while unassigned
+    short nextPair = 1;
+    std::string pending;     // input bytes not yet decoded
+    Clock::time_point pendingSince{};
+    Clock::time_point lastPress{};
+    Point lastPressAt{-1, -1};
+    std::uint8_t lastPressButtons = 0;
+    int cursorShape = -1;
+
+    attr_t attributesOf(std::uint8_t a, short& pair);
+    void markDoubleClicks(std::deque<Event>& out, std::size_t from);
+};
+
+attr_t NcursesBackend::State::attributesOf(std::uint8_t a, short& pair) {
+    const int fg = a & 0x0F;
+    const int bg = (a >> 4) & 0x0F;
+    pair = 0;
+    if (colors == 0) {
+        // Without colours: light backgrounds (the bars, gray dialogs) show reversed, bright
+        // foregrounds bold.
+        attr_t attrs = A_NORMAL;
+        if (bg == 7 || bg >= 8) attrs |= A_REVERSE;
+        if (fg >= 8 && !(bg == 7 || bg >= 8)) attrs |= A_BOLD;
+        return attrs;
+    }
+    const int key = colors >= 16 ? a : ((bg & 7) << 4 | (fg & 7));
+    if (pairOf[key] == 0 && nextPair < COLOR_PAIRS && nextPair < 32767) {
+        const int f = colors >= 16 ? AnsiColor(fg) : AnsiColor(fg & 7);
+        const int b = colors >= 16 ? AnsiColor(bg) : AnsiColor(bg & 7);
+        if (init_pair(nextPair, static_cast<short>(f), static_cast<short>(b)) == OK) pairOf[key] = nextPair++;
+    }
+    pair = pairOf[key];
+    return (colors < 16 && fg >= 8) ? A_BOLD : A_NORMAL;
+}
+
+void NcursesBackend::State::markDoubleClicks(std::deque<Event>& out, std::size_t from) {
+    for (std::size_t i = from; i < out.size(); ++i) {
+        Event& e = out[i];
+        if (e.what != evMouseDown) continue;
+        const Clock::time_point now = Clock::now();
+        if (e.mouse.where == lastPressAt && e.mouse.buttons == lastPressButtons && now - lastPress <= kDoubleClick) {
+            e.mouse.doubleClick = true;
+            lastPressAt = {-1, -1};  // a third press starts anew
+        } else {
+            lastPressAt = e.mouse.where;
+            lastPressButtons = e.mouse.buttons;
+            lastPress = now;
+        }
+    }
+}
+
+NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {}
+
+std::unique_ptr<NcursesBackend> NcursesBackend::Start() {
+    if (gRestore.active || !::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return nullptr;
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) return nullptr;
+    // The screen is sent as UTF-8 whatever the environment's locale says.
+    std::setlocale(LC_ALL, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 && !std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "en_US.UTF-8");
+
+    std::unique_ptr<NcursesBackend> b(new NcursesBackend());
+    State& s = *b->state_;
+    if (::tcgetattr(STDIN_FILENO, &gRestore.modes) == 0) gRestore.modesSaved = true;
+    s.screen = newterm(nullptr, stdout, stdin);
+    if (!s.screen) return nullptr;
+    set_term(s.screen);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, FALSE);
+    typeahead(-1);  // we read the keyboard ourselves; ncurses must not wait for it
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    if (has_colors() && start_color() == OK) s.colors = COLORS >= 16 ? 16 : 8;
+    curs_set(0);
+
+    gRestore.leaveLen = 0;
+    AppendLeave(kMouseOff);
+    AppendLeave(tigetstr(const_cast<char*>("sgr0")));
+    AppendLeave(tigetstr(const_cast<char*>("cnorm")));
+    AppendLeave(tigetstr(const_cast<char*>("rmcup")));
+    gRestore.active = 1;
+
+    int fds[2];
+    if (::pipe(fds) == 0) {
+        s.wakeRead = fds[0];
+        s.wakeWrite = fds[1];
+        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+        gRestore.wakeFd = fds[1];
+    }
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        std::atexit(OnExit);
+    }
+    gRestore.previousTerminate = std::set_terminate(OnTerminate);
+    for (int sig : kFatalSignals) std::signal(sig, OnFatalSignal);
+    struct sigaction sa {};
+    sa.sa_handler = OnResize;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &sa, nullptr);
+
+    WriteAll(kMouseOn, sizeof kMouseOn - 1);
+    s.size = {COLS, LINES};
+    s.shown.resize(COLS, LINES);
+    clear();
+    refresh();
+    return b;
+}
+
+NcursesBackend::~NcursesBackend() {
+    RestoreNormally();
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGWINCH, &sa, nullptr);
+    for (int sig : kFatalSignals) std::signal(sig, SIG_DFL);
+    std::set_terminate(gRestore.previousTerminate);
+    gRestore.wakeFd = -1;
+    if (state_->wakeRead >= 0) ::close(state_->wakeRead);
+    if (state_->wakeWrite >= 0) ::close(state_->wakeWrite);
+    if (state_->screen) delscreen(state_->screen);
+}
+
+Point NcursesBackend::size() const { return state_->size; }
+
+void NcursesBackend::flush(ScreenBuffer& screen) {
+    State& s = *state_;
+    if (s.shown.width() != screen.width() || s.shown.height() != screen.height() || s.repaintAll) {
+        s.shown.resize(screen.width(), screen.height());
+        // Nothing the terminal shows can be trusted: every cell goes out.
+        for (int y = 0; y < s.shown.height(); ++y)
+            for (int x = 0; x < s.shown.width(); ++x) s.shown.at(x, y).ch = '\0';
+        clearok(curscr, TRUE);
+        s.repaintAll = false;
+    }
+    const int w = std::min(screen.width(), s.size.x);
+    const int h = std::min(screen.height(), s.size.y);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Cell& c = screen.at(x, y);
+            Cell& old = s.shown.at(x, y);
+            if (c == old) continue;
+            old = c;
+            short pair = 0;
+            const attr_t attrs = s.attributesOf(c.attr, pair);
+            wchar_t wch[2] = {static_cast<wchar_t>(cp866::ToUnicode(static_cast<unsigned char>(c.ch))), 0};
+            cchar_t cc;
+            setcchar(&cc, wch, attrs, pair, nullptr);
+            mvadd_wch(y, x, &cc);
+        }
+    }
+    const int shape = screen.cursorVisible ? (screen.cursorBlock ? 2 : 1) : 0;
+    if (shape != s.cursorShape) {
+        curs_set(shape);
+        s.cursorShape = shape;
+    }
+    if (screen.cursorVisible) move(screen.cursor.y, screen.cursor.x);
+    refresh();
+    screen.dirty = false;
+}
+
+void NcursesBackend::readInput(std::deque<Event>& out, int timeoutMs) {
+    State& s = *state_;
+    const std::size_t first = out.size();
+    int wait = timeoutMs;
+    if (!s.pending.empty()) {
+        // An Esc waits only as long as an escape sequence could still be on its way.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kEscWait - (Clock::now() - s.pendingSince)).count();
+        const int leftMs = static_cast<int>(std::max<long long>(0, left)) + 1;
+        wait = wait < 0 ? leftMs : std::min(wait, leftMs);
+    }
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {s.wakeRead, POLLIN, 0}};
+    const nfds_t n = s.wakeRead >= 0 ? 2 : 1;
+    int ready = ::poll(fds, n, wait);
+    while (ready > 0) {
+        if (n == 2 && (fds[1].revents & POLLIN)) {
+            char drain[64];
+            while (::read(s.wakeRead, drain, sizeof drain) > 0) {
+            }
+            winsize ws{};
+            if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+                resizeterm(ws.ws_row, ws.ws_col);
+                s.size = {ws.ws_col, ws.ws_row};
+                s.repaintAll = true;
+                out.push_back(Event::Broadcast(cmScreenResized));
+            }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buf[4096];
+            const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
+            if (got <= 0) break;
+            if (s.pending.empty()) s.pendingSince = Clock::now();
+            s.pending.append(buf, static_cast<std::size_t>(got));
+        } else {
+            break;
+        }
+        // More may already be waiting (a paste, a burst of mouse reports).
+        fds[0].revents = fds[1].revents = 0;
+        ready = ::poll(fds, n, 0);
+    }
+    if (!s.pending.empty()) {
+        const bool final = Clock::now() - s.pendingSince >= kEscWait;
+        const std::size_t used = DecodeInput(s.pending, final, out);
+        s.pending.erase(0, used);
+        if (!s.pending.empty() && used > 0) s.pendingSince = Clock::now();
+    }
+    s.markDoubleClicks(out, first);
+}
+
+}  // namespace twin::terminal
