@@ -29,6 +29,13 @@ public:
     int maxLen() const { return maxLen_; }
 
 private:
+    int visibleWidth() const;  // the columns between the two arrow marks
+    bool canScroll(int delta) const;
+    void scrollToCursor();
+    void deleteSelection();
+    bool editKey(std::uint16_t key, std::uint8_t ch);  // false: a key the line does not use
+    int positionAt(Point global) const;
+
     std::string text_;
     int maxLen_;
     int curPos_ = 0, firstPos_ = 0, selStart_ = 0, selEnd_ = 0, anchor_ = 0;

@@ -51,6 +51,13 @@ public:
         app->flushScreen();
         return backend.screenContains(utf8);
     }
+    // `width` cells of a row from column x, in UTF-8.
+    std::string text(int x, int y, int width) {
+        app->flushScreen();
+        std::string cp;
+        for (int i = x; i < x + width; ++i) cp += backend.cellAt(i, y).ch;
+        return cp866::ToUtf8(cp);
+    }
     twin::terminal::Cell cell(int x, int y) {
         app->flushScreen();
         return backend.cellAt(x, y);
