@@ -24,6 +24,11 @@ public:
     std::uint16_t value() const { return value_; }
 
 private:
+    int columnWidth() const;
+    Point itemOrigin(int item) const;
+    int itemAt(Point local) const;  // -1 when no item is there
+    void moveSel(int item);
+
     std::vector<std::string> items_;
     std::uint16_t value_ = 0;
     int sel_ = 0;

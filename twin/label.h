@@ -16,6 +16,8 @@ public:
     View* link() const { return link_; }
 
 private:
+    void focusLink();
+
     std::string text_;
     View* link_;
     bool light_ = false;
