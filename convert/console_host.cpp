@@ -1,0 +1,91 @@
+#include "convert/console_host.h"
+
+#include "common/cp866.h"
+#include "convert/progress_bar.h"
+#include "convert/terminal_text.h"
+#include "engine/progress_info.h"
+#include "engine/run_texts.h"
+
+namespace korvel::convert {
+namespace {
+
+constexpr std::uint16_t kAccept = 10;
+// The terminal is redrawn at most this often; the clock is read only every kPollsPerClock
+// polls, since the calibration polls once per period.
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr std::uint32_t kPollsPerClock = 64;
+
+bool SameText(const PText* a, const PText& b) { return a != nullptr && a->view() == b.view(); }
+
+}  // namespace
+
+ConsoleHost::ConsoleHost(const Arguments& args, const Console& console,
+                         const volatile std::sig_atomic_t& interrupted)
+    : args_(args), console_(console), interrupted_(interrupted) {}
+
+std::uint16_t ConsoleHost::RunSettingsDialog(SettingsRecord& settings) {
+    bool source_exact = true, target_exact = true;
+    settings.SourceName.assign(cp866::FromUtf8(args_.Source, &source_exact));
+    settings.TargetName.assign(cp866::FromUtf8(args_.Target, &target_exact));
+    settings.InverseSignal = args_.Inverse ? 1 : 0;
+    names_exact_ = source_exact && target_exact;
+    return kAccept;
+}
+
+void ConsoleHost::ShowErrorMessage(std::uint8_t number, const PText& text) {
+    ClearProgress();
+    // Messages 1 and 3 concern the recording, 2 and 4 the tape image.
+    const std::string& name = (number == 1 || number == 3) ? args_.Source : args_.Target;
+    std::fprintf(console_.Err, "korvel-convert: %s: %s\n", cp866::ToUtf8(text.view()).c_str(),
+                 EscapeUtf8(name).c_str());
+    std::fflush(console_.Err);
+}
+
+bool ConsoleHost::OpenProgressWindow() {
+    window_opened_ = true;
+    polls_ = 0;
+    return true;
+}
+
+bool ConsoleHost::PollAbort() {
+    if (SameText(ProgressInfo.OperationText, RunTexts().Done)) return true;
+    if (interrupted_ != 0) {
+        stopped_by_interrupt_ = true;
+        return true;
+    }
+    if (console_.ErrIsTerminal && polls_++ % kPollsPerClock == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (drawn_length_ == 0 || now - last_draw_ >= kRedrawInterval) {
+            last_draw_ = now;
+            DrawProgress();
+        }
+    }
+    return false;
+}
+
+void ConsoleHost::CloseProgressWindow() { ClearProgress(); }
+
+void ConsoleHost::DrawProgress() {
+    const PText* operation = ProgressInfo.OperationText;
+    const std::string line =
+        ProgressLine(ProgressInfo.SamplePos, ProgressInfo.SampleCount,
+                     operation ? EscapeCp866(operation->view()) : std::string(), console_.Width);
+    const std::size_t length = Utf8Length(line);
+    std::string out = "\r" + line;
+    if (drawn_length_ > length) out.append(drawn_length_ - length, ' ');
+    std::fputs(out.c_str(), console_.Err);
+    std::fflush(console_.Err);
+    drawn_length_ = length > 0 ? length : 1;
+}
+
+void ConsoleHost::ClearProgress() {
+    if (drawn_length_ == 0) return;
+    std::string out = "\r";
+    out.append(drawn_length_, ' ');
+    out += '\r';
+    std::fputs(out.c_str(), console_.Err);
+    std::fflush(console_.Err);
+    drawn_length_ = 0;
+}
+
+}  // namespace korvel::convert

@@ -1,0 +1,60 @@
+#pragma once
+// The run's host on a console: the settings come from the command line, messages go to
+// standard error in UTF-8, and the progress window is a line redrawn in place on standard
+// error while that is a terminal. Ctrl-C is the cancel command.
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "convert/arguments.h"
+#include "engine/run_host.h"
+
+namespace korvel::convert {
+
+struct Console {
+    std::FILE* Out = stdout;     // the summary at the end
+    std::FILE* Err = stderr;     // messages and the progress line
+    bool ErrIsTerminal = false;  // the progress line is drawn only on a terminal
+    std::size_t Width = 80;      // columns of that terminal
+};
+
+class ConsoleHost final : public RunHost {
+public:
+    // `interrupted` becomes non-zero when Ctrl-C arrives (set by a signal handler).
+    ConsoleHost(const Arguments& args, const Console& console,
+                const volatile std::sig_atomic_t& interrupted);
+
+    // Fills the record from the command line and accepts it (command 10).
+    std::uint16_t RunSettingsDialog(SettingsRecord& settings) override;
+    void ShowErrorMessage(std::uint8_t number, const PText& text) override;
+    bool OpenProgressWindow() override;
+    // True once Ctrl-C has arrived. In the run's final wait it answers true at once: a console
+    // has no button to wait for, and the summary is printed when the run has returned.
+    bool PollAbort() override;
+    void CloseProgressWindow() override;
+
+    // Whether the run opened its progress window, so that ProgressInfo describes this run.
+    bool WindowOpened() const { return window_opened_; }
+    // Whether a poll answered true because of Ctrl-C (not the final wait).
+    bool StoppedByInterrupt() const { return stopped_by_interrupt_; }
+    // Whether both names were representable in code page 866 (the record's form of them).
+    bool NamesExact() const { return names_exact_; }
+
+private:
+    void DrawProgress();
+    void ClearProgress();
+
+    const Arguments& args_;
+    Console console_;
+    const volatile std::sig_atomic_t& interrupted_;
+    bool window_opened_ = false;
+    bool stopped_by_interrupt_ = false;
+    bool names_exact_ = true;
+    std::uint32_t polls_ = 0;
+    std::chrono::steady_clock::time_point last_draw_{};
+    std::size_t drawn_length_ = 0;  // characters of the progress line now on the terminal
+};
+
+}  // namespace korvel::convert

@@ -1,0 +1,82 @@
+// The console host as the run meets it: settings from the command line, messages in UTF-8,
+// Ctrl-C as the cancel command, the final wait, and the progress line on a terminal only.
+#include "convert/console_host.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/progress_info.h"
+#include "convert/terminal_text.h"
+#include "engine/run_texts.h"
+#include "support/convert_support.h"
+
+namespace korvel::convert {
+namespace {
+
+using testing::CapturedStream;
+
+class ConsoleHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::PrepareEngine();
+        ProgressInfo.OperationText->assign(RunTexts().Loading.view());
+        ProgressInfo.SampleCount = 1000;
+        ProgressInfo.SamplePos = 250;
+    }
+    Arguments args{false, true, "запись.wav", "日本.lvt", ""};
+    CapturedStream out, err;
+    volatile std::sig_atomic_t interrupted = 0;
+};
+
+TEST_F(ConsoleHostTest, SettingsComeFromTheCommandLineInCodePage866) {
+    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, interrupted);
+    SettingsRecord settings{};
+    EXPECT_EQ(host.RunSettingsDialog(settings), 10);
+    EXPECT_EQ(settings.SourceName.view(), "\xA7\xA0\xAF\xA8\xE1\xEC.wav");
+    EXPECT_EQ(settings.TargetName.view(), "??.lvt");
+    EXPECT_NE(settings.InverseSignal, 0);
+    EXPECT_FALSE(host.NamesExact());
+}
+
+TEST_F(ConsoleHostTest, CtrlCIsTheCancelCommandAndTheFinalWaitEndsAtOnce) {
+    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, interrupted);
+    ASSERT_TRUE(host.OpenProgressWindow());
+    EXPECT_FALSE(host.PollAbort());
+    EXPECT_FALSE(host.PollAbort());
+    interrupted = 1;
+    EXPECT_TRUE(host.PollAbort());
+    EXPECT_TRUE(host.StoppedByInterrupt());
+
+    interrupted = 0;
+    ConsoleHost quiet(args, Console{out.file(), err.file(), false, 80}, interrupted);
+    ProgressInfo.OperationText->assign(RunTexts().Done.view());
+    EXPECT_TRUE(quiet.PollAbort()) << "nothing to wait for on a console";
+    EXPECT_FALSE(quiet.StoppedByInterrupt());
+    EXPECT_EQ(err.Text(), "") << "no progress off a terminal";
+}
+
+TEST_F(ConsoleHostTest, ProgressLineIsDrawnOnATerminalAndClearedAtTheEnd) {
+    ConsoleHost host(args, Console{out.file(), err.file(), true, 60}, interrupted);
+    ASSERT_TRUE(host.OpenProgressWindow());
+    EXPECT_FALSE(host.PollAbort());
+    const std::string drawn = err.Text();
+    EXPECT_EQ(drawn.rfind("\r[", 0), 0u) << drawn;
+    EXPECT_NE(drawn.find(" 25% Загрузка файла..."), std::string::npos) << drawn;
+    host.CloseProgressWindow();
+    const std::string cleared = err.Text().substr(drawn.size());
+    std::string blank(Utf8Length(drawn) + 1, ' ');  // the line less its "\r", framed by two
+    blank.front() = blank.back() = '\r';
+    EXPECT_EQ(cleared, blank);
+    EXPECT_EQ(out.Text(), "");
+}
+
+TEST_F(ConsoleHostTest, ErrorMessagesAreUtf8AndNameTheirFile) {
+    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, interrupted);
+    host.ShowErrorMessage(1, RunTexts().Errors[0]);
+    host.ShowErrorMessage(4, RunTexts().Errors[3]);
+    EXPECT_EQ(err.Text(),
+              "korvel-convert: Исходный файл не найден: запись.wav\n"
+              "korvel-convert: Ошибка записи файла: 日本.lvt\n");
+}
+
+}  // namespace
+}  // namespace korvel::convert
