@@ -33,6 +33,11 @@ RunResult ReadTape(RunHost& host, FileAccess& files = SystemFiles());
 // True while a run is active.
 bool RunActive();
 
+// True while the active run waits, after its last phase, for the cancel command that closes
+// the progress window: every poll from now on only waits for the user. A console host
+// answers its polls with true here.
+bool RunAwaitingClose();
+
 // Obtains the 32,768-byte sample buffer once, before the user interface starts. False when
 // it cannot be had; the program then stops with exit code 203.
 bool AllocateSampleBuffer();
