@@ -44,6 +44,9 @@ public:
     struct Parts;  // the dialog's views, for tests
 
 private:
+    // Lists a directory through a wildcard and makes them the dialog's; false (and nothing
+    // changed) when the directory cannot be read.
+    bool relist(const std::string& directory, std::string_view wildcard);
     std::unique_ptr<Parts> parts_;
 };
 
