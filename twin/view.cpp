@@ -138,9 +138,10 @@ bool View::maskSpan(const Group* group, std::size_t above, int y, int x1, int x2
         if (!v->getState(sfVisible)) continue;
         const Rect r = v->getBounds();
         if (y >= r.a.y && y < r.b.y && x1 < r.b.x && x2 > r.a.x) {
+            // The parts beside the view may still lie under its own shadow.
             bool any = false;
-            if (x1 < r.a.x) any |= maskSpan(group, i + 1, y, x1, r.a.x, src, shadow);
-            if (x2 > r.b.x) any |= maskSpan(group, i + 1, y, r.b.x, x2, src, shadow);
+            if (x1 < r.a.x) any |= maskSpan(group, i, y, x1, r.a.x, src, shadow);
+            if (x2 > r.b.x) any |= maskSpan(group, i, y, r.b.x, x2, src, shadow);
             return any;
         }
         if (v->getState(sfShadow) && !shadow) {
@@ -161,7 +162,9 @@ bool View::maskSpan(const Group* group, std::size_t above, int y, int x1, int x2
 
 void View::writeSpan(int x, int y, int w, const Span& src) {
     if (w <= 0) return;
-    putSpan(this, y, x, x + w, &src, false);
+    // A group's own cells (the desktop's pattern) lie beneath its subviews and their shadows.
+    if (const auto* g = dynamic_cast<const Group*>(this)) maskSpan(g, 0, y, x, x + w, &src, false);
+    else putSpan(this, y, x, x + w, &src, false);
 }
 
 void View::writeBuf(int x, int y, int w, const DrawBuffer& buf, int bufOffset) {
