@@ -17,7 +17,10 @@ volatile std::sig_atomic_t Interrupted = 0;
 // gives way to the default, so a second Ctrl-C ends the program at once.
 void OnInterrupt(int) { Interrupted = 1; }
 
+// A program started with SIGINT ignored (a background job of a script) keeps it ignored.
 void InstallInterruptHandler() {
+    struct sigaction current {};
+    if (sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);

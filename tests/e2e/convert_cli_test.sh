@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# korvel-convert as a user runs it: recordings made by castool, the exit statuses, the summary
+# on standard output, messages on standard error, --help and bad command lines.
+source "$(dirname "$0")/convert_lib.sh"
+
+# Round trips: our own binary tape file, and the real one of the corpus when present.
+make_lvt own.lvt D0 OWN01 4000 47FF 4000
+tapes=(own.lvt)
+[[ -f $CORPUS/aerocobr.lvt ]] && tapes+=("$CORPUS/aerocobr.lvt")
+for tape in "${tapes[@]}"; do
+    name=$(perl -e 'open my $f, "<:raw", $ARGV[0] or die; read $f, my $b, 16; ($b = substr($b, 10)) =~ s/\0.*//s; print $b' "$tape")
+    record "$tape" SOUND.WAV
+    convert SOUND.WAV OUT.LVT
+    expect_status 0 "$tape"
+    cmp -s "$tape" OUT.LVT || fail "$tape does not come back byte for byte"
+    expect_line "Записывается:  OUT.LVT"
+    expect_line "Читается:      $name"
+    expect_line "Информация:    $(lvt_summary "$tape")"
+    expect_line "KC:            $(lvt_checksum "$tape")"
+    expect_line "Итог:          файл прочитан полностью"
+    [[ ! -s err.txt ]] || fail "standard error is not a terminal, yet got: $(cat err.txt)"
+    pass "$(basename "$tape"): exit 0, the image byte for byte, its summary and checksum"
+done
+
+# An inverted recording needs --inverse.
+record own.lvt PLAIN.WAV
+sox PLAIN.WAV -b 8 -e unsigned-integer -c 1 INVERTED.WAV vol -1 2>/dev/null
+convert --inverse INVERTED.WAV INV.LVT
+expect_status 0 "--inverse"
+cmp -s own.lvt INV.LVT || fail "--inverse does not recover the inverted recording"
+pass "--inverse reads a recording of the opposite polarity"
+
+# A recording that stops inside the data: status 5, the front of the file kept.
+head -c $(($(stat -c %s PLAIN.WAV) * 2 / 3)) PLAIN.WAV > CUT.WAV
+convert CUT.WAV CUT.LVT
+expect_status 5 "a cut recording"
+size=$(stat -c %s CUT.LVT)
+((size > 22 && size < $(stat -c %s own.lvt))) || fail "the cut run left $size bytes"
+cmp -s CUT.LVT <(head -c "$size" own.lvt) || fail "the cut run's bytes are not the front of the file"
+expect_line "KC:            $(lvt_checksum CUT.LVT)"
+pass "a recording cut short: exit 5, the bytes read so far and their checksum"
+
+# The four messages, by number.
+convert MISSING.WAV X.LVT
+expect_status 1 "a missing source"
+grep -qF "Исходный файл не найден: MISSING.WAV" err.txt || fail "message 1 not shown: $(cat err.txt)"
+[[ ! -e X.LVT && ! -s out.txt ]] || fail "a missing source created a file or printed a summary"
+convert PLAIN.WAV no/such/dir.LVT
+expect_status 2 "an uncreatable target"
+grep -qF "Ошибка создания файла" err.txt || fail "message 2 not shown"
+cp PLAIN.WAV KEEP.WAV
+convert PLAIN.WAV ./PLAIN.WAV
+expect_status 2 "the source as target"
+cmp -s PLAIN.WAV KEEP.WAV || fail "naming the source as target changed the recording"
+head -c 32811 PLAIN.WAV > SHORT.WAV
+convert SHORT.WAV SHORT.LVT
+expect_status 3 "a recording under one block"
+grep -qF "Ошибка чтения файла" err.txt || fail "message 3 not shown"
+[[ $(stat -c %s SHORT.LVT) == 9 ]] || fail "the short run did not leave the signature alone"
+# A file-size limit makes the data writes fail part way, as a full disk would.
+status=0
+( trap '' XFSZ; ulimit -f 1; exec "$CONVERT" PLAIN.WAV LIMIT.LVT ) > out.txt 2> err.txt || status=$?
+expect_status 4 "a write that fails during the copy"
+grep -qF "Ошибка записи файла: LIMIT.LVT" err.txt || fail "message 4 not shown: $(cat err.txt)"
+grep -qF "файл прочитан полностью" out.txt && fail "a failed write passed for a complete file"
+pass "missing source 1, uncreatable target 2, source as target 2, short recording 3, failed write 4"
+
+# Help and bad command lines.
+convert --help
+expect_status 0 "--help"
+grep -qF -- "--inverse" out.txt || fail "--help does not explain --inverse"
+for args in "" "one.wav" "a b c" "--nonsense a.wav b.lvt"; do
+    # shellcheck disable=SC2086
+    convert $args
+    expect_status 64 "arguments '$args'"
+    grep -qF -- "--help" err.txt || fail "a bad command line does not point to --help"
+done
+pass "--help, and status 64 for bad command lines"
+
+# A tape name of control bytes reaches the terminal escaped.
+perl -e 'print "LVOV/2.0/", pack("C", 0xD0), "\e]0;X\a", pack("v3", 0x100, 0x10F, 0x100), "A" x 16' > ctl.lvt
+record ctl.lvt CTL.WAV
+convert CTL.WAV CTL.LVT
+expect_status 0 "a tape name with control bytes"
+cmp -s ctl.lvt CTL.LVT || fail "the control-byte name was not kept in the file"
+expect_line 'Читается:      \x1B]0;X\x07'
+LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' out.txt && fail "a control byte reached standard output"
+pass "a tape name with ESC and BEL is printed escaped and stored as read"
