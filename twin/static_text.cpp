@@ -66,18 +66,23 @@ std::string_view StaticText::getText(char (&buffer)[256]) const {
 }
 
 void StaticText::draw() {
-    // Drawn once per decoded byte in the progress window: no allocation on this path.
+    // Drawn once per decoded byte in the progress window: no allocation and no row buffer on
+    // this path, each cell written once.
     char buffer[256];
     const std::string_view text = getText(buffer);
     const std::uint8_t attr = colors().staticText;
     RowSplitter splitter(text, size.x);
-    DrawBuffer line;
     for (int y = 0; y < size.y; ++y) {
-        line.moveChar(0, ' ', attr, size.x);
         TextRow row;
-        if (splitter.next(row))
-            line.moveStr(std::max(row.offset, 0), text.substr(row.begin, row.length), attr);
-        writeBuf(0, y, size.x, line);
+        int x = 0;
+        if (splitter.next(row)) {
+            const int start = std::clamp(row.offset, 0, size.x);
+            const int len = std::min(static_cast<int>(row.length), size.x - start);
+            if (start > 0) writeChar(0, y, ' ', attr, start);
+            writeStr(start, y, text.substr(row.begin, static_cast<std::size_t>(len)), attr);
+            x = start + len;
+        }
+        if (x < size.x) writeChar(x, y, ' ', attr, size.x - x);
     }
 }
 
