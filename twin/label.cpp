@@ -14,6 +14,8 @@ Label::Label(const Rect& bounds, std::string_view text, View* link)
 
 void Label::draw() {
     const ColorScheme& scheme = colors();
+    // Read afresh, so a label inserted beside an already focused view is lit from the start.
+    light_ = link_ != nullptr && link_->getState(sfFocused);
     const std::uint8_t attr = light_ ? scheme.labelLit : scheme.labelNormal;
     DrawBuffer b;
     b.moveChar(0, ' ', attr, size.x);
