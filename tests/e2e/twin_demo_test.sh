@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The windowing layer in a real terminal: tmux runs the demo program, types keys (Ctrl-C
+# among them, which must arrive as a key), types Cyrillic text, clicks with SGR mouse reports,
+# quits through the menu bar by mouse; then a second run is ended by SIGTERM. After each way
+# out the terminal must be back: off the alternate screen and in its usual line mode.
+set -euo pipefail
+BUILD_DIR=$1
+DEMO=$BUILD_DIR/tests/twin_demo
+[[ -x $DEMO ]] || { echo "missing $DEMO"; exit 1; }
+
+SOCKET=korvel-twin-e2e-$$
+WORK=$(mktemp -d)
+tm() { tmux -L "$SOCKET" "$@"; }
+cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$WORK"; }
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- screen:"
+    tm capture-pane -t e2e -p || true
+    exit 1
+}
+
+# Waits until the pane shows the text (a fixed string), for up to 5 seconds.
+wait_for() {
+    for _ in $(seq 50); do
+        tm capture-pane -t e2e -p | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    fail "the screen never showed '$1'"
+}
+
+expect_restored() {
+    [[ $(tm display -p -t e2e '#{alternate_on}') == 0 ]] || fail "still on the alternate screen"
+    rm -f "$WORK/stty"
+    tm send-keys -t e2e "stty -a > $WORK/stty; echo STTY-DONE" Enter
+    wait_for STTY-DONE
+    for _ in $(seq 20); do [[ -s $WORK/stty ]] && break; sleep 0.1; done
+    grep -qE '(^| )icanon( |$)' "$WORK/stty" || fail "line mode not restored: $(cat "$WORK/stty")"
+    grep -qE '(^| )echo( |$)' "$WORK/stty" || fail "echo not restored"
+    grep -qE '(^| )isig( |$)' "$WORK/stty" || fail "signals not restored"
+}
+
+export LANG=C.UTF-8
+tm new-session -d -s e2e -x 80 -y 25 "env PS1='$ ' bash --norc --noprofile"
+tm send-keys -t e2e "clear; echo BEFORE-DEMO; $DEMO" Enter
+wait_for "Демо"
+wait_for "Alt-X Выход"
+[[ $(tm display -p -t e2e '#{alternate_on}') == 1 ]] || fail "the demo is not on the alternate screen"
+
+# Ctrl-C is a key with its scan code, not a signal.
+tm send-keys -t e2e C-c
+wait_for "Клавиша: 2E03"
+tm send-keys -t e2e -l "hЖ"
+wait_for "Текст: hЖ"
+tm send-keys -t e2e F2
+wait_for "Клавиша: 3C00"
+
+# A press and release at column 10, row 6 (1-based) of the screen.
+tm send-keys -t e2e -l $'\e[<0;10;6M\e[<0;10;6m'
+wait_for "Мышь: 9,5"
+# Two quick clicks on one cell make a double click.
+tm send-keys -t e2e -l $'\e[<0;12;6M\e[<0;12;6m\e[<0;12;6M\e[<0;12;6m'
+wait_for "Мышь: 11,5 x2"
+
+# The menu item " Выход " spans columns 8..14 of the top row: a click there quits.
+tm send-keys -t e2e -l $'\e[<0;10;1M\e[<0;10;1m'
+wait_for "twin_demo: bye"
+wait_for "BEFORE-DEMO"
+expect_restored
+
+# A second run, ended from outside by SIGTERM while it waits for input.
+tm send-keys -t e2e "clear; $DEMO; echo EXIT=\$?" Enter
+wait_for "Демо"
+pid=$(tm list-panes -t e2e -F '#{pane_pid}')
+demo_pid=$(pgrep -P "$pid" -f twin_demo | head -1)
+[[ -n $demo_pid ]] || fail "no demo process"
+kill -TERM "$demo_pid"
+wait_for "EXIT=143"
+expect_restored
+
+# Alt-X through the status line in a third run.
+tm send-keys -t e2e "clear; $DEMO" Enter
+wait_for "Демо"
+tm send-keys -t e2e M-x
+wait_for "twin_demo: bye"
+expect_restored
+echo "PASS"
