@@ -1,0 +1,71 @@
+// Every seed of the fuzzer and every input it ever broke a rule with, run through the normal
+// build: each must end cleanly with every rule of fuzz_run.h holding.
+#include "fuzz/fuzz_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+namespace korvel::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> Load(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+FuzzOutcome RunFile(const std::string& relative) {
+    const std::vector<std::uint8_t> input = Load(fs::path(KORVEL_SOURCE_DIR) / "fuzz" / relative);
+    EXPECT_FALSE(input.empty()) << relative;
+    return RunOnInput(input.data(), input.size());
+}
+
+TEST(FuzzRegression, EverySeedAndKeptInputKeepsTheRules) {
+    std::size_t inputs = 0;
+    for (const char* folder : {"seeds", "regressions"}) {
+        const fs::path dir = fs::path(KORVEL_SOURCE_DIR) / "fuzz" / folder;
+        if (!fs::exists(dir)) continue;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+            if (!entry.is_regular_file() || entry.path().filename().string().front() == '.') continue;
+            SCOPED_TRACE(entry.path().string());
+            const std::vector<std::uint8_t> input = Load(entry.path());
+            EXPECT_EQ(RunOnInput(input.data(), input.size()).Violation, "");
+            ++inputs;
+        }
+    }
+    EXPECT_GT(inputs, 0u) << "the seed corpus is missing";
+}
+
+// The structured seeds must really reach the decoder, or the fuzzer starts from nothing.
+TEST(FuzzRegression, TapeSeedsDecodeTheirTapeFile) {
+    const std::vector<std::uint8_t> lvt = {'L', 'V', 'O', 'V', '/', '2', '.', '0', '/', 0xD0,
+                                           'F', 'U', 'Z', 'Z', '0', '1', 0x00, 0x01, 0x03, 0x01,
+                                           0x00, 0x01, 0x12, 0x34, 0x56, 0x78};
+    for (const char* seed : {"seeds/tape.bin", "seeds/tape_inverse.bin"}) {
+        SCOPED_TRACE(seed);
+        const FuzzOutcome outcome = RunFile(seed);
+        EXPECT_EQ(outcome.Result.End, RunEnd::Complete);
+        EXPECT_EQ(outcome.Target, lvt);
+    }
+    const FuzzOutcome cancelled = RunFile("seeds/tape_cancel.bin");
+    EXPECT_NE(cancelled.Result.End, RunEnd::Complete) << "its cancel is taken";
+    EXPECT_EQ(cancelled.Violation, "");
+}
+
+TEST(FuzzRegression, InputUnderOneBlockFailsWithMessageThree) {
+    // An input that runs out before one block: message 3, the signature alone, no window.
+    const std::uint8_t tiny[] = {0, 0, 0, 1, 2, 3};
+    const FuzzOutcome outcome = RunOnInput(tiny, sizeof tiny);
+    EXPECT_EQ(outcome.Result.End, RunEnd::Failed);
+    EXPECT_EQ(outcome.Result.Message, 3);
+    EXPECT_EQ(outcome.Target.size(), 9u);
+    EXPECT_EQ(outcome.Violation, "");
+}
+
+}  // namespace
+}  // namespace korvel::fuzz
