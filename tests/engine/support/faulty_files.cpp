@@ -48,7 +48,7 @@ void FaultyFiles::Log(FileOp op, FileRole role, std::size_t count, std::ptrdiff_
 
 FileAccess::Handle FaultyFiles::OpenExisting(const std::string& path) {
     const Fault* fault = Hit(FileOp::OpenExisting, FileRole::Source);
-    Handle h = fault ? NoFile : real_.OpenExisting(path);
+    Handle h = fault ? NoFile : real_->OpenExisting(path);
     if (h != NoFile) {
         source_ = h;
         ++open_;
@@ -62,7 +62,7 @@ FileAccess::CreateResult FaultyFiles::CreateTruncated(const std::string& path, H
     const Fault* fault = Hit(FileOp::CreateTruncated, FileRole::Target);
     CreateResult result = CreateResult::Failed;
     handle = NoFile;
-    if (!fault) result = real_.CreateTruncated(path, source, handle);
+    if (!fault) result = real_->CreateTruncated(path, source, handle);
     if (handle != NoFile) {
         target_ = handle;
         ++open_;
@@ -74,7 +74,7 @@ FileAccess::CreateResult FaultyFiles::CreateTruncated(const std::string& path, H
 bool FaultyFiles::Size(Handle file, std::int64_t& size) {
     const FileRole role = RoleOf(file);
     const Fault* fault = Hit(FileOp::Size, role);
-    bool ok = !fault && real_.Size(file, size);
+    bool ok = !fault && real_->Size(file, size);
     if (ok && role == FileRole::Source && pretended_size_) size = *pretended_size_;
     Log(FileOp::Size, role, 0, ok);
     return ok;
@@ -83,7 +83,7 @@ bool FaultyFiles::Size(Handle file, std::int64_t& size) {
 bool FaultyFiles::Seek(Handle file, std::int64_t offset) {
     const FileRole role = RoleOf(file);
     const Fault* fault = Hit(FileOp::Seek, role);
-    const bool ok = !fault && real_.Seek(file, offset);
+    const bool ok = !fault && real_->Seek(file, offset);
     Log(FileOp::Seek, role, 0, ok);
     return ok;
 }
@@ -94,7 +94,7 @@ std::ptrdiff_t FaultyFiles::Read(Handle file, void* buffer, std::size_t count) {
     std::ptrdiff_t got = -1;
     if (!fault || fault->ShortTo) {
         const std::size_t asked = fault ? std::min(count, *fault->ShortTo) : count;
-        got = real_.Read(file, buffer, asked);
+        got = real_->Read(file, buffer, asked);
         if (got >= 0 && role == FileRole::Source && pretended_size_ &&
             static_cast<std::size_t>(got) < asked) {
             std::memset(static_cast<char*>(buffer) + got, filler_, asked - static_cast<std::size_t>(got));
@@ -109,7 +109,7 @@ std::ptrdiff_t FaultyFiles::Write(Handle file, const void* data, std::size_t cou
     const FileRole role = RoleOf(file);
     const Fault* fault = Hit(FileOp::Write, role);
     std::ptrdiff_t put = -1;
-    if (!fault || fault->ShortTo) put = real_.Write(file, data, fault ? std::min(count, *fault->ShortTo) : count);
+    if (!fault || fault->ShortTo) put = real_->Write(file, data, fault ? std::min(count, *fault->ShortTo) : count);
     Log(FileOp::Write, role, count, put);
     return put;
 }
@@ -117,7 +117,7 @@ std::ptrdiff_t FaultyFiles::Write(Handle file, const void* data, std::size_t cou
 bool FaultyFiles::Close(Handle file) {
     const FileRole role = RoleOf(file);
     const Fault* fault = Hit(FileOp::Close, role);
-    const bool ok = real_.Close(file) && !fault;  // a failing close still releases the file
+    const bool ok = real_->Close(file) && !fault;  // a failing close still releases the file
     --open_;
     if (file == source_) source_ = NoFile;
     if (file == target_) target_ = NoFile;

@@ -58,7 +58,7 @@ private:
     const Fault* Hit(FileOp op, FileRole role);
     void Log(FileOp op, FileRole role, std::size_t count, std::ptrdiff_t result);
 
-    korvel::FileAccess& real_ = korvel::SystemFiles();
+    korvel::FileAccess* real_ = &korvel::SystemFiles();
     std::vector<Fault> faults_;
     std::vector<FileCall> calls_;
     std::vector<std::pair<FileOp, FileRole>> seen_;

@@ -24,7 +24,7 @@ struct ErrorRecord {
     bool WindowOpen = false;
 };
 
-class ScriptedHost final : public korvel::RunHost {
+class ScriptedHost : public korvel::RunHost {
 public:
     // Settings the dialog "types in" (UTF-8); empty keeps the record's defaults.
     std::string Source;
