@@ -135,10 +135,10 @@ void Group::handleEvent(Event& event) {
         const std::vector<View*> views(zOrder_.rbegin(), zOrder_.rend());
         View* cur = current_;
         for (View* v : views)
-            if ((v->options & ofPreProcess) && v != cur) deliver(v);
+            if (v != cur && Contains(zOrder_, v) && (v->options & ofPreProcess)) deliver(v);
         deliver(cur);
         for (View* v : views)
-            if ((v->options & ofPostProcess) && v != cur) deliver(v);
+            if (v != cur && Contains(zOrder_, v) && (v->options & ofPostProcess)) deliver(v);
     } else if (event.what & evMouse) {
         const Point p = makeLocal(event.mouse.where);
         for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it) {
