@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "common/cp866.h"
@@ -206,6 +207,41 @@ TEST_F(FileDialogTest, InvalidNamesShowAnErrorAndTheDialogStays) {
     ui.then([&] {
         // The listing is untouched.
         EXPECT_EQ(listCell(0, 1), padded("tape.wav"));
+        keys({twin::kbEsc});
+    });
+    EXPECT_EQ(run().command, twin::cmCancel);
+}
+
+TEST_F(FileDialogTest, ManyEntriesScrollByColumns) {
+    // f00..f17 first, then the other three files, the two directories and "..": 24 entries,
+    // 16 in view (two columns of eight).
+    for (int i = 0; i < 18; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.wav", i);
+        dir.file(name);
+    }
+    keys({twin::kbTab});
+    ui.then([&] {
+        EXPECT_EQ(listCell(0, 0), padded("f00.wav"));
+        EXPECT_EQ(listCell(1, 0), padded("f08.wav"));
+        keys({twin::kbEnd});
+    });
+    ui.then([&] {
+        // The last entry ends the second column in view.
+        EXPECT_EQ(ui.text(19, 6, 8), "../*.WAV");
+        EXPECT_EQ(listCell(0, 0), padded("f08.wav"));
+        EXPECT_EQ(listCell(1, 6), padded("sub/"));
+        EXPECT_EQ(listCell(1, 7), padded("../"));
+        keys({twin::kbHome, twin::kbRight, twin::kbRight});
+    });
+    ui.then([&] {
+        EXPECT_EQ(ui.text(19, 6, 7), "f16.wav");
+        EXPECT_EQ(listCell(0, 0), padded("f08.wav"));
+        // The scroll bar's left arrow moves the focus back by a column.
+        click({18, 17});
+    });
+    ui.then([&] {
+        EXPECT_EQ(ui.text(19, 6, 7), "f08.wav");
         keys({twin::kbEsc});
     });
     EXPECT_EQ(run().command, twin::cmCancel);
