@@ -1,6 +1,6 @@
-#include <cstdio>
+// KORVEL, the text-mode program: started with no arguments in the directory that holds the
+// recording. It has no command-line options and reads no environment variable.
+#include "engine/read_tape.h"
+#include "ui/startup.h"
 
-int main() {
-    std::puts("KORVEL: the text-mode application is being built; use korvel-convert for now.");
-    return 0;
-}
+int main() { return korvel::RunReaderProgram(&korvel::AllocateSampleBuffer); }

@@ -1,0 +1,128 @@
+// The progress window: its geometry, settings and lines, and how the lines show
+// ProgressInfo by reference.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/progress_info.h"
+#include "support/app_harness.h"
+#include "support/tape_run.h"
+#include "twin/button.h"
+#include "common/cp866.h"
+#include "ui/abort_poll.h"
+#include "ui/progress_dialog.h"
+
+namespace korvel::testing {
+namespace {
+
+std::string Formatted(const twin::ParamText& line) {
+    char buffer[256];
+    return cp866::ToUtf8(line.formatted(buffer));
+}
+
+TEST(ProgressWindow, IsBuiltAsABlueMovableWindowWithSevenLinesAndItsButton) {
+    AppHarness h;  // the window's texts and colours need the application
+    auto w = std::make_unique<TProgressDialog>();
+    EXPECT_TRUE(w->getBounds() == twin::Rect(0, 0, 40, 15));
+    EXPECT_EQ(w->title, Cp("Прогресс"));
+    EXPECT_EQ(w->options & twin::ofCentered, twin::ofCentered);
+    EXPECT_EQ(w->flags, twin::wfMove);
+    EXPECT_EQ(w->palette, twin::wpBlueWindow);
+
+    const twin::ParamText* lines[] = {w->WritingLine, w->ReadingLine, w->SampleCountLine, w->SamplePosLine,
+                                      w->OperationLine, w->InfoLine, w->ChecksumLine};
+    const int rows[] = {2, 3, 5, 6, 8, 9, 10};
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_NE(lines[i], nullptr) << "line " << i;
+        EXPECT_TRUE(lines[i]->getBounds() == twin::Rect(2, rows[i], 39, rows[i] + 1)) << "line " << i;
+        EXPECT_EQ(lines[i]->owner(), w.get());
+    }
+    twin::Button* stop = dynamic_cast<twin::Button*>(w->current());
+    ASSERT_NE(stop, nullptr) << "the button has the focus";
+    EXPECT_TRUE(stop->getBounds() == twin::Rect(14, 12, 25, 14));
+    EXPECT_EQ(stop->command(), twin::cmCancel);
+    EXPECT_TRUE(stop->isDefault());
+}
+
+// Each line formats its entry as it stands at the draw: the texts through the buffers the
+// entries refer to, the numbers in decimal with a sign, every value from the 16th column.
+TEST(ProgressWindow, LinesFormatTheCurrentEntriesFromTheSixteenthColumn) {
+    AppHarness h;
+    auto w = std::make_unique<TProgressDialog>();
+    ProgressInfo.WritingName->assign("OUT.LVT");
+    ProgressInfo.ReadingName->assign("TAPE01");
+    ProgressInfo.SampleCount = 642130;
+    ProgressInfo.SamplePos = -5;
+    ProgressInfo.OperationText->assign(Cp("Загрузка файла..."));
+    ProgressInfo.InfoText->assign("B:4000,40FF,4000");
+    ProgressInfo.ChecksumText->assign("7F80");
+    const std::pair<const twin::ParamText*, const char*> expected[] = {
+        {w->WritingLine, "Записывается:  OUT.LVT"},
+        {w->ReadingLine, "Читается:      TAPE01"},
+        {w->SampleCountLine, "Всего сэмплов: 642130"},
+        {w->SamplePosLine, "Текущий сэмпл: -5"},
+        {w->OperationLine, "Операция:      Загрузка файла..."},
+        {w->InfoLine, "Информация:    B:4000,40FF,4000"},
+        {w->ChecksumLine, "KC:            7F80"},
+    };
+    for (const auto& [line, text] : expected) EXPECT_EQ(Formatted(*line), text);
+
+    // Changed in place, seen at the next format without binding anew.
+    ProgressInfo.SamplePos = 2147483647;
+    ProgressInfo.ReadingName->assign("");
+    EXPECT_EQ(Formatted(*w->SamplePosLine), "Текущий сэмпл: 2147483647");
+    EXPECT_EQ(Formatted(*w->ReadingLine), "Читается:      ");
+}
+
+// A label and a long name exceed the line's 255 characters: cut there, never past it.
+TEST(ProgressWindow, ALongNameIsCutAtTheLinesLimit) {
+    AppHarness h;
+    auto w = std::make_unique<TProgressDialog>();
+    ProgressInfo.WritingName->assign(std::string(255, 'N'));
+    char buffer[256];
+    const std::string_view text = w->WritingLine->formatted(buffer);
+    EXPECT_EQ(text.size(), 255u);
+    EXPECT_EQ(text.substr(15), std::string(240, 'N'));
+}
+
+// On the screen, through a real run: a target name of 22 characters shows in full after its
+// label; one of 23 moves to the line's hidden second row and leaves the label alone.
+TEST(ProgressWindow, AWritingNameOfUpTo22CharactersShowsAfterItsLabel) {
+    struct Case {
+        const char* target;
+        bool shown;
+    };
+    const Case cases[] = {{"ABCDEFGHIJKLMNOPQR.LVT", true}, {"ABCDEFGHIJKLMNOPQRS.LVT", false}};
+    for (const Case& c : cases) {
+        RecordedTape tape;
+        AppHarness h;
+        std::string row, screen;
+        h.watch.beforePoll = [&](std::size_t) {
+            if (PhaseIs("Всё! Жмите кнопку...") && row.empty()) {
+                PollAbort(h.app);  // the first poll that shows the end
+                row = ScreenRow(h.app, h.app.ProgressWindow->makeGlobal({0, 2}).y);
+                screen = ScreenText(h.app);
+            }
+        };
+        h.whenWaiting([&h, &c] {
+            h.terminal.pushKey(twin::kbTab);
+            h.terminal.pushKey(twin::kbTab);
+            h.terminal.pushText(c.target);
+            h.terminal.pushKey(twin::kbEnter);
+        });
+        twin::Event read = twin::Event::Command(cmRead);
+        h.app.handleEvent(read);
+        const std::size_t label = row.find("Записывается:");
+        ASSERT_NE(label, std::string::npos) << row;
+        if (c.shown) {
+            EXPECT_NE(row.find(std::string("Записывается:  ") + c.target), std::string::npos) << row;
+        } else {
+            EXPECT_EQ(row.find("ABCDEF"), std::string::npos) << row;
+            EXPECT_EQ(screen.find("ABCDEF"), std::string::npos) << screen;
+        }
+        EXPECT_EQ(ReadFileBytes(tape.dir.path() / c.target), tape.lvt);
+    }
+}
+
+}  // namespace
+}  // namespace korvel::testing

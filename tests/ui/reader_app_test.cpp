@@ -1,0 +1,165 @@
+// The application shell: its menu bar and status line, the About box, the read command, and
+// the main loop from the first key to Alt-X.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/app_harness.h"
+#include "support/tape_run.h"
+
+namespace korvel::testing {
+namespace {
+
+using twin::Event;
+
+TEST(ReaderApp, HasTheMenuBarOnTheTopRowAndTheStatusLineOnTheBottomRow) {
+    AppHarness h;
+    ASSERT_NE(h.app.menuBar(), nullptr);
+    ASSERT_NE(h.app.statusLine(), nullptr);
+    EXPECT_TRUE(h.app.menuBar()->getBounds() == twin::Rect(0, 0, 80, 1));
+    EXPECT_TRUE(h.app.statusLine()->getBounds() == twin::Rect(0, 24, 80, 25));
+    EXPECT_TRUE(h.app.desktop()->getBounds() == twin::Rect(0, 1, 80, 24));
+    const auto& items = h.app.menuBar()->items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, Cp("Прочитать"));
+    EXPECT_EQ(items[0].keyCode, 0);
+    EXPECT_EQ(items[0].command, 100);
+    EXPECT_EQ(items[1].text, Cp("О программе"));
+    EXPECT_EQ(items[1].keyCode, twin::kbF1);
+    EXPECT_EQ(items[1].command, 102);
+    h.app.redraw();
+    EXPECT_EQ(ScreenRow(h.app, 0).find(" Прочитать  О программе "), 1u) << ScreenRow(h.app, 0);
+    EXPECT_EQ(ScreenRow(h.app, 24).rfind(" Alt-X Выход ", 0), 0u) << ScreenRow(h.app, 24);
+}
+
+// The About box: the information kind with its one OK button, 40 by 9 in the middle of the
+// desktop, the text as given, four blanks included.
+void ExpectAboutBox(AppHarness& h) {
+    const auto& s = h.app.screen();
+    EXPECT_NE(ScreenRow(h.app, 8).find("Information"), std::string::npos) << ScreenRow(h.app, 8);
+    const std::string text = "    KORVEL 0.11";
+    for (std::size_t i = 0; i < text.size(); ++i) EXPECT_EQ(s.at(23 + static_cast<int>(i), 10).ch, text[i]);
+    EXPECT_NE(ScreenRow(h.app, 14).find("OK"), std::string::npos) << ScreenRow(h.app, 14);
+    EXPECT_EQ(ScreenRow(h.app, 8).find("Information") > 0, true);
+}
+
+// From the first key to Alt-X in the main loop: F1 and "О программе" show the About box;
+// a stray key and a click on the empty desktop change nothing; Alt-X ends the loop.
+TEST(ReaderApp, MainLoopShowsTheAboutBoxDropsStrayEventsAndQuitsOnAltX) {
+    AppHarness h;
+    h.terminal.pushKey(twin::kbF1);
+    h.whenWaiting([&h] {
+        ExpectAboutBox(h);
+        h.terminal.pushKey(twin::kbEnter);
+    });
+    h.whenWaiting([&h] {
+        EXPECT_FALSE(ScreenHas(h.app, "KORVEL"));
+        h.terminal.pushKey(twin::kbF10);
+        h.terminal.pushKey(twin::kbRight);
+        h.terminal.pushKey(twin::kbEnter);
+    });
+    h.whenWaiting([&h] {
+        ExpectAboutBox(h);
+        h.terminal.pushKey(twin::kbEsc);
+    });
+    h.whenWaiting([&h] {
+        EXPECT_FALSE(ScreenHas(h.app, "KORVEL"));
+        h.terminal.pushText("q");
+        h.terminal.pushClick({5, 20});
+        h.terminal.pushEvent(Event::Command(555));
+    });
+    h.whenWaiting([&h] {
+        EXPECT_EQ(h.app.desktop()->subviews().size(), 0u) << "something opened";
+        EXPECT_FALSE(h.app.quitRequested());
+        h.terminal.pushKey(twin::kbAltX);
+    });
+    h.app.run();
+    EXPECT_TRUE(h.app.quitRequested());
+    EXPECT_EQ(h.stepsLeft(), 0u);
+    EXPECT_EQ(h.watch.settingsDialogs, 0);
+}
+
+// A whole session: F10 and Enter choose "Прочитать", Enter accepts the defaults, Alt-X is
+// pressed during the copy. The run goes on to its end and its final wait, and the program
+// quits once the run has returned, without taking further input.
+TEST(ReaderApp, AltXDuringARunQuitsOnlyAfterTheRunHasReturned) {
+    RecordedTape tape;
+    AppHarness h;
+    h.terminal.pushKey(twin::kbF10);
+    h.terminal.pushKey(twin::kbEnter);
+    h.whenWaiting([&h] {
+        EXPECT_TRUE(ScreenHas(h.app, "Начальные данные"));
+        h.terminal.pushKey(twin::kbEnter);
+    });
+    int copyPolls = 0;
+    bool quitSeenInFinalWait = false;
+    h.watch.beforePoll = [&](std::size_t) {
+        if (PhaseIs("Загрузка файла...") && ++copyPolls == 20) h.give(Event::Key(twin::kbAltX));
+        if (PhaseIs("Всё! Жмите кнопку...")) quitSeenInFinalWait = h.app.quitRequested();
+    };
+    h.app.run();
+    EXPECT_TRUE(quitSeenInFinalWait);
+    EXPECT_EQ(ReadFileBytes(tape.dir.path() / "OUT.LVT"), tape.lvt);
+    EXPECT_EQ(h.watch.windowsOpened, 1);
+    EXPECT_EQ(h.watch.windowsClosed, 1);
+    EXPECT_EQ(h.stepsLeft(), 0u);
+    EXPECT_TRUE(h.terminal.scriptEmpty());
+}
+
+// A failed run reports its message in the Error box; the next run starts from the default
+// names with the focus in the source line, whatever the last one used.
+TEST(ReaderApp, AMissingSourceShowsTheErrorBoxAndTheNextRunStartsFromTheDefaults) {
+    WorkDir dir;
+    AppHarness h;
+    h.whenWaiting([&h] {
+        h.terminal.pushText("NONE.WAV");
+        h.terminal.pushKey(twin::kbTab);
+        h.terminal.pushKey(twin::kbTab);
+        h.terminal.pushText("OTHER.LVT");
+        h.terminal.pushKey(twin::kbTab);
+        h.terminal.pushKey(twin::kbTab);
+        h.terminal.pushKey(twin::kbSpace);
+        h.terminal.pushKey(twin::kbEnter);
+    });
+    h.whenWaiting([&h] {
+        EXPECT_TRUE(ScreenHas(h.app, "Error"));
+        EXPECT_TRUE(ScreenHas(h.app, "Исходный файл не найден"));
+        EXPECT_TRUE(ScreenHas(h.app, "OK"));
+        h.terminal.pushKey(twin::kbEnter);
+    });
+    Event read = Event::Command(cmRead);
+    h.app.handleEvent(read);
+    EXPECT_EQ(h.watch.errors, std::vector<std::uint8_t>{1});
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "OTHER.LVT"));
+    EXPECT_EQ(h.watch.windowsOpened, 0);
+    EXPECT_EQ(h.app.desktop()->subviews().size(), 0u);
+
+    h.whenWaiting([&h] {
+        EXPECT_TRUE(ScreenHas(h.app, "SOUND001.WAV"));
+        EXPECT_TRUE(ScreenHas(h.app, "OUT.LVT"));
+        EXPECT_TRUE(ScreenHas(h.app, "[ ] Инверсный сигнал"));
+        EXPECT_FALSE(ScreenHas(h.app, "NONE.WAV"));
+        h.terminal.pushKey(twin::kbEsc);
+    });
+    read = Event::Command(cmRead);
+    h.app.handleEvent(read);
+    EXPECT_EQ(h.watch.settingsDialogs, 2);
+    EXPECT_EQ(h.watch.errors.size(), 1u);
+}
+
+// Cancelling the settings dialog leaves an existing target alone and shows nothing.
+TEST(ReaderApp, CancellingTheSettingsTouchesNoFile) {
+    RecordedTape tape;
+    AppHarness h;
+    WriteFileBytes(tape.dir.path() / "OUT.LVT", {'k', 'e', 'e', 'p'});
+    h.whenWaiting([&h] { h.terminal.pushKey(twin::kbEsc); });
+    Event read = Event::Command(cmRead);
+    h.app.handleEvent(read);
+    EXPECT_EQ(ReadFileBytes(tape.dir.path() / "OUT.LVT"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(h.watch.errors.empty());
+    EXPECT_EQ(h.watch.windowsOpened, 0);
+    EXPECT_EQ(h.stepsLeft(), 0u);
+}
+
+}  // namespace
+}  // namespace korvel::testing
