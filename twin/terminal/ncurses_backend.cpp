@@ -126,6 +126,7 @@ struct NcursesBackend::State {
     Point lastPressAt{-1, -1};
     std::uint8_t lastPressButtons = 0;
     int cursorShape = -1;
+    bool hooked = false;     // our signal and terminate handlers are in place
 
     attr_t attributesOf(std::uint8_t a, short& pair);
     void markDoubleClicks(std::deque<Event>& out, std::size_t from);
@@ -186,6 +187,15 @@ std::unique_ptr<NcursesBackend> NcursesBackend::Start() {
     s.screen = newterm(nullptr, stdout, stdin);
     if (!s.screen) return nullptr;
     set_term(s.screen);
+    const char* cup = tigetstr(const_cast<char*>("cup"));
+    if (!cup || cup == reinterpret_cast<const char*>(-1)) {
+        // A terminal that cannot place the cursor cannot show windows.
+        endwin();
+        delscreen(s.screen);
+        s.screen = nullptr;
+        if (gRestore.modesSaved) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gRestore.modes);
+        return nullptr;
+    }
     raw();
     noecho();
     nonl();
@@ -212,11 +222,12 @@ std::unique_ptr<NcursesBackend> NcursesBackend::Start() {
         ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
         gRestore.wakeFd = fds[1];
     }
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
+    static bool atExitRegistered = false;
+    if (!atExitRegistered) {
+        atExitRegistered = true;
         std::atexit(OnExit);
     }
+    s.hooked = true;
     gRestore.previousTerminate = std::set_terminate(OnTerminate);
     for (int sig : kFatalSignals) std::signal(sig, OnFatalSignal);
     struct sigaction sa {};
@@ -235,12 +246,14 @@ std::unique_ptr<NcursesBackend> NcursesBackend::Start() {
 
 NcursesBackend::~NcursesBackend() {
     RestoreNormally();
-    struct sigaction sa {};
-    sa.sa_handler = SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGWINCH, &sa, nullptr);
-    for (int sig : kFatalSignals) std::signal(sig, SIG_DFL);
-    std::set_terminate(gRestore.previousTerminate);
+    if (state_->hooked) {
+        struct sigaction sa {};
+        sa.sa_handler = SIG_DFL;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGWINCH, &sa, nullptr);
+        for (int sig : kFatalSignals) std::signal(sig, SIG_DFL);
+        std::set_terminate(gRestore.previousTerminate);
+    }
     gRestore.wakeFd = -1;
     if (state_->wakeRead >= 0) ::close(state_->wakeRead);
     if (state_->wakeWrite >= 0) ::close(state_->wakeWrite);
