@@ -129,10 +129,9 @@ int InputLine::positionAt(Point global) const {
 }
 
 void InputLine::handleEvent(Event& event) {
-    if (!getState(sfSelected) || getState(sfDisabled)) {
-        View::handleEvent(event);
-        return;
-    }
+    // A first click focuses the line and, taken as a first click, also places the cursor.
+    View::handleEvent(event);
+    if (event.what == evNothing || !getState(sfSelected) || getState(sfDisabled)) return;
     if (event.what == evMouseDown) {
         if (event.mouse.doubleClick) {
             selectAll(true);
@@ -169,9 +168,7 @@ void InputLine::handleEvent(Event& event) {
         scrollToCursor();
         drawView();
         clearEvent(event);
-        return;
     }
-    View::handleEvent(event);
 }
 
 void InputLine::setState(std::uint16_t flag, bool enable) {

@@ -188,6 +188,15 @@ TEST_F(InputLineTest, MousePlacesTheCursorAndDragSelects) {
     ui.app->handleEvent(press);
     type("X");
     EXPECT_EQ(line->text(), "abXef");
+
+    // A click into a line without the focus focuses it and places the cursor at once.
+    ASSERT_TRUE(other->focus());
+    ui.backend.pushClick({4, 3});
+    press = ui.next();
+    ui.app->handleEvent(press);
+    EXPECT_TRUE(line->getState(twin::sfFocused));
+    type("Y");
+    EXPECT_EQ(line->text(), "aYbXef");
 }
 
 }  // namespace
