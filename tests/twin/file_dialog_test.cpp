@@ -94,6 +94,25 @@ TEST_F(FileDialogTest, ListsMatchingFilesRegardlessOfCaseThenDirectories) {
     EXPECT_EQ(r.path, "*.WAV");  // the record is left as it was
 }
 
+TEST_F(FileDialogTest, ColoursOfTheListPaneAndIcon) {
+    ui.then([&] {
+        // The list without the focus: its focused entry in the selected colour.
+        EXPECT_EQ(ui.cell(kListX, kListY).attr, 0x3E);
+        EXPECT_EQ(ui.cell(kListX, kListY + 1).attr, 0x30);
+        EXPECT_EQ(ui.cell(kListX + 14, kListY + 1).ch, '\xB3');
+        EXPECT_EQ(ui.cell(kListX + 14, kListY + 1).attr, 0x31);
+        EXPECT_EQ(ui.cell(20, kPaneY).attr, 0x13);
+        EXPECT_EQ(ui.cell(46, 6).attr, 0x72);
+        EXPECT_EQ(ui.cell(47, 6).attr, 0x20);
+        keys({twin::kbTab});
+    });
+    ui.then([&] {
+        EXPECT_EQ(ui.cell(kListX, kListY).attr, 0x2F);
+        keys({twin::kbEsc});
+    });
+    run();
+}
+
 TEST_F(FileDialogTest, TypedNameWithoutExtensionGetsTheWildcards) {
     type("newfile");
     keys({twin::kbEnter});
