@@ -229,6 +229,19 @@ TEST_F(ConverterTest, NamesOutsideCodePage866StillOpenTheirFiles) {
         << "the target is shown by the name it was given";
 }
 
+TEST_F(ConverterTest, NamesLongerThanATextStillOpenTheirFiles) {
+    // The record holds 255 characters of a name; the file system takes far longer paths.
+    const std::string deep = dir / (std::string(200, 'd') + "/" + std::string(200, 'e'));
+    std::filesystem::create_directories(deep);
+    const Bytes image = testing::LvtImage(0xD0, "LONG", 0x300, 0x301, 0x300, testing::Pattern(2));
+    testing::WriteBytes(deep + "/SOUND.WAV", testing::Recording(image));
+
+    const Outcome run = Convert({deep + "/SOUND.WAV", deep + "/OUT.LVT"});
+
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(testing::ReadBytes(deep + "/OUT.LVT"), image);
+}
+
 TEST(ConverterCommandLine, HelpAndBadArguments) {
     const Outcome help = Convert({"--help"});
     EXPECT_EQ(help.Status, 0);
