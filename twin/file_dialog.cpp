@@ -145,7 +145,7 @@ bool FileDialog::valid(std::uint16_t command) {
     // A name code page 866 cannot show is not a name the dialog can give back.
     const FileEntry* focused = p.list->focusedEntry();
     if (focused != nullptr && !focused->exact && typed == LineTextFor(*focused, p.wildcard)) {
-        MessageBox("Invalid file name.", mfError | mfOKButton);
+        MessageBox(focused->directory ? "Invalid drive or directory." : "Invalid file name.", mfError | mfOKButton);
         return false;
     }
 

@@ -206,6 +206,16 @@ TEST_F(FileDialogTest, NameTheCodePageCannotShowCannotBeChosen) {
         keys({twin::kbEsc});
     });
     EXPECT_EQ(run().command, twin::cmCancel);
+
+    // Nor can a directory of such a name be entered.
+    dir.dir("日本");
+    keys({twin::kbTab, twin::kbEnd, twin::kbUp, twin::kbEnter});
+    ui.then([&] {
+        EXPECT_EQ(ui.text(19, 6, 8), "?\?/*.WAV");
+        EXPECT_TRUE(ui.shows("Invalid drive or directory."));
+        keys({twin::kbEnter, twin::kbEsc});
+    });
+    EXPECT_EQ(run().command, twin::cmCancel);
 }
 
 TEST_F(FileDialogTest, InvalidNamesShowAnErrorAndTheDialogStays) {
