@@ -47,6 +47,33 @@ TEST(WrapText, ProgressLineHoldsALabelAndANameUpTo22Characters) {
     EXPECT_EQ(twin::WrapText(label + std::string(255, 'N'), 37, 2), (Rows{Cp("Записывается:"), std::string(37, 'N')}));
 }
 
+// Over many random texts of words, blanks and newlines: no row is wider than the view, and
+// every character but the blanks and newlines at breaks shows, in order.
+TEST(WrapText, LosesNothingButBreakBlanksAndFitsTheWidth) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int len = static_cast<int>(next() % 40);
+        for (int i = 0; i < len; ++i) {
+            const std::uint32_t r = next() % 10;
+            text += r < 6 ? static_cast<char>('a' + next() % 3) : r < 9 ? ' ' : '\n';
+        }
+        const int width = 1 + static_cast<int>(next() % 12);
+        const Rows rows = twin::WrapText(text, width);
+        std::string kept, shown;
+        for (char ch : text)
+            if (ch != ' ' && ch != '\n') kept += ch;
+        for (const std::string& row : rows) {
+            EXPECT_LE(static_cast<int>(row.size()), width) << '"' << text << "\" width " << width;
+            for (char ch : row)
+                if (ch != ' ') shown += ch;
+        }
+        EXPECT_EQ(shown, kept) << '"' << text << "\" width " << width;
+    }
+    EXPECT_TRUE(twin::WrapText("text", 0).empty());
+}
+
 // A length-prefixed text buffer like the program's.
 struct PText {
     unsigned char bytes[256] = {};
