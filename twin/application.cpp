@@ -9,6 +9,9 @@ Application* gInstance = nullptr;
 
 // How long the main loop and the modal loops sleep at most before their idle step runs again.
 constexpr int kIdleWaitMs = 250;
+// A held mouse button first repeats after this long, then at this pace.
+constexpr auto kAutoDelay = std::chrono::milliseconds(400);
+constexpr auto kAutoRepeat = std::chrono::milliseconds(60);
 
 Rect DesktopBounds(Point screen) { return {0, 1, screen.x, std::max(1, screen.y - 1)}; }
 
@@ -41,6 +44,13 @@ void Application::sortInput() {
         Event e = input_.front();
         input_.pop_front();
         if (e.what & evMouse) {
+            if (e.what == evMouseDown) {
+                heldButtons_ = e.mouse.buttons;
+                autoDue_ = Clock::now() + kAutoDelay;
+            } else if (e.what == evMouseUp) {
+                heldButtons_ = 0;
+            }
+            heldAt_ = e.mouse.where;
             mouse_.push_back(e);
         } else if (e.what == evBroadcast && e.code == cmScreenResized) {
             resize(backend_.size());
@@ -73,6 +83,9 @@ void Application::getEvent(Event& event) {
         } else if (!keys_.empty()) {
             event = keys_.front();
             keys_.pop_front();
+        } else if (heldButtons_ && Clock::now() >= autoDue_) {
+            event = Event::Mouse(evMouseAuto, heldAt_, heldButtons_);
+            autoDue_ = Clock::now() + kAutoRepeat;
         } else {
             idle();
             event = Event{};
@@ -92,7 +105,13 @@ void Application::putEvent(const Event& event) {
 void Application::waitForInput() {
     if (inputWaiting()) return;
     flushScreen();
-    readTerminal(kIdleWaitMs);
+    int timeoutMs = kIdleWaitMs;
+    if (heldButtons_) {
+        const auto untilAuto = std::chrono::duration_cast<std::chrono::milliseconds>(autoDue_ - Clock::now()).count();
+        timeoutMs = static_cast<int>(std::clamp<long long>(untilAuto, 0, kIdleWaitMs));
+        if (timeoutMs == 0) return;  // the repeat is due: the next fetch gives it
+    }
+    readTerminal(timeoutMs);
 }
 
 void Application::placeCursor() {

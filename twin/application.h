@@ -97,6 +97,11 @@ private:
     Clock::duration readInterval_{};
     Clock::duration flushInterval_{};
 
+    // A held mouse button repeats as evMouseAuto at its last place, as scroll arrows expect.
+    std::uint8_t heldButtons_ = 0;
+    Point heldAt_{};
+    Clock::time_point autoDue_{};
+
     void readTerminal(int timeoutMs);
     void sortInput();
     bool inputWaiting() const { return hasPending_ || !mouse_.empty() || !keys_.empty(); }

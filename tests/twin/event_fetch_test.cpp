@@ -2,6 +2,9 @@
 // empty event, and the status line's first look at keys and presses on itself.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "support/core_app.h"
 
 using namespace twin;
@@ -177,4 +180,22 @@ TEST(KeyHelpers, LettersAndAltKeys) {
     EXPECT_EQ(LetterOfAltKey(kbF1), 0);
     EXPECT_EQ(LetterOfAltKey(kbCtrlK), 0) << "a key with a character is no Alt key";
     EXPECT_EQ(LetterOfAltKey(0), 0);
+}
+
+TEST(EventFetch, AHeldButtonRepeatsAtItsLastPlaceUntilReleased) {
+    CoreApp t;
+    t.backend.pushEvent(Event::Mouse(evMouseDown, {40, 12}));
+    t.backend.pushEvent(Event::Mouse(evMouseMove, {41, 12}));
+    EXPECT_EQ(t.next().what, evMouseDown);
+    EXPECT_EQ(t.next().what, evMouseMove);
+    EXPECT_EQ(t.next().what, evNothing) << "no repeat before its delay";
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    Event e = t.next();
+    EXPECT_EQ(e.what, evMouseAuto);
+    EXPECT_EQ(e.mouse.where, (Point{41, 12}));
+    EXPECT_EQ(e.mouse.buttons, mbLeftButton);
+    t.backend.pushEvent(Event::Mouse(evMouseUp, {41, 12}, 0));
+    EXPECT_EQ(t.next().what, evMouseUp);
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    EXPECT_EQ(t.next().what, evNothing);
 }
