@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The windowing layer in a real terminal: tmux runs the demo program, types keys (Ctrl-C
 # among them, which must arrive as a key), types Cyrillic text, clicks with SGR mouse reports,
-# quits through the menu bar by mouse; then a second run is ended by SIGTERM. After each way
-# out the terminal must be back: off the alternate screen and in its usual line mode.
+# quits through the menu bar by mouse; further runs end by SIGTERM, by a crash signal, by an
+# uncaught exception and by Alt-X. After each way out the terminal must be back: off the
+# alternate screen and in its usual line mode.
 set -euo pipefail
 BUILD_DIR=$1
 DEMO=$BUILD_DIR/tests/twin_demo
@@ -79,7 +80,23 @@ kill -TERM "$demo_pid"
 wait_for "EXIT=143"
 expect_restored
 
-# Alt-X through the status line in a third run.
+# A crash signal: the handler gives the terminal back and the signal ends the program.
+tm send-keys -t e2e "clear; $DEMO; echo EXIT=\$?" Enter
+wait_for "Демо"
+demo_pid=$(pgrep -P "$pid" -f twin_demo | head -1)
+[[ -n $demo_pid ]] || fail "no demo process"
+kill -SEGV "$demo_pid"
+wait_for "EXIT=139"
+expect_restored
+
+# An exception that nothing catches.
+tm send-keys -t e2e "clear; $DEMO 2>/dev/null; echo EXIT=\$?" Enter
+wait_for "Демо"
+tm send-keys -t e2e F9
+wait_for "EXIT=134"
+expect_restored
+
+# Alt-X through the status line in a last run.
 tm send-keys -t e2e "clear; $DEMO" Enter
 wait_for "Демо"
 tm send-keys -t e2e M-x

@@ -1,8 +1,10 @@
 // A small program on the windowing layer for the end-to-end test in a real terminal: a
 // window that echoes the last key code, the text typed and the last mouse press, a menu bar
-// and a status line. Alt-X or the menu item "Выход" ends it.
+// and a status line. Alt-X or the menu item "Выход" ends it; F9 throws an exception that
+// nothing catches, so the test sees the terminal restored on that way out too.
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "common/cp866.h"
@@ -31,6 +33,7 @@ public:
 
     void handleEvent(twin::Event& e) override {
         View::handleEvent(e);
+        if (e.what == twin::evKeyDown && e.code == twin::kbF9) throw std::runtime_error("demo: F9");
         if (e.what == twin::evKeyDown) {
             key_ = e.code;
             if (e.charCode() >= 0x20 && e.code != twin::kbEnter && e.code != twin::kbEsc && text_.size() < 30)
