@@ -87,6 +87,10 @@ std::string Check(const RunResult& result, const ScriptedHost& host, const Memor
     if (!files.HandlesBalanced()) return "a file was left open, closed twice or used closed";
     if (result.Message != host.shown()) return "the result names another message than was shown";
     if ((result.End == RunEnd::Failed) != (result.Message != 0)) return "a failure without a message";
+    // A write that failed never ends in success, and a refill that failed never passes for
+    // the normal end of the recording.
+    if (files.WriteFailed() && result.End != RunEnd::Failed) return "a failed write was not reported";
+    if (files.ReadFailed() && result.End == RunEnd::SamplesRanOut) return "a failed read passed for the end of the samples";
 
     const std::vector<std::uint8_t>& lvt = files.Target();
     static constexpr char kSignature[] = "LVOV/2.0/";
@@ -148,7 +152,9 @@ FuzzOutcome RunOnInput(const std::uint8_t* data, std::size_t size) {
     const std::uint16_t cancel_at =
         size > 2 ? static_cast<std::uint16_t>(data[1] | (data[2] << 8)) : 0;
 
-    MemoryFiles files(RecordingOf(data, size));
+    static constexpr unsigned kFailReadAt[4] = {0, 2, 3, 5};
+    static constexpr unsigned kFailWriteAt[4] = {0, 1, 2, 6};
+    MemoryFiles files(RecordingOf(data, size), kFailReadAt[(flags >> 3) & 3], kFailWriteAt[(flags >> 5) & 3]);
     ScriptedHost host((flags & 1) != 0, cancel_at);
     outcome.Result = ReadTape(host, files);
     outcome.Violation = Check(outcome.Result, host, files);

@@ -5,7 +5,10 @@
 // The input: byte 0 holds flags (bit 0: the inverse setting; bit 1: the rest is run-length
 // coded, each byte a run of (byte & 0x7F) + 1 samples, high when bit 7 is set, so that pilot
 // tones and whole tape files are a few hundred bytes; bit 2: pad the samples with low ones to
-// one full block, so that short inputs get past the first read). Bytes 1 and 2 (little-endian)
+// one full block, so that short inputs get past the first read; bits 3 and 4: the reads of
+// the recording fail from read 2, 3 or 5 on, a failed refill; bits 5 and 6: the writes of the
+// LVT file fail from write 1, 2 or 6 on, the signature, the header block or the first data
+// written; 0 in either pair for none). Bytes 1 and 2 (little-endian)
 // name the poll, counted from 1, that answers with the cancel command; 0 for none. The rest
 // are the samples behind a 44-byte header.
 #include <cstddef>

@@ -27,6 +27,8 @@ perl -e '
     put("tape.bin", "\x02\x00\x00" . $tape);
     put("tape_inverse.bin", "\x03\x00\x00" . $inverted);
     put("tape_cancel.bin", "\x02\x95\x01" . $tape);
+    put("tape_refill_fails.bin", "\x0A\x00\x00" . $tape);
+    put("tape_data_write_fails.bin", "\x62\x00\x00" . $tape);
     srand 866;
     put("raw_short.bin", "\x00\x00\x00" . join "", map { chr int rand 256 } 1 .. 64);
     put("raw_padded.bin", "\x04\x00\x00" . join "", map { chr(rand() < 0.5 ? 0x10 : 0xF0) } 1 .. 512);

@@ -42,6 +42,10 @@ bool MemoryFiles::Seek(Handle file, std::int64_t offset) {
 
 std::ptrdiff_t MemoryFiles::Read(Handle file, void* buffer, std::size_t count) {
     if (!Valid(file)) return -1;
+    if (file == kSource && fail_read_at_ != 0 && ++reads_ >= fail_read_at_) {
+        read_failed_ = true;
+        return -1;
+    }
     const std::vector<std::uint8_t>& bytes = Bytes(file);
     std::size_t& at = position_[file];
     const std::size_t n = at >= bytes.size() ? 0 : std::min(count, bytes.size() - at);
@@ -52,6 +56,10 @@ std::ptrdiff_t MemoryFiles::Read(Handle file, void* buffer, std::size_t count) {
 
 std::ptrdiff_t MemoryFiles::Write(Handle file, const void* data, std::size_t count) {
     if (!Valid(file) || file != kTarget) return -1;
+    if (fail_write_at_ != 0 && ++writes_ >= fail_write_at_) {
+        write_failed_ = true;
+        return -1;
+    }
     std::size_t& at = position_[file];
     if (target_.size() < at + count) target_.resize(at + count);
     std::memcpy(target_.data() + at, data, count);

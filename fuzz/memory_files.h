@@ -11,7 +11,10 @@ namespace korvel::fuzz {
 
 class MemoryFiles final : public FileAccess {
 public:
-    explicit MemoryFiles(std::vector<std::uint8_t> source) : source_(std::move(source)) {}
+    // Reads of the source fail from the `fail_read_at`-th on, and writes to the target from
+    // the `fail_write_at`-th on (counting from 1); 0 for never.
+    MemoryFiles(std::vector<std::uint8_t> source, unsigned fail_read_at = 0, unsigned fail_write_at = 0)
+        : source_(std::move(source)), fail_read_at_(fail_read_at), fail_write_at_(fail_write_at) {}
 
     Handle OpenExisting(const std::string& path) override;
     CreateResult CreateTruncated(const std::string& path, Handle source, Handle& handle) override;
@@ -23,6 +26,8 @@ public:
 
     const std::vector<std::uint8_t>& Target() const { return target_; }
     bool TargetCreated() const { return target_created_; }
+    bool ReadFailed() const { return read_failed_; }
+    bool WriteFailed() const { return write_failed_; }
     // Every handle opened was closed exactly once, and no call used a closed handle.
     bool HandlesBalanced() const { return open_[0] == false && open_[1] == false && !misused_; }
 
@@ -37,6 +42,9 @@ private:
     bool open_[2] = {false, false};
     bool target_created_ = false;
     bool misused_ = false;
+    unsigned fail_read_at_, fail_write_at_;
+    unsigned reads_ = 0, writes_ = 0;
+    bool read_failed_ = false, write_failed_ = false;
 };
 
 }  // namespace korvel::fuzz

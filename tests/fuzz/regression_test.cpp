@@ -52,6 +52,15 @@ TEST(FuzzRegression, TapeSeedsDecodeTheirTapeFile) {
         EXPECT_EQ(outcome.Result.End, RunEnd::Complete);
         EXPECT_EQ(outcome.Target, lvt);
     }
+    // The tape file's recording with a failing refill, and with failing data writes: the
+    // faults must be reported, never pass for a run that went well.
+    const FuzzOutcome refill = RunFile("seeds/tape_refill_fails.bin");
+    EXPECT_EQ(refill.Result.End, RunEnd::Failed);
+    EXPECT_EQ(refill.Result.Message, 3);
+    const FuzzOutcome write = RunFile("seeds/tape_data_write_fails.bin");
+    EXPECT_EQ(write.Result.End, RunEnd::Failed);
+    EXPECT_EQ(write.Result.Message, 4);
+
     const FuzzOutcome cancelled = RunFile("seeds/tape_cancel.bin");
     EXPECT_NE(cancelled.Result.End, RunEnd::Complete) << "its cancel is taken";
     EXPECT_EQ(cancelled.Violation, "");
