@@ -82,13 +82,14 @@ void Window::dragWindow(Event& event) {
     UpdateStatusLine();
 }
 
-Frame::Frame(const Rect& bounds) : View(bounds) { eventMask |= evMouseUp; }
+Frame::Frame(const Rect& bounds) : View(bounds) {}
 
 void Frame::draw() {
     const auto* win = dynamic_cast<const Window*>(owner());
     const ColorScheme& sc = colors();
+    // A dragged window shows single lines, as a passive one does, so the user sees it move.
     const bool active = win && win->getState(sfActive) && !win->getState(sfDragging);
-    const Lines& ln = (win && win->getState(sfActive) && !win->getState(sfDragging)) ? kDouble : kSingle;
+    const Lines& ln = active ? kDouble : kSingle;
     const std::uint8_t attr = active ? sc.frameActive : sc.framePassive;
     const int w = size.x;
     DrawBuffer b;

@@ -98,6 +98,9 @@ TEST(InputDecoder, SgrMouseReports) {
         {"\x1b[<32;40;12M", evMouseMove, {39, 11}, mbLeftButton},
         {"\x1b[<16;2;2M", evMouseDown, {1, 1}, mbLeftButton},  // with Ctrl held
         {"\x1b[<0;200;60M", evMouseDown, {199, 59}, mbLeftButton},
+        {"\x1b[M *%", evMouseDown, {9, 4}, mbLeftButton},  // X10: button 0 at column 10, row 5
+        {"\x1b[M#*%", evMouseUp, {9, 4}, 0},
+        {"\x1b[M@+%", evMouseMove, {10, 4}, mbLeftButton},
     };
     for (const auto& c : cases) {
         std::deque<Event> out;

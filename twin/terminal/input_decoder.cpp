@@ -164,6 +164,17 @@ Parse ParseCsi(std::string_view s, std::size_t& used, std::deque<Event>& out) {
         if (f >= 'A' && f <= 'E') PushKey(out, FunctionKey(f - 'A' + 1, kPlain));
         return Parse::kDone;
     }
+    if (i < s.size() && s[i] == 'M') {
+        // The old X10 mouse report, from terminals without SGR reporting: three bytes follow,
+        // each offset by 32; button 3 means a release.
+        if (s.size() < 6) return Parse::kIncomplete;
+        const int b = static_cast<unsigned char>(s[3]) - 32;
+        const int x = static_cast<unsigned char>(s[4]) - 32;
+        const int y = static_cast<unsigned char>(s[5]) - 32;
+        used = 6;
+        if (b >= 0) PushMouse(out, b, x, y, (b & 3) == 3 && !(b & 32));
+        return Parse::kDone;
+    }
     char prefix = 0;
     if (i < s.size() && (s[i] == '<' || s[i] == '?' || s[i] == '>' || s[i] == '=')) prefix = s[i++];
     int params[8] = {};

@@ -4,7 +4,8 @@
 //
 // Keys carry PC key codes (scan code high, character low). Control characters always carry
 // their scan code, and printable text arrives converted from UTF-8 to code page 866, so no key
-// event's word is ever below 0x20. Mouse input is xterm's SGR reporting (ESC [ < b ; x ; y M/m).
+// event's word is ever below 0x20. Mouse input is xterm's SGR reporting (ESC [ < b ; x ; y M/m),
+// or the older X10 form (ESC [ M and three bytes) from terminals that lack it.
 #include <cstddef>
 #include <deque>
 #include <string_view>
