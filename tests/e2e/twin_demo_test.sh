@@ -47,6 +47,7 @@ tm new-session -d -s e2e -x 80 -y 25 "env PS1='$ ' bash --norc --noprofile"
 tm send-keys -t e2e "clear; echo BEFORE-DEMO; $DEMO" Enter
 wait_for "Демо"
 wait_for "Alt-X Выход"
+wait_for "Байты: ☺•←♪⌂ |"
 [[ $(tm display -p -t e2e '#{alternate_on}') == 1 ]] || fail "the demo is not on the alternate screen"
 
 # Ctrl-C is a key with its scan code, not a signal.

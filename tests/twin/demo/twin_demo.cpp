@@ -29,6 +29,8 @@ public:
         std::snprintf(line, sizeof line, "%s %d,%d%s", Cp("Мышь:").c_str(), mouse_.x, mouse_.y, dbl_ ? " x2" : "");
         row(1, line, attr);
         row(2, Cp("Текст: ") + text_, attr);
+        // Control bytes in data must show as the code page's glyphs, never act on the terminal.
+        row(3, Cp("Байты: ") + std::string("\x01\x07\x1b\x0d\x7f\x00|", 7), attr);
     }
 
     void handleEvent(twin::Event& e) override {
@@ -61,7 +63,7 @@ private:
 
 std::unique_ptr<twin::Window> MakeWindow(int n) {
     auto w = std::make_unique<twin::Window>(twin::Rect(2 + 4 * n, 2 + 2 * n, 42 + 4 * n, 9 + 2 * n), Cp("Демо"));
-    w->insert(std::make_unique<EchoView>(twin::Rect(2, 1, 38, 4)));
+    w->insert(std::make_unique<EchoView>(twin::Rect(2, 1, 38, 5)));
     return w;
 }
 
