@@ -75,11 +75,16 @@ void ScrollBar::handleEvent(Event& event) {
     };
     const int pos = along(event);
     const bool onThumb = pos == thumbPos();
-    if (pos <= 0) change(value_ - arrowStep_);
-    else if (pos >= length() - 1) change(value_ + arrowStep_);
-    else if (!onThumb) change(pos < thumbPos() ? value_ - pageStep_ : value_ + pageStep_);
+    // What the press does, repeated while the button is held (auto-repeat events).
+    auto step = [&](int at) {
+        if (at <= 0) change(value_ - arrowStep_);
+        else if (at >= length() - 1) change(value_ + arrowStep_);
+        else if (at != thumbPos()) change(at < thumbPos() ? value_ - pageStep_ : value_ + pageStep_);
+    };
+    if (!onThumb) step(pos);
     while (mouseEvent(event, evMouseMove | evMouseAuto)) {
         if (onThumb) change(valueAt(along(event)));
+        else if (event.what == evMouseAuto && along(event) == pos) step(pos);
     }
     clearEvent(event);
 }
