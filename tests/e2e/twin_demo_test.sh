@@ -50,6 +50,16 @@ wait_for "Alt-X Выход"
 wait_for "Байты: ☺•←♪⌂ |"
 [[ $(tm display -p -t e2e '#{alternate_on}') == 1 ]] || fail "the demo is not on the alternate screen"
 
+# PC colours on an ANSI terminal: blue and red trade places, 8..15 are the bright ones. The
+# blue window is bright white on blue, its close mark light green; the status line's hot
+# letters red on light gray; the desktop pattern blue on light gray.
+colours=$(tm capture-pane -t e2e -p -e)
+row() { sed -n "$1p" <<<"$colours"; }
+grep -qF $'\e[97m\e[44m' <<<"$(row 4)" || fail "window frame not bright white on blue"
+grep -qF $'\e[92m' <<<"$(row 4)" || fail "close mark not light green"
+grep -qF $'\e[31mAlt-X' <<<"$(row 25)" || fail "status hot letters not red"
+grep -qF $'\e[34m' <<<"$(row 2)" || fail "desktop pattern not blue"
+
 # Ctrl-C is a key with its scan code, not a signal.
 tm send-keys -t e2e C-c
 wait_for "Клавиша: 2E03"
