@@ -11,7 +11,7 @@ DEMO=$BUILD_DIR/tests/twin_demo
 
 SOCKET=korvel-twin-e2e-$$
 WORK=$(mktemp -d)
-tm() { tmux -L "$SOCKET" "$@"; }
+tm() { tmux -f /dev/null -L "$SOCKET" "$@"; }
 cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$WORK"; }
 trap cleanup EXIT
 
@@ -43,7 +43,7 @@ expect_restored() {
 }
 
 export LANG=C.UTF-8
-tm new-session -d -s e2e -x 80 -y 25 "env PS1='$ ' bash --norc --noprofile"
+tm new-session -d -s e2e -x 80 -y 25 "env TERM=xterm-256color PS1='$ ' bash --norc --noprofile"
 tm send-keys -t e2e "clear; echo BEFORE-DEMO; $DEMO" Enter
 wait_for "Демо"
 wait_for "Alt-X Выход"
