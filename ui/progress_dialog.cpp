@@ -1,8 +1,10 @@
 #include "progress_dialog.h"
 
+#include <cstring>
 #include <memory>
 
 #include "engine/progress_info.h"
+#include "twin/application.h"
 #include "twin/button.h"
 #include "ui/program_texts.h"
 
@@ -25,9 +27,20 @@ void Bind(twin::ParamText* line, const twin::TextArg& arg) {
     if (line != nullptr) line->setParams(&arg, 1);
 }
 
+const PText& TextOf(const PText* entry) {
+    static const PText empty{};
+    return entry != nullptr ? *entry : empty;
+}
+
+bool SameText(const PText& a, const PText& b) {
+    return a.Length == b.Length && std::memcmp(a.Chars, b.Chars, a.Length) == 0;
+}
+
 }  // namespace
 
 TProgressDialog::TProgressDialog() : twin::Dialog(twin::Rect(0, 0, 40, 15), Texts().ProgressTitle) {
+    if (twin::Application* app = twin::Application::instance())
+        frame_ = std::chrono::milliseconds(app->backend().flushIntervalMs());
     options |= twin::ofCentered;
     flags = twin::wfMove;
     palette = twin::wpBlueWindow;
@@ -54,6 +67,23 @@ TProgressDialog::TProgressDialog() : twin::Dialog(twin::Rect(0, 0, 40, 15), Text
 }
 
 void RefreshProgress(TProgressDialog& window) {
+    const PText* texts[5] = {ProgressInfo.WritingName, ProgressInfo.ReadingName, ProgressInfo.OperationText,
+                             ProgressInfo.InfoText, ProgressInfo.ChecksumText};
+    bool textChanged = false;
+    for (int i = 0; i < 5; ++i) {
+        if (SameText(TextOf(texts[i]), window.shownTexts_[i])) continue;
+        window.shownTexts_[i] = TextOf(texts[i]);
+        textChanged = true;
+    }
+    constexpr int kPollsPerClockLook = 64;
+    const bool framed = window.frame_.count() > 0;
+    if (!textChanged && framed) {
+        if (--window.pollsUntilClock_ > 0) return;
+        window.pollsUntilClock_ = kPollsPerClockLook;
+        if (std::chrono::steady_clock::now() - window.shownAt_ < window.frame_) return;
+    }
+    if (framed) window.shownAt_ = std::chrono::steady_clock::now();
+
     Bind(window.WritingLine, ArgOf(ProgressInfo.WritingName));
     Bind(window.ReadingLine, ArgOf(ProgressInfo.ReadingName));
     Bind(window.SampleCountLine, ArgOf(ProgressInfo.SampleCount));

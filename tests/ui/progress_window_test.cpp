@@ -2,7 +2,9 @@
 // ProgressInfo by reference.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "engine/progress_info.h"
 #include "support/app_harness.h"
@@ -83,6 +85,43 @@ TEST(ProgressWindow, ALongNameIsCutAtTheLinesLimit) {
     const std::string_view text = w->WritingLine->formatted(buffer);
     EXPECT_EQ(text.size(), 255u);
     EXPECT_EQ(text.substr(15), std::string(240, 'N'));
+}
+
+// A terminal that shows a frame every 20 ms, as a real one shows one at most every 16.
+class FramedTerminal : public twin::terminal::HeadlessBackend {
+public:
+    int flushIntervalMs() const override { return 20; }
+};
+
+// The moving counters are drawn once a frame; a changed text, and with it every line, at
+// the poll that first sees it.
+TEST(ProgressWindow, RefreshDrawsATextChangeAtOnceAndTheCountersOncePerFrame) {
+    BindProgressTexts();
+    FramedTerminal terminal;
+    TReaderApp app(terminal);
+    ProgressInfo.OperationText->assign(Cp("Загрузка файла..."));
+    ProgressInfo.SamplePos = 100;
+    auto* w = static_cast<TProgressDialog*>(app.insertWindow(std::make_unique<TProgressDialog>()));
+    ASSERT_NE(w, nullptr);
+    RefreshProgress(*w);
+    const int posRow = w->makeGlobal({0, 6}).y;
+    const int operationRow = w->makeGlobal({0, 8}).y;
+    ASSERT_NE(ScreenRow(app, posRow).find("Текущий сэмпл: 100 "), std::string::npos) << ScreenRow(app, posRow);
+
+    ProgressInfo.SamplePos = 200;
+    RefreshProgress(*w);
+    EXPECT_NE(ScreenRow(app, posRow).find("Текущий сэмпл: 100 "), std::string::npos) << "drawn within the frame";
+
+    ProgressInfo.SamplePos = 300;
+    ProgressInfo.OperationText->assign(Cp("Всё! Жмите кнопку..."));
+    RefreshProgress(*w);
+    EXPECT_NE(ScreenRow(app, operationRow).find("Всё! Жмите кнопку..."), std::string::npos) << ScreenRow(app, operationRow);
+    EXPECT_NE(ScreenRow(app, posRow).find("Текущий сэмпл: 300 "), std::string::npos) << ScreenRow(app, posRow);
+
+    ProgressInfo.SamplePos = 400;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int poll = 0; poll < 100; ++poll) RefreshProgress(*w);
+    EXPECT_NE(ScreenRow(app, posRow).find("Текущий сэмпл: 400 "), std::string::npos) << "not drawn after a frame";
 }
 
 // On the screen, through a real run: a target name of 22 characters shows in full after its
