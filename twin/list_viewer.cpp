@@ -97,7 +97,13 @@ void ListViewer::handleEvent(Event& event) {
         const bool doubleClick = event.mouse.doubleClick;
         focusItem(itemAt(makeLocal(event.mouse.where)));
         while (mouseEvent(event, evMouseMove | evMouseAuto)) {
-            focusItem(itemAt(makeLocal(event.mouse.where)));
+            // Held beyond an edge, the focus walks on past it and the list scrolls.
+            const Point p = makeLocal(event.mouse.where);
+            if (p.y >= size.y) focusItem(focused_ + 1);
+            else if (p.y < 0) focusItem(focused_ - 1);
+            else if (p.x >= size.x) focusItem(focused_ + rows());
+            else if (p.x < 0) focusItem(focused_ - rows());
+            else focusItem(itemAt(p));
         }
         if (doubleClick) selectItem(focused_);
         clearEvent(event);

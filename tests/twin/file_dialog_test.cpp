@@ -276,6 +276,26 @@ TEST_F(FileDialogTest, ManyEntriesScrollByColumns) {
     EXPECT_EQ(run().command, twin::cmCancel);
 }
 
+TEST_F(FileDialogTest, DraggingPastTheListsEdgeScrollsIt) {
+    for (int i = 0; i < 18; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.wav", i);
+        dir.file(name);
+    }
+    // Pressed on the second column's last row (f15), then held below the list twice.
+    const twin::Point last{kListX + 17, kListY + 7}, below{kListX + 17, kListY + 9};
+    ui.backend.pushEvent(Event::Mouse(twin::evMouseDown, last));
+    ui.backend.pushEvent(Event::Mouse(twin::evMouseMove, below));
+    ui.backend.pushEvent(Event::Mouse(twin::evMouseMove, below));
+    ui.backend.pushEvent(Event::Mouse(twin::evMouseUp, below, 0));
+    ui.then([&] {
+        EXPECT_EQ(ui.text(19, 6, 7), "f17.wav");
+        EXPECT_EQ(listCell(0, 0), padded("f08.wav"));
+        keys({twin::kbEsc});
+    });
+    EXPECT_EQ(run().command, twin::cmCancel);
+}
+
 TEST_F(FileDialogTest, CancelButtonAndCloseIconCancel) {
     click({52, 9});
     EXPECT_EQ(run().command, twin::cmCancel);
