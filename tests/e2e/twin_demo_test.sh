@@ -67,6 +67,11 @@ tm send-keys -t e2e -l "hЖ"
 wait_for "Текст: hЖ"
 tm send-keys -t e2e F2
 wait_for "Клавиша: 3C00"
+# A lone Esc is told apart from an Alt-letter sequence.
+tm send-keys -t e2e Escape
+wait_for "Клавиша: 011B"
+tm send-keys -t e2e M-a
+wait_for "Клавиша: 1E00"
 
 # A press and release at column 10, row 6 (1-based) of the screen.
 tm send-keys -t e2e -l $'\e[<0;10;6M\e[<0;10;6m'

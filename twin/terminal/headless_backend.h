@@ -1,8 +1,9 @@
 #pragma once
 // A terminal for tests: the screen is kept as cells and read back as text, input comes from a
-// script. When a loop waits for input and the script is empty, `onStarved` is called; it may
-// push more input (say, after looking at the screen). If it pushes nothing, the test has a
-// fault: the backend reports it and aborts instead of hanging.
+// script. Whenever input is read and the script is empty, `onStarved` is called (also by the
+// non-waiting reads of a polling fetch); it may push more input, say after looking at the
+// screen, which is sent before every read. If it pushes nothing and a loop waits for input,
+// the test has a fault: the backend reports it and aborts instead of hanging.
 #include <functional>
 #include <string>
 #include <string_view>
