@@ -94,7 +94,9 @@ std::string Check(const RunResult& result, const ScriptedHost& host, const Memor
 
     const std::vector<std::uint8_t>& lvt = files.Target();
     static constexpr char kSignature[] = "LVOV/2.0/";
-    if (files.TargetCreated() && (lvt.size() < 9 || !std::equal(kSignature, kSignature + 9, lvt.begin())))
+    if (files.TargetCreated() && lvt.size() < 9 && result.Message != 4)
+        return "the LVT file lacks its signature, and no write failure was reported";
+    if (lvt.size() >= 9 && !std::equal(kSignature, kSignature + 9, lvt.begin()))
         return "the LVT file does not begin with its signature";
     if (lvt.size() > 9 && lvt.size() < 22) return "the LVT file ends inside its header block";
     if (!host.opened()) return {};
