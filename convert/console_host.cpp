@@ -24,11 +24,9 @@ ConsoleHost::ConsoleHost(const Arguments& args, const Console& console,
     : args_(args), console_(console), interrupted_(interrupted) {}
 
 std::uint16_t ConsoleHost::RunSettingsDialog(SettingsRecord& settings) {
-    bool source_exact = true, target_exact = true;
-    settings.SourceName.assign(cp866::FromUtf8(args_.Source, &source_exact));
-    settings.TargetName.assign(cp866::FromUtf8(args_.Target, &target_exact));
+    settings.SourceName.assign(cp866::FromUtf8(args_.Source));
+    settings.TargetName.assign(cp866::FromUtf8(args_.Target));
     settings.InverseSignal = args_.Inverse ? 1 : 0;
-    names_exact_ = source_exact && target_exact;
     return kAccept;
 }
 

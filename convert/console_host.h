@@ -26,7 +26,9 @@ public:
     ConsoleHost(const Arguments& args, const Console& console,
                 const volatile std::sig_atomic_t& interrupted);
 
-    // Fills the record from the command line and accepts it (command 10).
+    // Fills the record from the command line and accepts it (command 10). The names go in
+    // their code-page-866 form, with '?' for what the code page lacks; the files themselves
+    // are opened by the command line's bytes (see CommandLineFiles).
     std::uint16_t RunSettingsDialog(SettingsRecord& settings) override;
     void ShowErrorMessage(std::uint8_t number, const PText& text) override;
     bool OpenProgressWindow() override;
@@ -39,8 +41,6 @@ public:
     bool WindowOpened() const { return window_opened_; }
     // Whether a poll answered true because of Ctrl-C (not the final wait).
     bool StoppedByInterrupt() const { return stopped_by_interrupt_; }
-    // Whether both names were representable in code page 866 (the record's form of them).
-    bool NamesExact() const { return names_exact_; }
 
 private:
     void DrawProgress();
@@ -51,7 +51,6 @@ private:
     const volatile std::sig_atomic_t& interrupted_;
     bool window_opened_ = false;
     bool stopped_by_interrupt_ = false;
-    bool names_exact_ = true;
     std::uint32_t polls_ = 0;
     std::chrono::steady_clock::time_point last_draw_{};
     std::size_t drawn_length_ = 0;  // characters of the progress line now on the terminal

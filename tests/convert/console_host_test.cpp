@@ -34,7 +34,6 @@ TEST_F(ConsoleHostTest, SettingsComeFromTheCommandLineInCodePage866) {
     EXPECT_EQ(settings.SourceName.view(), "\xA7\xA0\xAF\xA8\xE1\xEC.wav");
     EXPECT_EQ(settings.TargetName.view(), "??.lvt");
     EXPECT_NE(settings.InverseSignal, 0);
-    EXPECT_FALSE(host.NamesExact());
 }
 
 TEST_F(ConsoleHostTest, CtrlCIsTheCancelCommandAndTheFinalWaitEndsAtOnce) {
