@@ -80,6 +80,20 @@ wait_for "Мышь: 9,5"
 tm send-keys -t e2e -l $'\e[<0;12;6M\e[<0;12;6m\e[<0;12;6M\e[<0;12;6m'
 wait_for "Мышь: 11,5 x2"
 
+# A smaller terminal: the bars keep their rows, the status line on the new last one.
+tm resize-window -t e2e -x 60 -y 15
+for _ in $(seq 50); do
+    [[ $(tm capture-pane -t e2e -p | sed -n 15p) == *"Alt-X Выход"* ]] && break
+    sleep 0.1
+done
+[[ $(tm capture-pane -t e2e -p | sed -n 15p) == *"Alt-X Выход"* ]] || fail "no status line on row 15 after the resize"
+tm resize-window -t e2e -x 80 -y 25
+for _ in $(seq 50); do
+    [[ $(tm capture-pane -t e2e -p | sed -n 25p) == *"Alt-X Выход"* ]] && break
+    sleep 0.1
+done
+[[ $(tm capture-pane -t e2e -p | sed -n 25p) == *"Alt-X Выход"* ]] || fail "no status line on row 25 after growing again"
+
 # The menu item " Выход " spans columns 8..14 of the top row: a click there quits.
 tm send-keys -t e2e -l $'\e[<0;10;1M\e[<0;10;1m'
 wait_for "twin_demo: bye"
