@@ -136,8 +136,8 @@ TEST_F(SettingsDialogTest, TabAndShiftTabVisitTheSelectableViewsInOrder) {
     EXPECT_EQ(execute(record), twin::cmCancel);
 }
 
-// A focused "Выбор" takes the default role: Enter opens its file dialog and the settings
-// dialog stays; a focused "Нет" takes it too, and Enter there cancels.
+// A focused "Выбор" takes the default role: Enter (or Space) opens its file dialog and the
+// settings dialog stays; a focused "Нет" takes it too, and Enter there cancels.
 TEST_F(SettingsDialogTest, TheDefaultRoleMovesToAFocusedBrowseOrNoButton) {
     h.whenWaiting([this] {
         EXPECT_TRUE(button(7)->isDefault());
@@ -156,6 +156,14 @@ TEST_F(SettingsDialogTest, TheDefaultRoleMovesToAFocusedBrowseOrNoButton) {
     h.whenWaiting([this] {
         EXPECT_FALSE(ScreenHas(h.app, "Открыть файл"));
         EXPECT_EQ(dialog->SourceLine->text(), "SOUND001.WAV");
+        h.terminal.pushKey(twin::kbSpace);  // presses the focused button as well
+    });
+    h.whenWaiting([this] {
+        EXPECT_TRUE(ScreenHas(h.app, "Открыть файл"));
+        h.terminal.pushKey(twin::kbEsc);
+    });
+    h.whenWaiting([this] {
+        EXPECT_EQ(dialog->current(), views.at(2));
         h.terminal.pushKey(twin::kbShiftTab);
         h.terminal.pushKey(twin::kbShiftTab);
     });
