@@ -11,14 +11,15 @@ namespace korvel {
 int RunReaderProgram(bool (*allocateSampleBuffer)()) {
     BindProgressTexts();
     if (allocateSampleBuffer == nullptr || !allocateSampleBuffer()) {
-        std::fputs("KORVEL: heap overflow, no memory for the sample buffer (error 203)\n", stderr);
+        // Written before the terminal is taken over, so in UTF-8 straight to the console.
+        std::fputs("KORVEL: переполнение кучи, нет памяти для буфера сэмплов (ошибка 203)\n", stderr);
         return kExitNoSampleBuffer;
     }
     // The layer's terminal driver takes over the screen as it starts, so it starts only once
     // nothing can stop the program before its main loop.
     std::unique_ptr<twin::terminal::NcursesBackend> terminal = twin::terminal::NcursesBackend::Start();
     if (!terminal) {
-        std::fputs("KORVEL: this program needs a terminal\n", stderr);
+        std::fputs("KORVEL: программе нужен терминал\n", stderr);
         return kExitNoTerminal;
     }
     {

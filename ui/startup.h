@@ -13,8 +13,8 @@ enum : int {
 };
 
 // Runs the program and returns its exit code. `allocateSampleBuffer` obtains the sample
-// buffer (the engine's AllocateSampleBuffer; a failing one only in the start-up test).
-// Without the buffer the program stops with 203 before the terminal is touched.
+// buffer (the engine's AllocateSampleBuffer). Without the buffer the program stops with 203
+// before the terminal is touched.
 int RunReaderProgram(bool (*allocateSampleBuffer)());
 
 }  // namespace korvel
