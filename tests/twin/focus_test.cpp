@@ -122,3 +122,38 @@ TEST(Focus, APressOnABackWindowBringsItForward) {
     EXPECT_EQ(t.cell(20, 6).ch, ' ');
     EXPECT_EQ(t.cell(20, 6).attr, SchemeFor(wpBlueWindow).interior);
 }
+
+TEST(Dispatch, FocusedEventsGoToPreProcessThenTheCurrentViewThenPostProcess) {
+    struct Logger : View {
+        Logger(const Rect& r, std::string n, std::vector<std::string>* l, std::uint16_t opts, bool clears)
+            : View(r), name(std::move(n)), log(l), clearsKeys(clears) {
+            options |= opts;
+        }
+        void handleEvent(Event& e) override {
+            View::handleEvent(e);
+            if (e.what != evKeyDown) return;
+            log->push_back(name);
+            if (clearsKeys) clearEvent(e);
+        }
+        std::string name;
+        std::vector<std::string>* log;
+        bool clearsKeys;
+    };
+    for (const char* clearer : {"", "pre", "current"}) {
+        std::vector<std::string> log;
+        Group g(Rect(0, 0, 40, 10));
+        auto add = [&](const char* name, std::uint16_t opts) {
+            g.insert(std::make_unique<Logger>(Rect(0, 0, 1, 1), name, &log, opts, std::string(clearer) == name));
+        };
+        add("post", ofPostProcess);
+        add("current", ofSelectable);
+        add("pre", ofPreProcess);
+        add("other", 0);
+        Event e = Event::Key('k');
+        g.handleEvent(e);
+        std::vector<std::string> expected = {"pre", "current", "post"};
+        if (std::string(clearer) == "pre") expected = {"pre"};
+        if (std::string(clearer) == "current") expected = {"pre", "current"};
+        EXPECT_EQ(log, expected) << "cleared by '" << clearer << "'";
+    }
+}
