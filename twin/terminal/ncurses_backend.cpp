@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -327,7 +328,13 @@ void NcursesBackend::readInput(std::deque<Event>& out, int timeoutMs) {
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char buf[4096];
             const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
-            if (got <= 0) break;
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+                // The terminal is gone: every wait would return at once and spin. End as a
+                // hang-up does, through the handler that gives the terminal back.
+                std::raise(SIGHUP);
+                break;
+            }
+            if (got < 0) break;
             if (s.pending.empty()) s.pendingSince = Clock::now();
             s.pending.append(buf, static_cast<std::size_t>(got));
         } else {
