@@ -13,11 +13,19 @@ constexpr std::int32_t kPilotPeriodsNeeded = 200;
 inline std::int32_t Threshold() { return static_cast<std::int32_t>(PulseDecoder.PulseThreshold); }
 }  // namespace
 
-std::int32_t MeasurePeriod() {
-    const std::int32_t first = WaitLevel(true);
-    WaitLevel(false);
-    const std::int32_t second = WaitLevel(true);
+namespace {
+inline std::int32_t MeasurePeriod(StreamCursor& c) {
+    const std::int32_t first = WaitLevel(c, true);
+    const std::int32_t second = WaitLowThenHigh(c);
     return second - first;
+}
+}  // namespace
+
+std::int32_t MeasurePeriod() {
+    StreamCursor c = LoadCursor();
+    const std::int32_t period = MeasurePeriod(c);
+    StoreCursor(c);
+    return period;
 }
 
 std::uint16_t ThresholdFor(std::int32_t average) {
@@ -59,43 +67,47 @@ namespace {
 // One bit; `misses` receives the count of missed waits right after its measured period, before
 // the second short period of a 1 is passed over. So a byte whose last data bit is a 1 keeps
 // its value when the recording ends inside that unmeasured second period.
-inline bool ReadBitNoting(std::uint32_t& misses) {
-    const bool one = MeasurePeriod() < Threshold();
+inline bool ReadBit(StreamCursor& c, std::uint32_t& misses) {
+    const bool one = MeasurePeriod(c) < Threshold();
     misses = SampleStream.MissedWaits;
-    if (one) {
-        WaitLevel(false);
-        WaitLevel(true);
-    }
+    if (one) WaitLowThenHigh(c);
     return one;
 }
 
 }  // namespace
 
 bool ReadBit() {
+    StreamCursor c = LoadCursor();
     std::uint32_t misses;
-    return ReadBitNoting(misses);
+    const bool one = ReadBit(c, misses);
+    StoreCursor(c);
+    return one;
 }
 
 std::uint8_t ReadByte() {
     PulseDecoder.LastByteComplete = false;
-    WaitLevel(true);
+    StreamCursor c = LoadCursor();
+    WaitLevel(c, true);
     std::uint32_t misses_before_start_bit;
     for (;;) {
-        if (SamplesExhausted()) return 0;
+        if (SamplesExhausted(c)) {
+            StoreCursor(c);
+            return 0;
+        }
         misses_before_start_bit = SampleStream.MissedWaits;
-        if (MeasurePeriod() > Threshold()) break;
+        if (MeasurePeriod(c) > Threshold()) break;
     }
     unsigned value = 0;
     std::uint32_t misses = 0;
     for (int bit = 0; bit < 8; ++bit) {
-        value >>= 1;
-        if (ReadBitNoting(misses)) value |= 0x80;
+        value = (value >> 1) | (static_cast<unsigned>(ReadBit(c, misses)) << 7);
     }
     // Misses only grow, so an unchanged count after the eighth measurement means that the
     // start bit and every data bit ended on an edge inside the recording.
     PulseDecoder.LastByteComplete = misses == misses_before_start_bit;
-    ReadBit();
-    ReadBit();
+    ReadBit(c, misses);
+    ReadBit(c, misses);
+    StoreCursor(c);
     return static_cast<std::uint8_t>(value);
 }
 

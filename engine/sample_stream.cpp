@@ -11,9 +11,8 @@ SampleStreamState SampleStream;
 
 bool AllocateSampleBuffer() {
     if (!SampleStream.SampleBuffer) {
-        SampleStream.SampleBuffer.reset(new (std::nothrow) std::uint8_t[SampleBlockSize]);
+        SampleStream.SampleBuffer.reset(new (std::nothrow) std::uint8_t[SampleBlockSize]());
         if (!SampleStream.SampleBuffer) return false;
-        SampleStream.SampleBuffer[0] = 0;  // a defined current sample before the first run
     }
     return true;
 }
@@ -39,6 +38,7 @@ bool StartSampleStream(FileAccess& files, FileAccess::Handle source) {
 
     const bool positioned = files.Seek(source, WavHeaderSize);
     const std::ptrdiff_t got = files.Read(source, s.SampleBuffer.get(), SampleBlockSize);
+    BuildLevelBits(s.SampleBuffer.get(), SampleBlockSize, s.LevelBits.data());
     return sized && positioned && got == static_cast<std::ptrdiff_t>(SampleBlockSize);
 }
 
@@ -56,11 +56,13 @@ void Refill() {
                                                                : SampleBlockSize;
     const std::ptrdiff_t got = s.Files->Read(s.Source, s.SampleBuffer.get(), SampleBlockSize);
     if (got < 0) {
+        // The map still holds the old block, whose last sample stays the current one.
         s.ReadFailed = true;
         s.Limit = pos;
         s.BufferIndex = SampleBlockSize - 1;
         return;
     }
+    BuildLevelBits(s.SampleBuffer.get(), SampleBlockSize, s.LevelBits.data());
     if (static_cast<std::uint32_t>(got) < wanted) {
         // The file is shorter than its size said (it shrank during the run).
         s.Limit = pos + static_cast<std::int32_t>(got);

@@ -2,6 +2,8 @@
 // The sample stream: the WAV recording as a forward-only run of samples with a one-bit level,
 // read in blocks of 32,768 bytes from byte 44 on. SamplePos and SampleCount are
 // ProgressInfo's own two numbers, so the progress window shows them as the stream moves.
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 
@@ -19,6 +21,10 @@ inline constexpr std::int64_t WavHeaderSize = 44;
 struct SampleStreamState {
     // The current block; obtained once by AllocateSampleBuffer and kept until exit.
     std::unique_ptr<std::uint8_t[]> SampleBuffer;
+    // The level of every sample of the block, one bit each, built when the block is read, so
+    // that a wait finds its edge with a few word operations; 8 zero bytes behind the map let
+    // any index be read as a 64-bit word.
+    std::array<std::uint8_t, SampleBlockSize / 8 + 8> LevelBits{};
     // Index of the current sample in SampleBuffer.
     std::uint16_t BufferIndex = 0;
     // The end of the samples the stream hands out: SampleCount, or the position at which a
@@ -53,33 +59,109 @@ std::uint8_t NextSample();
 // a position that any other position can be subtracted from).
 std::int32_t WaitLevelSearch(bool high);
 
+// The stream's position as the decoder carries it through the waits of one bit or byte: held
+// in registers, written back to the stream state before anything else looks at it.
+struct StreamCursor {
+    std::uint32_t Index;   // BufferIndex
+    std::int32_t Pos;      // SamplePos
+    std::int32_t Limit;    // SampleStream.Limit
+    bool Inverse;          // InverseSignal is set
+};
+
+inline StreamCursor LoadCursor() {
+    return {SampleStream.BufferIndex, ProgressInfo.SamplePos, SampleStream.Limit,
+            SettingsData.InverseSignal != 0};
+}
+
+inline void StoreCursor(const StreamCursor& c) {
+    SampleStream.BufferIndex = static_cast<std::uint16_t>(c.Index);
+    ProgressInfo.SamplePos = c.Pos;
+}
+
+inline bool SamplesExhausted(const StreamCursor& c) { return c.Pos >= c.Limit; }
+
 // Waits for the wanted level (before the inversion): returns SamplePos at once when the
 // current sample has it; else consumes samples until one with it has been consumed and
 // returns the new SamplePos, one past that sample.
-inline std::int32_t WaitLevel(bool high) {
-    SampleStreamState& s = SampleStream;
-    const bool raw_high = high != (SettingsData.InverseSignal != 0);
-    const std::uint8_t* buffer = s.SampleBuffer.get();
-    const std::uint32_t index = s.BufferIndex;
-    if (SampleIsHigh(buffer[index]) == raw_high) return ProgressInfo.SamplePos;
+inline std::int32_t WaitLevel(StreamCursor& c, bool high) {
+    const bool raw_high = high != c.Inverse;
+    // Bit k: sample Index + k has the wanted level. Flipped before the shift, so the bits
+    // shifted in at the top never count as found.
+    const std::uint64_t flip = raw_high ? 0 : ~std::uint64_t{0};
+    const std::uint64_t wanted = (LevelWord(SampleStream.LevelBits.data(), c.Index) ^ flip) >> (c.Index % 8);
+    if ((wanted & 1) != 0) return c.Pos;
 
     // The common case, inline: the match lies in this block, and the sample after it is still
     // in this block and in the recording, so neither a refill nor the end is involved.
-    const std::int32_t pos = ProgressInfo.SamplePos;
-    const std::int64_t last_plain = static_cast<std::int64_t>(index) + (s.Limit - pos) - 1;
-    const std::uint32_t to = last_plain < SampleBlockSize - 1
-                                 ? static_cast<std::uint32_t>(last_plain < index ? index : last_plain)
-                                 : SampleBlockSize - 1;
-    if (index + 1 < to) {
-        const std::uint32_t match = FindLevel(buffer, SampleBlockSize, index + 1, to, raw_high);
-        if (match < to) {
-            const std::int32_t next = pos + static_cast<std::int32_t>(match - index) + 1;
-            s.BufferIndex = static_cast<std::uint16_t>(match + 1);
-            ProgressInfo.SamplePos = next;
-            return next;
+    if (wanted != 0) [[likely]] {
+        const auto distance = static_cast<std::uint32_t>(std::countr_zero(wanted));
+        const std::uint32_t match = c.Index + distance;
+        if (match < SampleBlockSize - 1 && distance + 1 < static_cast<std::uint32_t>(c.Limit - c.Pos)) [[likely]] {
+            c.Index = match + 1;
+            c.Pos += static_cast<std::int32_t>(distance) + 1;
+            return c.Pos;
         }
     }
-    return WaitLevelSearch(raw_high);
+    StoreCursor(c);
+    const std::int32_t pos = WaitLevelSearch(raw_high);
+    c = LoadCursor();
+    return pos;
+}
+
+// The two halves of a period, WaitLevel(c, false) then WaitLevel(c, true), found in one level
+// word without touching the stream: true, with `after` the cursor behind them, when both lie
+// inside the word and neither needs a refill or the end of the samples.
+inline bool LowThenHighInWord(const StreamCursor& c, StreamCursor& after) {
+    const std::uint32_t shift = c.Index % 8;
+    const std::uint32_t window = 64 - shift;  // samples the word describes, from Index on
+    const std::uint64_t flip = c.Inverse ? ~std::uint64_t{0} : 0;
+    // Bits of samples that are high after the inversion, and of those that are low.
+    const std::uint64_t high = (LevelWord(SampleStream.LevelBits.data(), c.Index) ^ flip) >> shift;
+    const std::uint64_t low = ~high & (~std::uint64_t{0} >> shift);
+
+    // The wait for low leaves `current` as the offset of the current sample.
+    std::uint32_t current = 0;
+    if ((low & 1) == 0) {
+        if (low == 0) [[unlikely]]
+            return false;
+        current = static_cast<std::uint32_t>(std::countr_zero(low)) + 1;
+    }
+    // The wait for high, from there.
+    if (current >= window - 1) [[unlikely]]
+        return false;
+    if (((high >> current) & 1) == 0) {
+        const std::uint64_t later = high >> (current + 1);
+        if (later == 0) [[unlikely]]
+            return false;
+        current += static_cast<std::uint32_t>(std::countr_zero(later)) + 2;
+    }
+    // Everything consumed lay in this block and in the recording, and the current sample still
+    // does: the same conditions as for a single wait found inline.
+    if (current != 0 &&
+        (c.Index + current > SampleBlockSize - 1 || current >= static_cast<std::uint32_t>(c.Limit - c.Pos))) [[unlikely]]
+        return false;
+    after = c;
+    after.Index += current;
+    after.Pos += static_cast<std::int32_t>(current);
+    return true;
+}
+
+// Exactly WaitLevel(c, false) followed by WaitLevel(c, true); returns the second position.
+inline std::int32_t WaitLowThenHigh(StreamCursor& c) {
+    StreamCursor after;
+    if (LowThenHighInWord(c, after)) [[likely]] {
+        c = after;
+        return c.Pos;
+    }
+    WaitLevel(c, false);
+    return WaitLevel(c, true);
+}
+
+inline std::int32_t WaitLevel(bool high) {
+    StreamCursor c = LoadCursor();
+    const std::int32_t pos = WaitLevel(c, high);
+    StoreCursor(c);
+    return pos;
 }
 
 }  // namespace korvel

@@ -2,6 +2,8 @@
 // acceptance rule and threshold, bits, bytes, words and the edges of one-sample runs.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/pulse_decoder.h"
 #include "engine/sample_stream.h"
 #include "support/engine_fixture.h"
@@ -244,6 +246,84 @@ TEST_F(DecoderTest, AByteIsCompleteOnceItsDataBitsEndedOnEdgesInTheRecording) {
         if (c.complete) {
             EXPECT_EQ(value, c.value) << c.what;
         }
+    }
+}
+
+// The decoder exactly as written, one NextSample at a time: the yardstick for the word-wise
+// waits of the real one.
+namespace literal {
+std::int32_t Wait(bool high) {
+    const bool raw = high != (SettingsData.InverseSignal != 0);
+    if (SampleIsHigh(SampleStream.SampleBuffer[SampleStream.BufferIndex]) == raw) return ProgressInfo.SamplePos;
+    for (;;) {
+        if (SamplesExhausted()) return ProgressInfo.SamplePos;
+        if (SampleIsHigh(NextSample()) == raw) return ProgressInfo.SamplePos;
+    }
+}
+std::int32_t Period() {
+    const std::int32_t first = Wait(true);
+    Wait(false);
+    return Wait(true) - first;
+}
+bool Bit() {
+    const bool one = Period() < static_cast<std::int32_t>(PulseDecoder.PulseThreshold);
+    if (one) {
+        Wait(false);
+        Wait(true);
+    }
+    return one;
+}
+std::uint8_t Byte() {
+    Wait(true);
+    for (;;) {
+        if (SamplesExhausted()) return 0;
+        if (Period() > static_cast<std::int32_t>(PulseDecoder.PulseThreshold)) break;
+    }
+    unsigned value = 0;
+    for (int i = 0; i < 8; ++i) value = (value >> 1) | (Bit() ? 0x80u : 0u);
+    Bit();
+    Bit();
+    return static_cast<std::uint8_t>(value);
+}
+}  // namespace literal
+
+TEST_F(DecoderTest, WordWiseDecodingMatchesTheOneSampleAtATimeDecoder) {
+    std::mt19937 random(1986);
+    for (int trial = 0; trial < 16; ++trial) {
+        // Half periods of 1 to 70 samples around a threshold of 12 (some past the 57 samples
+        // one level word covers), over several blocks, inverted in some trials.
+        SampleWriter w({.High = 129, .Low = 128});
+        while (w.Size() < 32768 * 3 + 1000 * static_cast<std::size_t>(trial)) {
+            const auto half = [&] { return 1 + random() % (random() % 8 == 0 ? 70 : 10); };
+            w.Cycle(half(), half());
+        }
+        const std::uint16_t inverse = trial % 4 == 3 ? 1 : 0;
+        struct Step {
+            std::uint8_t value;
+            std::int32_t pos;
+            std::uint16_t index;
+            bool operator==(const Step&) const = default;
+        };
+        std::vector<Step> fast, slow;
+        for (int pass = 0; pass < 2; ++pass) {
+            StreamOver stream(w.Samples(), 0, inverse);
+            ASSERT_TRUE(stream.started);
+            PulseDecoder.PulseThreshold = static_cast<std::uint16_t>(8 + trial % 9);
+            std::vector<Step>& steps = pass == 0 ? fast : slow;
+            for (int i = 0; i < 100000 && !SamplesExhausted(); ++i) {
+                std::uint8_t value;
+                switch (i % 5) {
+                    case 0: value = pass == 0 ? ReadByte() : literal::Byte(); break;
+                    case 1: value = static_cast<std::uint8_t>(pass == 0 ? ReadBit() : literal::Bit()); break;
+                    default:
+                        value = static_cast<std::uint8_t>(pass == 0 ? MeasurePeriod() : literal::Period());
+                }
+                steps.push_back({value, ProgressInfo.SamplePos, SampleStream.BufferIndex});
+            }
+        }
+        ASSERT_EQ(fast.size(), slow.size()) << "trial " << trial;
+        for (std::size_t i = 0; i < fast.size(); ++i)
+            ASSERT_EQ(fast[i], slow[i]) << "trial " << trial << ", step " << i << " at " << slow[i].pos;
     }
 }
 

@@ -283,8 +283,10 @@ TEST_F(ReadTapeTest, EveryRunStartsFromTheDefaults) {
     host.Target = "";
     host.Inverse = 0;
     host.Errors.clear();
+    const fs::path previous = fs::current_path();
     fs::current_path(dir.path());
     EXPECT_EQ(Run().Message, 1);  // no SOUND001.WAV in the directory
+    fs::current_path(previous);
     ASSERT_EQ(host.DialogSawRecords.size(), 2u);
     for (const SettingsRecord& seen : host.DialogSawRecords) {
         EXPECT_EQ(seen.SourceName.view(), "SOUND001.WAV");
