@@ -75,6 +75,20 @@ close_window() {
     cmp -s "$WORK/tape.lvt" "$WORK/OUT.LVT" || { echo "the program's LVT differs" >&2; exit 1; }
 }
 
+# The terminal's round trip, measured the same way: from a key sent to the screen showing
+# its answer (F1 and the About box), so the program's own share can be told apart.
+round_trip_once() {
+    local t0 t1
+    t0=$(now)
+    tm send-keys -t app F1
+    wait_screen 'Information' 10
+    t1=$(now)
+    tm send-keys -t app Enter
+    local deadline=$((SECONDS + 10))
+    while screen | grep -qF 'Information'; do ((SECONDS < deadline)) || { echo "About box stays" >&2; exit 1; }; done
+    elapsed "$t0" "$t1"
+}
+
 idle_ticks() {  # seconds
     local a b
     a=$(cpu_ticks "$pid")
@@ -83,9 +97,10 @@ idle_ticks() {  # seconds
     echo $((b - a))
 }
 
-ui_times=() convert_times=()
+ui_times=() convert_times=() trip_times=()
 for ((i = 1; i <= REPEATS; i++)); do
     convert_times+=("$(convert_once)")
+    trip_times+=("$(round_trip_once)")
     ui_times+=("$(ui_once)")
     if ((i == REPEATS)); then final_wait_ticks=$(idle_ticks 3); fi
     close_window
@@ -96,11 +111,14 @@ tm send-keys -t app M-x
 median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 ui=$(median "${ui_times[@]}")
 conv=$(median "${convert_times[@]}")
+trip=$(median "${trip_times[@]}")
 ratio=$(perl -e 'printf "%.2f", $ARGV[0] / $ARGV[1]' "$ui" "$conv")
+net=$(perl -e 'printf "%.2f", ($ARGV[0] - $ARGV[2]) / $ARGV[1]' "$ui" "$conv" "$trip")
 hz=$(getconf CLK_TCK)
 echo "korvel-convert: ${convert_times[*]} s (median $conv s)"
 echo "korvel in tmux: ${ui_times[*]} s (median $ui s)"
-echo "ratio: $ratio (goal: at most 1.50)"
+echo "terminal round trip (F1 to the About box): ${trip_times[*]} s (median $trip s)"
+echo "ratio: $ratio (goal: at most 1.50); less the round trip: $net"
 echo "idle processor time over 3 s: main loop $main_loop_ticks ticks, final wait $final_wait_ticks ticks (1 tick = 1/$hz s)"
 ok=1
 perl -e 'exit($ARGV[0] <= 1.5 ? 0 : 1)' "$ratio" || { echo "FAIL: slower than 1.5 times the converter"; ok=0; }
