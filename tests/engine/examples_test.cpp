@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "engine/progress_info.h"
 #include "engine/read_tape.h"
 #include "support/engine_fixture.h"
 #include "support/scripted_host.h"
