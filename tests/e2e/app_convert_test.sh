@@ -36,7 +36,7 @@ cmp "$WORK/tape.lvt" "$WORK/run/OUT.LVT" || fail "the LVT file differs from the 
 pass "F10, Enter, Enter: the tape image comes back byte for byte"
 
 # Second run: a click on "Прочитать" (SGR mouse report, press and release on column 4 of
-# row 1), names typed over the selected defaults.
+# row 1), names typed over the selected defaults, and a click on "Хватит!" at the end.
 corpus=$SOURCE_DIR/../shared/corpus/lvt/bstect.lvt
 if [[ -f $corpus ]]; then
     record "$corpus" "$WORK/run/BASIC.WAV"
@@ -50,10 +50,11 @@ if [[ -f $corpus ]]; then
     wait_for 'Всё! Жмите кнопку...' 60
     screen_has "Читается:      BSTECT" || fail "the window does not name the BASIC tape"
     screen_has "Информация:    $(lvt_summary "$corpus")" || fail "the window lacks the BASIC summary"
-    keys -l ' '
+    # A click on "Хватит!" (window centred at column 21, row 6; the button's face on its row 12).
+    keys -l $'\e[<0;39;18M\e[<0;39;18m'
     wait_gone 'Прогресс'
     cmp <(head -c 22 "$corpus") "$WORK/run/BASIC.LVT" || fail "the BASIC LVT is not its 22 header bytes"
-    pass "a click, typed names, and an end address below the start finish normally"
+    pass "clicks on the menu and the button, typed names, and an end address below the start"
 else
     echo "SKIP: $corpus not found; the second run needs it"
 fi
