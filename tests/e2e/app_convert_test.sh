@@ -30,6 +30,15 @@ screen_has "Записывается:  OUT.LVT" || fail "the window does not nam
 screen_has "Читается:      TAPE01" || fail "the window does not name the tape file"
 screen_has "Информация:    $summary" || fail "the window lacks the header summary $summary"
 screen_has "KC:            $checksum" || fail "the window lacks the checksum $checksum"
+# The terminal resized while the run waits: the window stays whole, the status line moves to
+# the new bottom row, and the run still ends as usual.
+tm resize-window -t app -x 100 -y 30
+wait_for "KC:            $checksum"
+for ((i = 0; i < 100; i++)); do screen_row 29 | grep -q 'Alt-X Выход' && break; sleep 0.05; done
+screen_row 29 | grep -q 'Alt-X Выход' || fail "the status line is not on the bottom row after a resize"
+tm resize-window -t app -x 80 -y 25
+for ((i = 0; i < 100; i++)); do screen_row 24 | grep -q 'Alt-X Выход' && break; sleep 0.05; done
+screen_row 24 | grep -q 'Alt-X Выход' || fail "the status line is not back on row 25"
 keys Escape
 wait_gone 'Прогресс'
 cmp "$WORK/tape.lvt" "$WORK/run/OUT.LVT" || fail "the LVT file differs from the tape image"
