@@ -154,20 +154,28 @@ TEST(AbortPoll, RedrawsTheLinesFromProgressInfoAndAnswersFalseWithoutInput) {
 // for that loop, answers false, and the run goes on to its end with every byte written.
 class AbortPollModal : public ::testing::Test {
 protected:
-    // Gives the event `action` makes at the tenth copy poll; `inside` runs, in turn, each time a loop waits
-    // for input while that poll is still going on.
-    void runWith(const std::function<Event()>& action, std::vector<std::function<void()>> inside) {
+    // A step to take when a loop waits for input inside the poll `afterAction` polls after
+    // the one that took the action.
+    struct Inside {
+        long afterAction;
+        std::function<void()> step;
+    };
+
+    // Gives the event `action` makes at the tenth copy poll; the steps run, in turn, each
+    // time a loop waits for input inside the poll they name, the run standing still.
+    void runWith(const std::function<Event()>& action, std::vector<Inside> inside) {
         int copyPolls = 0;
         h.watch.beforePoll = [&, inside](std::size_t poll) {
+            samplePosAtPoll = ProgressInfo.SamplePos;
             if (!PhaseIs("Загрузка файла...") || ++copyPolls != kActionCopyPoll) return;
             actionPoll = static_cast<long>(poll);
-            samplePosAtAction = ProgressInfo.SamplePos;
             h.give(action());
-            for (const auto& step : inside)
-                h.whenWaiting([this, step] {
-                    EXPECT_EQ(static_cast<long>(h.watch.answers.size()), actionPoll) << "not inside the poll";
-                    EXPECT_EQ(ProgressInfo.SamplePos, samplePosAtAction) << "the run went on";
-                    step();
+            for (const Inside& in : inside)
+                h.whenWaiting([this, in] {
+                    EXPECT_EQ(static_cast<long>(h.watch.answers.size()), actionPoll + in.afterAction)
+                        << "not inside the poll";
+                    EXPECT_EQ(ProgressInfo.SamplePos, samplePosAtPoll) << "the run went on";
+                    in.step();
                 });
         };
         ReadWithDefaults(h);
@@ -182,32 +190,57 @@ protected:
     RecordedTape tape;
     AppHarness h;
     long actionPoll = -1;
-    std::int32_t samplePosAtAction = 0;
+    std::int32_t samplePosAtPoll = 0;  // as the poll going on found it
 };
 
 TEST_F(AbortPollModal, F1ShowsTheAboutBoxAndEscThereOnlyClosesTheBox) {
-    runWith([] { return Event::Key(twin::kbF1); }, {[this] {
+    runWith([] { return Event::Key(twin::kbF1); }, {{0, [this] {
                 EXPECT_TRUE(ScreenHas(h.app, "KORVEL 0.11"));
                 EXPECT_TRUE(ScreenHas(h.app, "Information"));
                 h.terminal.pushKey(twin::kbEsc);
-            }});
+            }}});
     EXPECT_FALSE(ScreenHas(h.app, "KORVEL 0.11"));
 }
 
 // F10 opens the menu; "Прочитать" picked there reaches the handler at the next poll and does
 // not start a second run inside the first.
 TEST_F(AbortPollModal, F10OpensTheMenuAndTheReadCommandPickedThereIsIgnored) {
-    runWith([] { return Event::Key(twin::kbF10); }, {[this] {
+    runWith([] { return Event::Key(twin::kbF10); }, {{0, [this] {
                 // The menu is open on its first item, drawn highlighted.
                 EXPECT_EQ(ScreenAttr(h.app, 2, 0), 0x20) << ScreenRow(h.app, 0);
                 h.terminal.pushKey(twin::kbEnter);
-            }});
+            }}});
     EXPECT_FALSE(h.watch.answers[static_cast<std::size_t>(actionPoll) + 1]);
 }
 
 TEST_F(AbortPollModal, AltXLetsTheRunGoOnAndOnlyMarksTheMainLoopToEnd) {
     EXPECT_FALSE(h.app.quitRequested());
     runWith([] { return Event::Key(twin::kbAltX); }, {});
+    EXPECT_TRUE(h.app.quitRequested());
+}
+
+// A click on the menu bar opens the menu inside the poll; the item released on there is
+// fetched by the next poll, which shows the About box inside itself.
+TEST_F(AbortPollModal, AClickOnTheMenuBarOpensTheMenuAndItsPickComesAtTheNextPoll) {
+    runWith([] { return Event::Mouse(twin::evMouseDown, {3, 0}); },
+            {{0, [this] { h.terminal.pushEvent(Event::Mouse(twin::evMouseMove, {15, 0})); }},
+             {0, [this] { h.terminal.pushEvent(Event::Mouse(twin::evMouseUp, {15, 0}, 0)); }},
+             {1, [this] {
+                  EXPECT_TRUE(ScreenHas(h.app, "KORVEL 0.11"));
+                  h.terminal.pushKey(twin::kbEnter);
+              }}});
+}
+
+// A click on "Alt-X Выход": the status line follows the press, and its quit command is
+// fetched by the next poll; the run goes on all the same.
+TEST_F(AbortPollModal, AClickOnTheQuitItemIsTakenByTheNextPollAndTheRunGoesOn) {
+    bool quitBeforeNextPoll = true;
+    runWith([] { return Event::Mouse(twin::evMouseDown, {3, 24}); },
+            {{0, [this, &quitBeforeNextPoll] {
+                 quitBeforeNextPoll = h.app.quitRequested();
+                 h.terminal.pushEvent(Event::Mouse(twin::evMouseUp, {3, 24}, 0));
+             }}});
+    EXPECT_FALSE(quitBeforeNextPoll);
     EXPECT_TRUE(h.app.quitRequested());
 }
 
@@ -221,13 +254,13 @@ TEST_F(AbortPollModal, DraggingTheWindowMakesTheRunWait) {
             grab = OnScreen(*h.app.ProgressWindow, {8, 0});
             return Event::Mouse(twin::evMouseDown, grab);
         },
-        {[&] { h.terminal.pushEvent(Event::Mouse(twin::evMouseMove, grab + twin::Point{-12, 3})); },
-         [&] {
-             const twin::Point moved = h.app.ProgressWindow->origin;
-             EXPECT_EQ(moved.x, originBefore.x - 12);
-             EXPECT_EQ(moved.y, originBefore.y + 3);
-             h.terminal.pushEvent(Event::Mouse(twin::evMouseUp, grab + twin::Point{-12, 3}, 0));
-         }});
+        {{0, [&] { h.terminal.pushEvent(Event::Mouse(twin::evMouseMove, grab + twin::Point{-12, 3})); }},
+         {0, [&] {
+              const twin::Point moved = h.app.ProgressWindow->origin;
+              EXPECT_EQ(moved.x, originBefore.x - 12);
+              EXPECT_EQ(moved.y, originBefore.y + 3);
+              h.terminal.pushEvent(Event::Mouse(twin::evMouseUp, grab + twin::Point{-12, 3}, 0));
+          }}});
 }
 
 }  // namespace
