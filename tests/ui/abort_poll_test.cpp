@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-
 #include <filesystem>
 
 #include "engine/progress_info.h"
 #include "support/tape_run.h"
-#include "twin/button.h"
 #include "ui/abort_poll.h"
 #include "ui/progress_dialog.h"
 
@@ -19,7 +17,9 @@ namespace {
 using twin::Event;
 using twin::Point;
 
-constexpr int kActionCopyPoll = 10;  // the poll of step 16 is the first with the copy's phase
+// The n-th poll in the copy's phase; the first is the one after the header summary is shown,
+// before any data byte is read.
+constexpr int kActionCopyPoll = 10;
 constexpr std::size_t kHeaderBytes = 22;
 
 // The window's button, where a user would click it.
@@ -68,7 +68,7 @@ TEST_P(AbortPollTable, AnswersAtThePollTheTableNames) {
     EXPECT_EQ(h.stepsLeft(), 0u);
 }
 
-// Copy polls before the action: 9 (the first copy poll follows the poll of step 16), so the
+// Copy polls before the action: 8 (the first poll of the phase comes before the copy), so the
 // bytes written when the copy stops at the action's poll are 8, at the next one 9, and so on.
 constexpr std::size_t kStoppedAtAction = kActionCopyPoll - 2;
 
