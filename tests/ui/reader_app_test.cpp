@@ -40,7 +40,10 @@ void ExpectAboutBox(AppHarness& h) {
     const std::string text = "    KORVEL 0.11";
     for (std::size_t i = 0; i < text.size(); ++i) EXPECT_EQ(s.at(23 + static_cast<int>(i), 10).ch, text[i]);
     EXPECT_NE(ScreenRow(h.app, 14).find("OK"), std::string::npos) << ScreenRow(h.app, 14);
-    EXPECT_EQ(ScreenRow(h.app, 8).find("Information") > 0, true);
+    // Its frame from (20,8) to (59,16): 40 columns and 9 rows.
+    EXPECT_EQ(s.at(20, 8).ch, '\xC9') << ScreenRow(h.app, 8);
+    EXPECT_EQ(s.at(59, 16).ch, '\xBC') << ScreenRow(h.app, 16);
+    EXPECT_NE(s.at(60, 16).ch, '\xBC');
 }
 
 // From the first key to Alt-X in the main loop: F1 and "О программе" show the About box;
