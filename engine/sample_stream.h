@@ -54,9 +54,10 @@ inline bool SamplesExhausted() { return ProgressInfo.SamplePos >= SampleStream.L
 // only when one more sample exists. Never called on an exhausted stream.
 std::uint8_t NextSample();
 
-// Step 3 of a wait, every case: consumes samples until one of raw level `high` has been
-// consumed (returns SamplePos) or the samples end (returns SamplePos, then equal to the end,
-// a position that any other position can be subtracted from).
+// The search of a wait whose current sample lacks the raw level `high`, in every case (block
+// ends, refills, the end of the samples): consumes samples until one of that level has been
+// consumed and returns SamplePos, or, when the samples end first, returns SamplePos then equal
+// to the end of the samples, a position from which any other can be subtracted.
 std::int32_t WaitLevelSearch(bool high);
 
 // The stream's position as the decoder carries it through the waits of one bit or byte: held
