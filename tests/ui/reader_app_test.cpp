@@ -150,6 +150,50 @@ TEST(ReaderApp, AMissingSourceShowsTheErrorBoxAndTheNextRunStartsFromTheDefaults
     EXPECT_EQ(h.watch.errors.size(), 1u);
 }
 
+// The run's failures before its window opens, each in the Error box with its own text; the
+// box closed, nothing is left on the desktop.
+TEST(ReaderApp, FailuresBeforeTheWindowShowTheirMessagesInTheErrorBox) {
+    struct Case {
+        const char* message;
+        std::size_t sourceBytes;  // of SOUND001.WAV; 0: none
+        const char* target;       // typed over OUT.LVT
+        std::uint8_t number;
+        long targetBytes;  // -1: no target file
+    };
+    const Case cases[] = {
+        {"Исходный файл не найден", 0, "OUT.LVT", 1, -1},
+        {"Ошибка создания файла", 40000, "NO-SUCH-DIR/OUT.LVT", 2, -1},
+        {"Ошибка чтения файла", 32811, "OUT.LVT", 3, 9},
+    };
+    for (const Case& c : cases) {
+        WorkDir dir;
+        if (c.sourceBytes) WriteFileBytes(dir.path() / "SOUND001.WAV", Bytes(c.sourceBytes, 0x80));
+        AppHarness h;
+        std::string shown;
+        h.whenWaiting([&h, &c] {
+            h.terminal.pushKey(twin::kbTab);
+            h.terminal.pushKey(twin::kbTab);
+            h.terminal.pushText(c.target);
+            h.terminal.pushKey(twin::kbEnter);
+        });
+        h.whenWaiting([&h, &shown] {
+            shown = ScreenText(h.app);
+            h.terminal.pushKey(twin::kbEnter);
+        });
+        Event read = Event::Command(cmRead);
+        h.app.handleEvent(read);
+        EXPECT_NE(shown.find("Error"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+        EXPECT_EQ(h.watch.errors, std::vector<std::uint8_t>{c.number});
+        EXPECT_EQ(h.watch.windowsOpened, 0);
+        EXPECT_EQ(h.app.desktop()->subviews().size(), 0u);
+        EXPECT_FALSE(ScreenHas(h.app, c.message));
+        const auto target = dir.path() / c.target;
+        if (c.targetBytes < 0) EXPECT_FALSE(std::filesystem::exists(target)) << c.message;
+        else EXPECT_EQ(static_cast<long>(ReadFileBytes(target).size()), c.targetBytes) << c.message;
+    }
+}
+
 // Cancelling the settings dialog leaves an existing target alone and shows nothing.
 TEST(ReaderApp, CancellingTheSettingsTouchesNoFile) {
     RecordedTape tape;
