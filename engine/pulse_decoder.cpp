@@ -9,11 +9,9 @@ PulseDecoderState PulseDecoder;
 namespace {
 constexpr std::int32_t kPilotPeriodsNeeded = 200;
 
-// A period widened against the threshold, compared as signed 32-bit numbers.
+// The threshold widened with zeros: periods are compared with it as signed 32-bit numbers.
 inline std::int32_t Threshold() { return static_cast<std::int32_t>(PulseDecoder.PulseThreshold); }
-}  // namespace
 
-namespace {
 inline std::int32_t MeasurePeriod(StreamCursor& c) {
     const std::int32_t first = WaitLevel(c, true);
     const std::int32_t second = WaitLowThenHigh(c);
@@ -49,7 +47,7 @@ bool CalibratePilot(RunHost& host) {
             counter = 1;
         } else {
             const std::int64_t distance = average > period ? average - period : period - average;
-            if (4 * distance <= average) {
+            if (4 * distance <= average) {  // within a quarter of the average, equality included
                 ++counter;
                 average = (average + period) / 2;  // both are non-negative: rounds down
             } else {
