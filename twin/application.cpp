@@ -116,7 +116,7 @@ void Application::waitForInput() {
 
 void Application::placeCursor() {
     View* leaf = this;
-    while (auto* g = dynamic_cast<Group*>(leaf)) {
+    while (Group* g = leaf->asGroup()) {
         if (!g->current()) break;
         leaf = g->current();
     }

@@ -37,6 +37,9 @@ public:
     View* firstThat(const std::function<bool(View*)>& test) const;  // in z-order, topmost first
 
     // Drawing: the group's background (nothing by default), then the subviews bottom to top.
+    Group* asGroup() override { return this; }
+    const Group* asGroup() const override { return this; }
+
     void draw() override;
     void redraw();
 

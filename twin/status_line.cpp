@@ -13,7 +13,7 @@ std::uint16_t FocusedHelpCtx() {
     for (View* v = app; v;) {
         const std::uint16_t c = v->getHelpCtx();
         if (c != hcNoContext) ctx = c;
-        auto* g = dynamic_cast<Group*>(v);
+        Group* g = v->asGroup();
         v = g ? g->current() : nullptr;
     }
     return ctx;

@@ -16,15 +16,6 @@ struct View::Span {
     terminal::Cell one{};
     std::string_view text;
     int shift = 0;
-
-    terminal::Cell at(int x) const {
-        switch (kind) {
-            case kCells: return cells[x - shift];
-            case kRepeat: return one;
-            case kText: return {text[static_cast<std::size_t>(x - shift)], one.attr};
-        }
-        return one;
-    }
 };
 
 View::View(const Rect& bounds) : origin(bounds.a), size(bounds.b - bounds.a) {}
@@ -103,15 +94,31 @@ bool View::putSpan(const View* view, int y, int x1, int x2, const Span* src, boo
         terminal::ScreenBuffer& screen = app->screen();
         if (y >= screen.height()) return false;
         x2 = std::min(x2, screen.width());
-        for (int x = x1; x < x2; ++x) {
-            terminal::Cell c = src->at(x);
+        if (x1 >= x2) return true;
+        // The kind is settled once per span, not per cell: this loop runs for every cell of
+        // every draw, the progress lines' at each poll among them.
+        terminal::Cell* row = &screen.at(0, y);
+        bool changed = false;
+        auto store = [&](int x, terminal::Cell c) {
             if (shadow) c.attr = AppColors::shadow;
-            terminal::Cell& dst = screen.at(x, y);
-            if (!(dst == c)) {
-                dst = c;
-                screen.dirty = true;
+            if (!(row[x] == c)) {
+                row[x] = c;
+                changed = true;
             }
+        };
+        switch (src->kind) {
+            case Span::kCells:
+                for (int x = x1; x < x2; ++x) store(x, src->cells[x - src->shift]);
+                break;
+            case Span::kRepeat:
+                for (int x = x1; x < x2; ++x) store(x, src->one);
+                break;
+            case Span::kText:
+                for (int x = x1; x < x2; ++x)
+                    store(x, {src->text[static_cast<std::size_t>(x - src->shift)], src->one.attr});
+                break;
         }
+        if (changed) screen.dirty = true;
         return true;
     }
     const auto& z = owner->zOrder_;
@@ -163,7 +170,7 @@ bool View::maskSpan(const Group* group, std::size_t above, int y, int x1, int x2
 void View::writeSpan(int x, int y, int w, const Span& src) {
     if (w <= 0) return;
     // A group's own cells (the desktop's pattern) lie beneath its subviews and their shadows.
-    if (const auto* g = dynamic_cast<const Group*>(this)) maskSpan(g, 0, y, x, x + w, &src, false);
+    if (const Group* g = asGroup()) maskSpan(g, 0, y, x, x + w, &src, false);
     else putSpan(this, y, x, x + w, &src, false);
 }
 
@@ -195,7 +202,7 @@ void View::writeStr(int x, int y, std::string_view text, std::uint8_t attr) {
 
 const ColorScheme& View::colors() const {
     for (const View* v = owner_; v; v = v->owner_)
-        if (const auto* w = dynamic_cast<const Window*>(v)) return w->colors();
+        if (const Window* w = v->asWindow()) return w->colors();
     return SchemeFor(wpGrayWindow);
 }
 

@@ -13,6 +13,7 @@
 namespace twin {
 
 class Group;
+class Window;
 
 // Option bits.
 enum : std::uint16_t {
@@ -88,6 +89,13 @@ public:
     // Colours: the scheme of the nearest window among the owners (a view outside any window
     // gets the gray scheme).
     virtual const ColorScheme& colors() const;
+
+    // What kind of view this is, without a run-time type search: the draw and the idle step
+    // ask on every poll, so these are plain virtual calls.
+    virtual Group* asGroup() { return nullptr; }
+    virtual const Group* asGroup() const { return nullptr; }
+    virtual Window* asWindow() { return nullptr; }
+    virtual const Window* asWindow() const { return nullptr; }
 
     // The text cursor, relative to the view; shown by the terminal while the view is focused.
     Point cursor;

@@ -85,7 +85,7 @@ void Window::dragWindow(Event& event) {
 Frame::Frame(const Rect& bounds) : View(bounds) {}
 
 void Frame::draw() {
-    const auto* win = dynamic_cast<const Window*>(owner());
+    const Window* win = owner() ? owner()->asWindow() : nullptr;
     const ColorScheme& sc = colors();
     // A dragged window shows single lines, as a passive one does, so the user sees it move.
     const bool active = win && win->getState(sfActive) && !win->getState(sfDragging);
@@ -132,7 +132,7 @@ void Frame::draw() {
 void Frame::handleEvent(Event& event) {
     View::handleEvent(event);
     if (event.what != evMouseDown) return;
-    auto* win = dynamic_cast<Window*>(owner());
+    Window* win = owner() ? owner()->asWindow() : nullptr;
     if (!win) return;
     const Point p = makeLocal(event.mouse.where);
     if (p.y != 0) return;

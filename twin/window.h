@@ -22,6 +22,8 @@ public:
     std::string title;
 
     const ColorScheme& colors() const override;
+    Window* asWindow() override { return this; }
+    const Window* asWindow() const override { return this; }
     void handleEvent(Event& event) override;  // cmClose: a modal window puts back cancel, a modeless one closes
     void setState(std::uint16_t flag, bool enable) override;
     virtual void close();  // takes the window off its owner and destroys it
