@@ -18,7 +18,8 @@ tm pipe-pane -t convert -o "cat >> '$WORK/terminal.log'"
 tm send-keys -t convert "'$CONVERT' SOUND.WAV OUT.LVT; echo CONVERT-EXIT=\$?" Enter
 
 deadline=$((SECONDS + 60))
-until tm capture-pane -p -t convert | grep -q 'CONVERT-EXIT='; do
+# The typed command line holds "CONVERT-EXIT=" too: wait for the number the shell prints.
+until tm capture-pane -p -t convert | grep -q 'CONVERT-EXIT=[0-9]'; do
     ((SECONDS < deadline)) || fail "the converter did not finish in the terminal"
     sleep 0.05
 done
