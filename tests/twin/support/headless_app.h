@@ -1,10 +1,11 @@
 #pragma once
-// An application on the headless terminal, without menu items or status items, for driving
-// controls and dialogs through the real event loop.
+// An application on the headless terminal, for driving views, controls and dialogs through the
+// real event loop; by default its bars have no items.
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/cp866.h"
 #include "twin/application.h"
@@ -12,18 +13,24 @@
 
 namespace twin_test {
 
+// Bars with no items: the default for driving controls and dialogs.
+inline twin::Application::Hooks BareBars() {
+    twin::Application::Hooks hooks;
+    hooks.initStatusLine = [](const twin::Rect& r) {
+        return std::make_unique<twin::StatusLine>(twin::Rect(r.a.x, r.b.y - 1, r.b.x, r.b.y),
+                                                  std::vector<twin::StatusDef>{});
+    };
+    hooks.initMenuBar = [](const twin::Rect& r) {
+        return std::make_unique<twin::MenuBar>(twin::Rect(r.a.x, r.a.y, r.b.x, r.a.y + 1),
+                                               std::vector<twin::MenuItem>{});
+    };
+    return hooks;
+}
+
 class HeadlessApp {
 public:
-    explicit HeadlessApp(int width = 80, int height = 25) : backend(width, height) {
-        twin::Application::Hooks hooks;
-        hooks.initStatusLine = [](const twin::Rect& r) {
-            return std::make_unique<twin::StatusLine>(twin::Rect(r.a.x, r.b.y - 1, r.b.x, r.b.y),
-                                                      std::vector<twin::StatusDef>{});
-        };
-        hooks.initMenuBar = [](const twin::Rect& r) {
-            return std::make_unique<twin::MenuBar>(twin::Rect(r.a.x, r.a.y, r.b.x, r.a.y + 1),
-                                                   std::vector<twin::MenuItem>{});
-        };
+    explicit HeadlessApp(int width = 80, int height = 25, const twin::Application::Hooks& hooks = BareBars())
+        : backend(width, height) {
         app = std::make_unique<twin::Application>(backend, hooks);
         backend.onStarved = [this](twin::terminal::HeadlessBackend&) {
             if (steps_.empty()) return;
