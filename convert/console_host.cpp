@@ -4,7 +4,7 @@
 #include "convert/progress_bar.h"
 #include "convert/terminal_text.h"
 #include "engine/progress_info.h"
-#include "engine/run_texts.h"
+#include "engine/read_tape.h"
 
 namespace korvel::convert {
 namespace {
@@ -14,8 +14,6 @@ constexpr std::uint16_t kAccept = 10;
 // polls, since the calibration polls once per period.
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr std::uint32_t kPollsPerClock = 64;
-
-bool SameText(const PText* a, const PText& b) { return a != nullptr && a->view() == b.view(); }
 
 }  // namespace
 
@@ -46,7 +44,8 @@ bool ConsoleHost::OpenProgressWindow() {
 }
 
 bool ConsoleHost::PollAbort() {
-    if (SameText(ProgressInfo.OperationText, RunTexts().Done)) return true;
+    // A console has no button to press: the run's final wait ends at once.
+    if (RunAwaitingClose()) return true;
     if (interrupted_ != 0) {
         stopped_by_interrupt_ = true;
         return true;
