@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/terminal_text.h"
+
 namespace korvel::convert {
 
 Arguments ParseArguments(std::span<const char* const> args) {
@@ -19,7 +21,8 @@ Arguments ParseArguments(std::span<const char* const> args) {
             } else if (arg == "--inverse" || arg == "-i") {
                 parsed.Inverse = true;
             } else if (parsed.Error.empty()) {
-                parsed.Error = "неизвестный ключ: " + std::string(arg);
+                // The message goes to the terminal: the option is shown escaped, as names are.
+                parsed.Error = "неизвестный ключ: " + EscapeUtf8(arg);
             }
             continue;
         }

@@ -45,5 +45,13 @@ TEST(Arguments, CommandLines) {
     }
 }
 
+TEST(Arguments, AnUnknownOptionIsNamedEscaped) {
+    // The message is printed on the terminal: an option of control bytes must not act there.
+    const std::vector<const char*> args = {"--\x1b]0;X\x07", "a.wav", "b.lvt"};
+    const Arguments parsed = ParseArguments(args);
+    EXPECT_NE(parsed.Error.find("--\\x1B]0;X\\x07"), std::string::npos) << parsed.Error;
+    for (char c : parsed.Error) EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << parsed.Error;
+}
+
 }  // namespace
 }  // namespace korvel::convert
