@@ -195,7 +195,12 @@ RunResult Convert(RunHost& host, FileAccess& files) {
     Run.Source = FileAccess::NoFile;
     const bool target_closed = files.Close(Run.Target);
     Run.Target = FileAccess::NoFile;
-    if (!target_closed) return Fail(kWriteFailed);
+    if (!target_closed) {
+        // The window is drawn again around the message box; it must not claim the run done
+        // over a file whose data may not have reached the disk.
+        SetText(ProgressInfo.OperationText, texts.Loading);
+        return Fail(kWriteFailed);
+    }
 
     Run.AwaitingClose = true;
     while (!host.PollAbort()) {

@@ -408,6 +408,8 @@ TEST_F(ReadTapeTest, AFailingDataWriteOrCloseIsReportedNotShownAsDone) {
         EXPECT_EQ(result.End, RunEnd::Failed) << c.what;
         EXPECT_EQ(ErrorNumbers(), (std::vector<std::uint8_t>{4})) << c.what;
         EXPECT_TRUE(host.Errors[0].WindowOpen) << c.what;
+        // The window is drawn again around the message box: it must not say the run is done.
+        EXPECT_NE(host.Errors[0].Operation, kDone) << c.what;
         EXPECT_FALSE(ReachedFinalWait()) << c.what;
     }
 }

@@ -33,7 +33,9 @@ std::uint16_t ScriptedHost::RunSettingsDialog(SettingsRecord& settings) {
 }
 
 void ScriptedHost::ShowErrorMessage(std::uint8_t number, const PText& text) {
-    Errors.push_back({number, Utf8(text), WindowOpen});
+    ErrorRecord error{number, Utf8(text), WindowOpen, {}};
+    if (ProgressInfo.OperationText) error.Operation = Utf8(*ProgressInfo.OperationText);
+    Errors.push_back(error);
 }
 
 bool ScriptedHost::OpenProgressWindow() {

@@ -22,6 +22,8 @@ struct ErrorRecord {
     std::uint8_t Number = 0;
     std::string Text;  // UTF-8
     bool WindowOpen = false;
+    // OperationText as the window behind the message box would show it.
+    std::string Operation;
 };
 
 class ScriptedHost : public korvel::RunHost {
