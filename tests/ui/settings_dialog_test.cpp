@@ -261,6 +261,15 @@ TEST_F(SettingsDialogTest, ClicksFocusThroughLabelsAndPressButtonsWithoutMovingT
     EXPECT_EQ(execute(record), twin::cmCancel);
 }
 
+// Both browses open the file dialog with its name line labelled "Имя" and the two buttons of
+// options word 2: "Open", the default, and "Cancel" (no OK, Replace or Clear button).
+void ExpectBrowseDialogParts(twin::Application& app) {
+    EXPECT_TRUE(ScreenHas(app, "Имя")) << ScreenText(app);
+    EXPECT_TRUE(ScreenHas(app, " Open ")) << ScreenText(app);
+    EXPECT_TRUE(ScreenHas(app, " Cancel ")) << ScreenText(app);
+    for (const char* other : {" OK ", "Replace", "Clear"}) EXPECT_FALSE(ScreenHas(app, other)) << other;
+}
+
 // A file named in the browse arrives in its line as a full path, selected whole; only the
 // browse's own line changes, and the record only when the dialog is accepted.
 TEST_F(SettingsDialogTest, BrowsesPutTheNamedFileIntoTheirOwnLine) {
@@ -270,6 +279,7 @@ TEST_F(SettingsDialogTest, BrowsesPutTheNamedFileIntoTheirOwnLine) {
     h.whenWaiting([this] { click(at(33, 6)); });  // the target's "Выбор"
     h.whenWaiting([this] {
         EXPECT_TRUE(ScreenHas(h.app, "Сохранить файл"));
+        ExpectBrowseDialogParts(h.app);
         EXPECT_TRUE(ScreenHas(h.app, "old.lvt")) << ScreenText(h.app);
         EXPECT_FALSE(ScreenHas(h.app, "TAPE.WAV"));
         h.terminal.pushText("NEW");
@@ -283,6 +293,7 @@ TEST_F(SettingsDialogTest, BrowsesPutTheNamedFileIntoTheirOwnLine) {
     });
     h.whenWaiting([this] {
         EXPECT_TRUE(ScreenHas(h.app, "Открыть файл"));
+        ExpectBrowseDialogParts(h.app);
         EXPECT_TRUE(ScreenHas(h.app, "TAPE.WAV")) << ScreenText(h.app);
         EXPECT_FALSE(ScreenHas(h.app, "old.lvt"));
         h.terminal.pushText("TAPE.WAV");
