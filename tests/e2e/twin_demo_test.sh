@@ -72,6 +72,13 @@ tm send-keys -t e2e Escape
 wait_for "Клавиша: 011B"
 tm send-keys -t e2e M-a
 wait_for "Клавиша: 1E00"
+# Alt with a letter of the Russian layout is the key it is on, as on a PC: Esc then "ы" is
+# Alt-S, not an Esc (which would cancel a dialog) followed by a letter.
+tm send-keys -t e2e F2
+wait_for "Клавиша: 3C00"
+tm send-keys -t e2e -l $'\eы'
+wait_for "Клавиша: 1F00"
+tm capture-pane -t e2e -p | grep -qF "Текст: hЖы" && fail "the Alt letter was typed as text"
 
 # A press and release at column 10, row 6 (1-based) of the screen.
 tm send-keys -t e2e -l $'\e[<0;10;6M\e[<0;10;6m'

@@ -69,6 +69,17 @@ TEST(InputDecoder, KeysAsAPcReportsThem) {
         {"\xd1\x8f", {0x00EF}},          // я
         {"\xd0\x81", {0x00F0}},          // Ё
         {"\xe2\x96\x91", {0x00B0}},      // ░
+        // Alt with any key is the key's Alt code, never a lone Esc (which cancels a dialog):
+        // punctuation, shifted symbols, control keys, and letters of a Cyrillic layout by
+        // the key they are on, so Alt-X in the Russian layout still quits.
+        {"\x1b,", {0x3300}}, {"\x1b/", {0x3500}}, {"\x1b!", {0x7800}}, {"\x1b ", {0x3900}},
+        {"\x1b\r", {0x1C00}}, {"\x1b\t", {0xA500}}, {"\x1b\x7f", {0x0E00}},
+        {"\x1b\xd1\x87", {kbAltX}},         // ч
+        {"\x1b\xd0\xa7", {kbAltX}},         // Ч
+        {"\x1b\xd1\x84", {AltKey('A')}},    // ф
+        {"\x1b\xd1\x85", {0x1A00}},         // х, on the '[' key
+        {"\x1b\xd1\x91", {0x2900}},         // ё, on the '`' key
+        {"\x1b\xc3\xa9", {}},               // é: no PC code, and no Esc either
         // Two keys at once, and an Esc before a sequence.
         {"\x1b\x1b[A", {kbEsc, kbUp}},
         {"ab", {0x1E61, 0x3062}},
@@ -131,6 +142,7 @@ TEST(InputDecoder, AnIncompleteEndWaitsUnlessNothingMoreCame) {
         {"\x1b[<0;10", 0, {kbEsc, 0x1A5B, 0x333C, 0x0B30, 0x273B, 0x0231, 0x0B30}},
         {"\x1bO", 0, {kbEsc, 0x184F}},
         {"\xd0", 0, {}},                       // half a Cyrillic letter
+        {"\x1b\xd1", 0, {kbEsc}},              // Alt and half of one: Esc, the half dropped
     };
     for (const auto& c : cases) {
         std::deque<Event> out;
@@ -140,7 +152,7 @@ TEST(InputDecoder, AnIncompleteEndWaitsUnlessNothingMoreCame) {
 }
 
 TEST(InputDecoder, ASequenceSplitAcrossReadsDecodesAsAWhole) {
-    const std::string whole = "x\x1b[<0;10;5M\x1b[21~\xd0\x96\x1bx";
+    const std::string whole = "x\x1b[<0;10;5M\x1b[21~\xd0\x96\x1bx\x1b\xd1\x87";
     std::deque<Event> once;
     DecodeInput(whole, false, once);
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {

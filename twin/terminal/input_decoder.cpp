@@ -48,14 +48,47 @@ std::uint16_t ControlKey(unsigned char c) {
     return 0;
 }
 
-// Alt plus a printable ASCII character: letters and digits have PC codes, others none.
+// Alt plus a printable ASCII character, as a PC reports it: the key's scan code and character
+// 0 (letters, punctuation), or the codes of their own for the digits, '-' and '='. A shifted
+// symbol is its key's Alt code.
 std::uint16_t AltOf(unsigned char c) {
+    static constexpr char kShifted[] = "!1@2#3$4%5^6&7*8(9)0_-+={[}]:;\"'<,>.?/|\\~`";
+    for (std::size_t k = 0; k + 1 < sizeof kShifted; k += 2)
+        if (c == static_cast<unsigned char>(kShifted[k])) c = static_cast<unsigned char>(kShifted[k + 1]);
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return AltKey(static_cast<char>(c));
     if (c >= '1' && c <= '9') return static_cast<std::uint16_t>((0x78 + (c - '1')) << 8);
     if (c == '0') return 0x8100;
     if (c == '-') return 0x8200;
     if (c == '=') return 0x8300;
+    if (c >= 0x20 && c < 0x7F) return Key(kAsciiScan[c - 0x20], 0);
     return 0;
+}
+
+// Alt plus a control key the terminal sends as a control byte.
+std::uint16_t AltOfControl(unsigned char c) {
+    switch (c) {
+        case 0x0D: return 0x1C00;  // Alt-Enter
+        case 0x09: return 0xA500;  // Alt-Tab
+        case 0x08:
+        case 0x7F: return 0x0E00;  // Alt-Backspace
+        default: return 0;
+    }
+}
+
+// Alt plus a letter typed in a Cyrillic layout: the PC reports the key, not the letter, so
+// Alt-Ч is Alt-X. The keys of the usual Russian and Ukrainian layouts, by their US letter.
+std::uint16_t AltOfCyrillic(char32_t cp) {
+    static constexpr char kRussian[] = "f,dult;pbqrkvyjghcnea[wxio]sm'.z";  // а..я
+    if (cp >= 0x0410 && cp <= 0x042F) cp += 0x20;  // upper case
+    if (cp >= 0x0430 && cp <= 0x044F) return AltOf(static_cast<unsigned char>(kRussian[cp - 0x0430]));
+    switch (cp) {
+        case 0x0401: case 0x0451: return AltOf('`');  // Ё ё
+        case 0x0406: case 0x0456: return AltOf('s');  // І і
+        case 0x0407: case 0x0457: return AltOf(']');  // Ї ї
+        case 0x0404: case 0x0454: return AltOf('\'');  // Є є
+        case 0x0490: case 0x0491: return AltOf('`');  // Ґ ґ
+        default: return 0;
+    }
 }
 
 // xterm's modifier parameter: 2 shift, 3 alt, 5 ctrl (and sums).
@@ -218,6 +251,20 @@ int Utf8Length(unsigned char c) {
     return 0;
 }
 
+// The character of a whole UTF-8 sequence of `len` bytes at the start of `s`; false when it
+// is cut short or malformed.
+bool DecodeUtf8(std::string_view s, int len, char32_t& cp) {
+    if (len <= 0 || s.size() < static_cast<std::size_t>(len)) return false;
+    const auto lead = static_cast<unsigned char>(s[0]);
+    cp = lead & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (int k = 1; k < len; ++k) {
+        const auto cc = static_cast<unsigned char>(s[static_cast<std::size_t>(k)]);
+        if ((cc & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::uint16_t KeyOfChar(unsigned char ch) {
@@ -267,11 +314,22 @@ std::size_t DecodeInput(std::string_view s, bool final, std::deque<Event>& out) 
                 ++i;
                 continue;
             }
-            if (c1 >= 0x20 && c1 < 0x7F) {
-                const std::uint16_t alt = AltOf(c1);
-                if (alt) {
-                    PushKey(out, alt);
-                    i += 2;
+            // Alt plus a key. A lone Esc must not come of it: in a dialog it cancels.
+            const std::uint16_t alt = c1 < 0x80 ? (c1 >= 0x20 && c1 < 0x7F ? AltOf(c1) : AltOfControl(c1)) : 0;
+            if (alt) {
+                PushKey(out, alt);
+                i += 2;
+                continue;
+            }
+            if (c1 >= 0x80) {
+                const int len = Utf8Length(c1);
+                const std::string_view ch = rest.substr(1);
+                if (len > 0 && ch.size() < static_cast<std::size_t>(len) && !final) return i;
+                char32_t cp = 0;
+                if (len > 0 && DecodeUtf8(ch, len, cp)) {
+                    // An Alt letter of another layout; one the PC has no code for is dropped.
+                    PushKey(out, AltOfCyrillic(cp));
+                    i += 1 + static_cast<std::size_t>(len);
                     continue;
                 }
             }
@@ -302,17 +360,8 @@ std::size_t DecodeInput(std::string_view s, bool final, std::deque<Event>& out) 
             ++i;
             continue;
         }
-        char32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(rest[static_cast<std::size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) {
+        char32_t cp = 0;
+        if (!DecodeUtf8(rest, len, cp)) {
             ++i;
             continue;
         }

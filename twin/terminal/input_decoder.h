@@ -18,7 +18,9 @@ namespace twin::terminal {
 // returns the number of bytes used. An incomplete sequence at the end (a lone Esc, part of an
 // escape sequence or of a UTF-8 character) is left unused unless `final` is set, which says
 // no more bytes followed in time: a lone Esc is then the Esc key, and a broken sequence gives
-// Esc followed by its bytes as typed. Bytes that mean nothing are dropped.
+// Esc followed by its bytes as typed. Esc before a key is Alt with that key, as a PC reports
+// it whatever the keyboard layout (Esc then "ч" is Alt-X); it never leaves a lone Esc behind,
+// which would cancel a dialog. Bytes that mean nothing are dropped.
 std::size_t DecodeInput(std::string_view bytes, bool final, std::deque<Event>& out);
 
 // The PC key code of a printable character (code page 866): the US keyboard's scan code of
