@@ -59,6 +59,8 @@ if [[ -f $corpus ]]; then
     wait_for 'Всё! Жмите кнопку...' 60
     screen_has "Читается:      BSTECT" || fail "the window does not name the BASIC tape"
     screen_has "Информация:    $(lvt_summary "$corpus")" || fail "the window lacks the BASIC summary"
+    # No data byte was copied: the checksum is that of the empty data the file holds.
+    screen_has "KC:            0000 " || fail "the checksum of no data bytes is not 0000"
     # A click on "Хватит!" (window centred at column 21, row 6; the button's face on its row 12).
     keys -l $'\e[<0;39;18M\e[<0;39;18m'
     wait_gone 'Прогресс'
