@@ -7,6 +7,7 @@
 #include "engine/progress_info.h"
 #include "engine/pulse_decoder.h"
 #include "engine/run_texts.h"
+#include "fuzz/decoder_yardstick.h"
 #include "fuzz/memory_files.h"
 
 namespace korvel::fuzz {
@@ -156,11 +157,18 @@ FuzzOutcome RunOnInput(const std::uint8_t* data, std::size_t size) {
 
     static constexpr unsigned kFailReadAt[4] = {0, 2, 3, 5};
     static constexpr unsigned kFailWriteAt[4] = {0, 1, 2, 6};
-    MemoryFiles files(RecordingOf(data, size), kFailReadAt[(flags >> 3) & 3], kFailWriteAt[(flags >> 5) & 3]);
+    const std::vector<std::uint8_t> recording = RecordingOf(data, size);
+    MemoryFiles files(recording, kFailReadAt[(flags >> 3) & 3], kFailWriteAt[(flags >> 5) & 3]);
     ScriptedHost host((flags & 1) != 0, cancel_at);
     outcome.Result = ReadTape(host, files);
     outcome.Violation = Check(outcome.Result, host, files);
     outcome.Target = files.Target();
+    // The same recording once more, step by step against the definitions, at the threshold
+    // its own pilot tone gave (or the compact tests' 12 when none locked).
+    if (outcome.Violation.empty()) {
+        const std::uint16_t threshold = PulseDecoder.PulseThreshold != 0 ? PulseDecoder.PulseThreshold : 12;
+        outcome.Violation = DecoderDisagreement(recording, (flags & 1) != 0, threshold);
+    }
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One headless conversion over arbitrary bytes, and the checks every run must pass whatever
-// the recording holds. The libFuzzer target and the regression test both run it.
+// the recording holds; then the recording's waits and decoding against their definitions
+// (decoder_yardstick.h). The libFuzzer target and the regression test both run it.
 //
 // The input: byte 0 holds flags (bit 0: the inverse setting; bit 1: the rest is run-length
 // coded, each byte a run of (byte & 0x7F) + 1 samples, high when bit 7 is set, so that pilot

@@ -1,0 +1,140 @@
+#include "fuzz/decoder_yardstick.h"
+
+#include "engine/level_scan.h"
+#include "engine/progress_info.h"
+#include "engine/pulse_decoder.h"
+#include "engine/sample_stream.h"
+#include "engine/settings.h"
+#include "fuzz/memory_files.h"
+
+namespace korvel::fuzz {
+namespace {
+
+// The definitions, sample by sample. Misses counts the waits that ran out of samples before
+// finding their level, as the engine's own count does.
+struct Literal {
+    std::uint32_t Misses = 0;
+
+    std::int32_t Wait(bool high) {
+        const bool raw = high != (SettingsData.InverseSignal != 0);
+        if (SampleIsHigh(SampleStream.SampleBuffer[SampleStream.BufferIndex]) == raw)
+            return ProgressInfo.SamplePos;
+        for (;;) {
+            if (SamplesExhausted()) {
+                ++Misses;
+                return ProgressInfo.SamplePos;
+            }
+            if (SampleIsHigh(NextSample()) == raw) return ProgressInfo.SamplePos;
+        }
+    }
+    std::int32_t Period() {
+        const std::int32_t first = Wait(true);
+        Wait(false);
+        return Wait(true) - first;
+    }
+    std::int32_t Threshold() const { return PulseDecoder.PulseThreshold; }
+    bool Bit(std::uint32_t& misses_after_measuring) {
+        const bool one = Period() < Threshold();
+        misses_after_measuring = Misses;
+        if (one) {
+            Wait(false);
+            Wait(true);
+        }
+        return one;
+    }
+    // The byte, and whether its start bit and eight data bits were measured without a miss.
+    std::uint8_t Byte(bool& complete) {
+        complete = false;
+        Wait(true);
+        std::uint32_t before;
+        for (;;) {
+            if (SamplesExhausted()) return 0;
+            before = Misses;
+            if (Period() > Threshold()) break;
+        }
+        unsigned value = 0;
+        std::uint32_t after = before;
+        for (int i = 0; i < 8; ++i) value = (value >> 1) | (Bit(after) ? 0x80u : 0u);
+        complete = after == before;
+        std::uint32_t dropped;
+        Bit(dropped);
+        Bit(dropped);
+        return static_cast<std::uint8_t>(value);
+    }
+};
+
+struct Step {
+    std::int32_t Value;
+    std::int32_t Pos;
+    std::uint16_t Index;
+    bool operator==(const Step&) const = default;
+};
+
+// One script step with the engine (`literal` null) or the definitions.
+Step Take(int step, Literal* literal) {
+    std::int32_t value = 0;
+    bool complete = false;
+    switch (step % 7) {
+    case 0:
+    case 1: {
+        const bool high = step % 7 == 0;
+        value = literal ? literal->Wait(high) : WaitLevel(high);
+        break;
+    }
+    case 2:
+    case 5: value = literal ? literal->Period() : MeasurePeriod(); break;
+    case 3: {
+        std::uint32_t misses;
+        value = literal ? literal->Bit(misses) : ReadBit();
+        break;
+    }
+    default:
+        if (literal) {
+            value = literal->Byte(complete);
+        } else {
+            value = ReadByte();
+            complete = PulseDecoder.LastByteComplete;
+        }
+        value |= complete ? 0x100 : 0;
+    }
+    return {value, ProgressInfo.SamplePos, SampleStream.BufferIndex};
+}
+
+constexpr int kMaxSteps = 40000;
+constexpr int kStepsPastTheEnd = 7;
+
+bool Script(const std::vector<std::uint8_t>& wav, bool inverse, std::uint16_t threshold,
+            Literal* literal, std::vector<Step>& steps) {
+    MemoryFiles files(wav);
+    const FileAccess::Handle source = files.OpenExisting({});
+    SettingsData.InverseSignal = inverse ? 1 : 0;
+    PulseDecoder.PulseThreshold = threshold;
+    const bool started = StartSampleStream(files, source);
+    int past_the_end = 0;
+    for (int step = 0; started && step < kMaxSteps && past_the_end < kStepsPastTheEnd; ++step) {
+        steps.push_back(Take(step, literal));
+        if (SamplesExhausted()) ++past_the_end;
+    }
+    files.Close(source);
+    SettingsData.InverseSignal = 0;
+    return started;
+}
+
+}  // namespace
+
+std::string DecoderDisagreement(const std::vector<std::uint8_t>& wav, bool inverse,
+                                std::uint16_t threshold) {
+    std::vector<Step> engine, definition;
+    Literal literal;
+    if (!Script(wav, inverse, threshold, nullptr, engine)) return {};
+    Script(wav, inverse, threshold, &literal, definition);
+    if (engine.size() != definition.size()) return "the decoders ran out of samples at different steps";
+    for (std::size_t i = 0; i < engine.size(); ++i) {
+        if (engine[i] == definition[i]) continue;
+        return "the decoder parts from its definition at step " + std::to_string(i) + ", sample " +
+               std::to_string(definition[i].Pos);
+    }
+    return {};
+}
+
+}  // namespace korvel::fuzz
