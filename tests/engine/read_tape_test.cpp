@@ -431,6 +431,13 @@ TEST_F(ReadTapeTest, AFailedRefillIsReportedAsAReadError) {
     EXPECT_LT(out.size(), lvt.size());
     EXPECT_EQ(out, Head(lvt, out.size()));
     EXPECT_FALSE(ReachedFinalWait());
+
+    // The failure belongs to that run: the next one over the same recording reads it whole.
+    files = FaultyFiles{};
+    FreshHost();
+    EXPECT_EQ(Run().End, RunEnd::Complete);
+    EXPECT_TRUE(host.Errors.empty());
+    EXPECT_EQ(Output(), lvt);
 }
 
 TEST_F(ReadTapeTest, AFailedRefillBeforeTheCopyIsReportedToo) {
