@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The windowing layer in a real terminal: tmux runs the demo program, types keys (Ctrl-C
 # among them, which must arrive as a key), types Cyrillic text, clicks with SGR mouse reports,
-# quits through the menu bar by mouse; further runs end by SIGTERM, by a crash signal, by an
-# uncaught exception and by Alt-X. After each way out the terminal must be back: off the
-# alternate screen and in its usual line mode.
+# quits through the menu bar by mouse; further runs end by SIGTERM, by a crash signal, by a
+# stack overflow, by an unexpected signal, by an uncaught exception and by Alt-X. After each
+# way out the terminal must be back: off the alternate screen and in its usual line mode.
 set -euo pipefail
 BUILD_DIR=$1
 DEMO=$BUILD_DIR/tests/twin_demo
@@ -124,6 +124,22 @@ demo_pid=$(pgrep -P "$pid" -f twin_demo | head -1)
 [[ -n $demo_pid ]] || fail "no demo process"
 kill -SEGV "$demo_pid"
 wait_for "EXIT=139"
+expect_restored
+
+# A stack overflow: its SIGSEGV has no stack left but the handler's own.
+tm send-keys -t e2e "clear; $DEMO; echo EXIT=\$?" Enter
+wait_for "Демо"
+tm send-keys -t e2e F8
+wait_for "EXIT=139"
+expect_restored
+
+# A signal the program does not expect, whose default ends it all the same.
+tm send-keys -t e2e "clear; $DEMO; echo EXIT=\$?" Enter
+wait_for "Демо"
+demo_pid=$(pgrep -P "$pid" -f twin_demo | head -1)
+[[ -n $demo_pid ]] || fail "no demo process"
+kill -USR1 "$demo_pid"
+wait_for "EXIT=138"
 expect_restored
 
 # An exception that nothing catches.

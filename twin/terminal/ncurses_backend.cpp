@@ -80,7 +80,20 @@ void RestoreNormally() {
     if (gRestore.modesSaved) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gRestore.modes);
 }
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the program: the terminal goes back first.
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGABRT,   SIGBUS,
+                                 SIGFPE,  SIGILL,  SIGSYS,  SIGTRAP, SIGXCPU, SIGXFSZ,   SIGPIPE,
+                                 SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM};
+constexpr std::size_t kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
+// What the signals did before, given back when the terminal is; a signal the program was
+// started with ignored (SIGHUP under nohup) stays ignored.
+struct sigaction gPreviousActions[kFatalCount];
+bool gActionSaved[kFatalCount] = {};
+// A stack of their own for the handlers, so that a stack overflow, whose SIGSEGV finds no room
+// on the exhausted stack, still gives the terminal back.
+alignas(16) char gSignalStack[64 * 1024];
+stack_t gPreviousStack{};
+bool gStackSet = false;
 
 void OnFatalSignal(int sig) {
     RestoreRaw();
@@ -230,7 +243,21 @@ std::unique_ptr<NcursesBackend> NcursesBackend::Start() {
     }
     s.hooked = true;
     gRestore.previousTerminate = std::set_terminate(OnTerminate);
-    for (int sig : kFatalSignals) std::signal(sig, OnFatalSignal);
+    stack_t alt{};
+    alt.ss_sp = gSignalStack;
+    alt.ss_size = sizeof gSignalStack;
+    gStackSet = ::sigaltstack(&alt, &gPreviousStack) == 0;
+    for (std::size_t i = 0; i < kFatalCount; ++i) {
+        gActionSaved[i] = ::sigaction(kFatalSignals[i], nullptr, &gPreviousActions[i]) == 0;
+        if (gActionSaved[i] && !(gPreviousActions[i].sa_flags & SA_SIGINFO) &&
+            gPreviousActions[i].sa_handler == SIG_IGN)
+            continue;
+        struct sigaction fatal {};
+        fatal.sa_handler = OnFatalSignal;
+        sigemptyset(&fatal.sa_mask);
+        fatal.sa_flags = SA_ONSTACK;
+        ::sigaction(kFatalSignals[i], &fatal, nullptr);
+    }
     struct sigaction sa {};
     sa.sa_handler = OnResize;
     sigemptyset(&sa.sa_mask);
@@ -252,7 +279,12 @@ NcursesBackend::~NcursesBackend() {
         sa.sa_handler = SIG_DFL;
         sigemptyset(&sa.sa_mask);
         ::sigaction(SIGWINCH, &sa, nullptr);
-        for (int sig : kFatalSignals) std::signal(sig, SIG_DFL);
+        for (std::size_t i = 0; i < kFatalCount; ++i) {
+            if (gActionSaved[i]) ::sigaction(kFatalSignals[i], &gPreviousActions[i], nullptr);
+            else std::signal(kFatalSignals[i], SIG_DFL);
+        }
+        if (gStackSet) ::sigaltstack(&gPreviousStack, nullptr);
+        gStackSet = false;
         std::set_terminate(gRestore.previousTerminate);
     }
     gRestore.wakeFd = -1;

@@ -1,8 +1,8 @@
 #pragma once
 // The real terminal over ncursesw: the alternate screen, raw keys (Ctrl-C is a key), xterm
 // SGR mouse reporting, 16 colours where the terminal has them. The terminal is restored on
-// every way out: destruction, exit, SIGTERM, SIGHUP, SIGINT, a crash signal, an exception
-// that ends the program.
+// every way out: destruction, exit, SIGTERM, SIGHUP, SIGINT, a crash signal (a stack overflow
+// too), any other signal that ends the program, an exception that ends the program.
 #include <memory>
 
 #include "backend.h"

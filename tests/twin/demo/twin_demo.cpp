@@ -1,7 +1,8 @@
 // A small program on the windowing layer for the end-to-end test in a real terminal: a
 // window that echoes the last key code, the text typed and the last mouse press, a menu bar
 // and a status line. Alt-X or the menu item "Выход" ends it; F9 throws an exception that
-// nothing catches, so the test sees the terminal restored on that way out too.
+// nothing catches and F8 overflows the stack, so the test sees the terminal restored on those
+// ways out too.
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -16,6 +17,15 @@ namespace {
 constexpr std::uint16_t cmNewWindow = 200;
 
 std::string Cp(const char* utf8) { return cp866::FromUtf8(utf8); }
+
+// Recurses until the stack is gone; the frame's use after the call keeps it a real recursion.
+volatile int gDepthLimit = -1;
+int Dive(int depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth == gDepthLimit) return 0;
+    return Dive(depth + 1) + frame[0];
+}
 
 class EchoView : public twin::View {
 public:
@@ -36,6 +46,7 @@ public:
     void handleEvent(twin::Event& e) override {
         View::handleEvent(e);
         if (e.what == twin::evKeyDown && e.code == twin::kbF9) throw std::runtime_error("demo: F9");
+        if (e.what == twin::evKeyDown && e.code == twin::kbF8) key_ = static_cast<std::uint16_t>(Dive(0));
         if (e.what == twin::evKeyDown) {
             key_ = e.code;
             if (e.charCode() >= 0x20 && e.code != twin::kbEnter && e.code != twin::kbEsc && text_.size() < 30)
