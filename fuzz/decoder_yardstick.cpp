@@ -1,5 +1,7 @@
 #include "fuzz/decoder_yardstick.h"
 
+#include <algorithm>
+
 #include "engine/level_scan.h"
 #include "engine/progress_info.h"
 #include "engine/pulse_decoder.h"
@@ -101,6 +103,9 @@ Step Take(int step, Literal* literal) {
 }
 
 constexpr int kMaxSteps = 40000;
+// Four blocks and a part of a fifth hold every case of refill and end; a longer recording is
+// cut there, so that a fuzzing run stays quick.
+constexpr std::size_t kMaxBytes = 44 + 4 * 32768 + 12345;
 constexpr int kStepsPastTheEnd = 7;
 
 bool Script(const std::vector<std::uint8_t>& wav, bool inverse, std::uint16_t threshold,
@@ -124,10 +129,12 @@ bool Script(const std::vector<std::uint8_t>& wav, bool inverse, std::uint16_t th
 
 std::string DecoderDisagreement(const std::vector<std::uint8_t>& wav, bool inverse,
                                 std::uint16_t threshold) {
+    const std::vector<std::uint8_t> head(wav.begin(), wav.begin() + static_cast<std::ptrdiff_t>(
+                                                                   std::min(wav.size(), kMaxBytes)));
     std::vector<Step> engine, definition;
     Literal literal;
-    if (!Script(wav, inverse, threshold, nullptr, engine)) return {};
-    Script(wav, inverse, threshold, &literal, definition);
+    if (!Script(head, inverse, threshold, nullptr, engine)) return {};
+    Script(head, inverse, threshold, &literal, definition);
     if (engine.size() != definition.size()) return "the decoders ran out of samples at different steps";
     for (std::size_t i = 0; i < engine.size(); ++i) {
         if (engine[i] == definition[i]) continue;

@@ -10,7 +10,7 @@
 namespace korvel::fuzz {
 
 // Runs one script of waits, periods, bits and bytes over `wav` (a 44-byte header and its
-// samples) with each decoder in turn, from a fresh stream, with the given inversion and
+// samples, of which the first four blocks and some count) with each decoder in turn, from a fresh stream, with the given inversion and
 // threshold. Empty when they agree at every step (or the stream cannot start), else where
 // they part.
 std::string DecoderDisagreement(const std::vector<std::uint8_t>& wav, bool inverse,
