@@ -414,6 +414,21 @@ TEST_F(ReadTapeTest, AFailingDataWriteOrCloseIsReportedNotShownAsDone) {
     }
 }
 
+TEST_F(ReadTapeTest, ADataWriteFailingInTheMiddleOfTheCopyStopsItThere) {
+    // Longer than the bytes handed to the file at once, so the failing write comes while
+    // bytes are still being decoded, not at the final flush.
+    const Bytes lvt = testing::MakeBinaryLvt("MID", 0x1000, 0x2FFF);
+    Record(lvt);
+    files.FailCall(FileOp::Write, 6, FileRole::Target);  // the first write of data
+    const RunResult result = Run();
+    EXPECT_EQ(result.End, RunEnd::Failed);
+    EXPECT_EQ(ErrorNumbers(), (std::vector<std::uint8_t>{4}));
+    EXPECT_EQ(files.CountOf(FileOp::Write, FileRole::Target), 6) << "nothing is written after the failure";
+    EXPECT_LT(host.PollsShowing(kLoading), 1 + 0x2000) << "the copy did not run on to the end";
+    EXPECT_EQ(Output(), Head(lvt, 22));
+    EXPECT_FALSE(ReachedFinalWait());
+}
+
 TEST_F(ReadTapeTest, AFailedRefillIsReportedAsAReadError) {
     // A tape file long enough to span many blocks; the refill fails during the copy.
     const Bytes lvt = testing::MakeBinaryLvt("LONG", 0x1000, 0x13FF);
