@@ -17,7 +17,15 @@ public:
         do {
             fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         } while (fd < 0 && errno == EINTR);
-        return fd < 0 ? NoFile : fd;
+        if (fd < 0) return NoFile;
+        // A directory opens here but is no file of bytes: it is not found as a recording,
+        // before any target is cut.
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return NoFile;
+        }
+        return fd;
     }
 
     CreateResult CreateTruncated(const std::string& path, Handle source,

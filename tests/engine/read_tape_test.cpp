@@ -308,6 +308,15 @@ TEST_F(ReadTapeTest, AMissingSourceCreatesNoTarget) {
     EXPECT_FALSE(fs::exists(target));
 }
 
+TEST_F(ReadTapeTest, ADirectoryIsNoSourceAndLeavesTheTargetAlone) {
+    fs::create_directory(dir / "recordings");
+    testing::WriteBytes(target, {1, 2, 3});
+    host.Source = (dir / "recordings").string();
+    EXPECT_EQ(Run().Message, 1);
+    EXPECT_EQ(files.CountOf(FileOp::CreateTruncated), 0);
+    EXPECT_EQ(Output(), (Bytes{1, 2, 3}));
+}
+
 TEST_F(ReadTapeTest, ATargetThatCannotBeCreatedClosesTheSource) {
     Record(testing::MakeBinaryLvt("X", 1, 2));
     host.Target = (dir / "no-such-dir" / "out.lvt").string();
