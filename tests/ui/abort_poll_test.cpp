@@ -28,7 +28,8 @@ Point StopButtonCell(TReaderApp& app) { return OnScreen(*app.ProgressWindow, {18
 struct PollRow {
     const char* action;
     std::function<void(AppHarness&)> give;
-    // The answers of the poll that takes the action and of those after it.
+    // The answers of the poll that takes the action and of those after it. The poll after a
+    // true one is the final wait's first: false there means a second press is needed.
     std::vector<bool> answers;
     // Data bytes in the LVT file at the end: all 256, or those written before the copy stopped.
     std::size_t dataBytes;
@@ -44,10 +45,18 @@ TEST_P(AbortPollTable, AnswersAtThePollTheTableNames) {
     AppHarness h;
     long actionPoll = -1;
     int copyPolls = 0;
+    bool finalWaitReached = false;
     h.watch.beforePoll = [&](std::size_t poll) {
         if (PhaseIs("Загрузка файла...") && ++copyPolls == kActionCopyPoll) {
             actionPoll = static_cast<long>(poll);
             row.give(h);
+        }
+        // A key that cancels nothing waits for the final wait's first poll, so that poll
+        // answers from what the action left behind (a put-back event comes first), not from
+        // the Esc the harness gives a final wait that finds no input.
+        if (PhaseIs("Всё! Жмите кнопку...") && !finalWaitReached) {
+            finalWaitReached = true;
+            h.terminal.pushText("x");
         }
     };
     ReadWithDefaults(h);
@@ -82,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     h.give(Event::Mouse(twin::evMouseDown, p));
                     h.terminal.pushEvent(Event::Mouse(twin::evMouseUp, p, 0));
                 },
-                {false, true}, kStoppedAtAction + 1},
+                {false, true, false}, kStoppedAtAction + 1},
         PollRow{"press on the button released outside it",
                 [](AppHarness& h) {
                     const Point p = StopButtonCell(h.app);
@@ -91,8 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                     h.terminal.pushEvent(Event::Mouse(twin::evMouseUp, {5, 20}, 0));
                 },
                 {false, false, false, false}, 256},
-        PollRow{"Space", [](AppHarness& h) { h.give(Event::Key(twin::kbSpace)); }, {false, true}, kStoppedAtAction + 1},
-        PollRow{"Enter", [](AppHarness& h) { h.give(Event::Key(twin::kbEnter)); }, {false, false, true},
+        PollRow{"Space", [](AppHarness& h) { h.give(Event::Key(twin::kbSpace)); }, {false, true, false},
+                kStoppedAtAction + 1},
+        PollRow{"Enter", [](AppHarness& h) { h.give(Event::Key(twin::kbEnter)); }, {false, false, true, false},
                 kStoppedAtAction + 2},
         // The copy of the cancel command that Esc leaves ends the final wait: no second key.
         PollRow{"Esc", [](AppHarness& h) { h.give(Event::Key(twin::kbEsc)); }, {true, true}, kStoppedAtAction}),
