@@ -160,6 +160,40 @@ TEST(AbortPoll, RedrawsTheLinesFromProgressInfoAndAnswersFalseWithoutInput) {
     EXPECT_TRUE(checked);
 }
 
+// The terminal resized during the copy: the poll that reads the change lays the screen out
+// again, the window centred in the new desktop, and the run goes on to its end with every
+// byte written; the lines go on showing the run where the window now stands.
+TEST(AbortPoll, ATerminalResizedDuringTheCopyMovesTheWindowAndTheRunGoesOn) {
+    RecordedTape tape;
+    AppHarness h;
+    int copyPolls = 0;
+    bool checked = false;
+    h.watch.beforePoll = [&](std::size_t) {
+        if (PhaseIs("Загрузка файла...") && ++copyPolls == kActionCopyPoll) h.terminal.pushResize(100, 30);
+        if (!PhaseIs("Всё! Жмите кнопку...") || checked) return;
+        checked = true;
+        h.terminal.pushText("x");  // the poll's input, so that it is not the harness's Esc
+        EXPECT_FALSE(PollAbort(h.app));
+        TReaderApp& app = h.app;
+        ASSERT_EQ(app.screen().width(), 100);
+        ASSERT_EQ(app.screen().height(), 30);
+        // A desktop of 100 by 28 below the menu bar: the 40 by 15 window at (30,6).
+        EXPECT_EQ(app.ProgressWindow->origin.x, 30);
+        EXPECT_EQ(app.ProgressWindow->origin.y, 6);
+        EXPECT_EQ(ScreenRow(app, 29).rfind(" Alt-X Выход ", 0), 0u) << ScreenRow(app, 29);
+        EXPECT_NE(ScreenRow(app, 1 + 6 + 8).find("║ Операция:      Всё! Жмите кнопку..."), std::string::npos)
+            << ScreenRow(app, 15);
+        EXPECT_EQ(app.screen().at(30, 15).ch, '\xBA') << "the window's left border";
+        EXPECT_NE(ScreenRow(app, 1 + 6 + 10).find("KC:            "), std::string::npos) << ScreenRow(app, 17);
+    };
+    ReadWithDefaults(h);
+    EXPECT_TRUE(checked);
+    ASSERT_FALSE(h.watch.answers.empty());
+    for (std::size_t i = 0; i + 1 < h.watch.answers.size(); ++i) EXPECT_FALSE(h.watch.answers[i]) << "poll " << i;
+    EXPECT_EQ(ReadFileBytes(tape.dir.path() / "OUT.LVT"), tape.lvt);
+    EXPECT_EQ(h.app.desktop()->subviews().size(), 0u);
+}
+
 // The actions that open a loop of their own inside the poll: the poll that takes them waits
 // for that loop, answers false, and the run goes on to its end with every byte written.
 class AbortPollModal : public ::testing::Test {
