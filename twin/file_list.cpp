@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "group.h"
+#include "hot_key.h"
 
 namespace twin {
 
@@ -14,12 +15,51 @@ bool FileList::readDirectory(const std::string& directory, std::string_view wild
     std::vector<FileEntry> entries;
     if (!ListDirectory(directory, wildcard, entries)) return false;
     entries_ = std::move(entries);
+    search_.clear();
     setRange(static_cast<int>(entries_.size()));
     return true;
 }
 
+int FileList::firstWithPrefix(std::string_view prefix) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::string_view name = entries_[i].shown;
+        if (name.size() >= prefix.size() &&
+            std::equal(prefix.begin(), prefix.end(), name.begin(),
+                       [](char a, char b) { return UpperCp866(a) == UpperCp866(b); }))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void FileList::handleEvent(Event& event) {
+    if (event.what == evKeyDown && getState(sfFocused) && range() > 0) {
+        const std::uint8_t ch = event.charCode();
+        if (event.keyCode() == kbBack && !search_.empty()) {
+            search_.pop_back();
+            const int found = search_.empty() ? -1 : firstWithPrefix(search_);
+            if (found >= 0) focusItem(found);
+            clearEvent(event);
+            return;
+        }
+        if (ch >= 0x20 && ch != 0x7F) {
+            // A character that begins no entry is not added: the focus stays where it is.
+            const std::string wanted = search_ + static_cast<char>(ch);
+            const int found = firstWithPrefix(wanted);
+            if (found >= 0) {
+                focusItem(found);
+                search_ = wanted;
+            }
+            clearEvent(event);
+            return;
+        }
+    }
+    if (event.what & (evKeyDown | evMouseDown)) search_.clear();
+    ListViewer::handleEvent(event);
+}
+
 void FileList::setState(std::uint16_t flag, bool enable) {
     ListViewer::setState(flag, enable);
+    if (flag & sfFocused) search_.clear();
     if ((flag & sfFocused) && enable && range() > 0) focusChanged(focused());
 }
 

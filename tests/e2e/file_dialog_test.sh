@@ -38,14 +38,20 @@ wait_for "inner.wav"
 screen_has "tape.wav" && fail "the parent's files are still listed"
 pass "a double click on a directory enters it"
 
+# The double click left the focus in the list, where typing searches; Shift-Tab goes back
+# to the name line, whose text, selected whole, the typed name replaces.
+keys BTab
 keys -l "../запись"
 keys Enter
 wait_gone "Открыть файл"
 wait_for "Начальные данные"
-# The source line shows the start of the chosen path, which keeps its case and gets the
-# extension of the one file that has it.
+# The source line (row 8) shows the start of the chosen path; End shows its end: the name
+# keeps its case and got the extension of the one file that has it.
 expected="$run/запись.wav"
-screen_has "${expected:0:26}" || fail "the source line does not show $expected"
+screen_row 8 | grep -qF -- "${expected:0:26}" || fail "the source line does not start with $expected"
+keys End
+for _ in $(seq 40); do screen_row 8 | grep -qF -- "/run/запись.wav" && break; sleep 0.05; done
+screen_row 8 | grep -qF -- "/run/запись.wav" || fail "the source line does not end in /run/запись.wav: $(screen_row 8)"
 pass "a typed Cyrillic name without extension came back as its full path"
 
 # Both browses share one history list: the target's file dialog offers the source's choice.
@@ -59,6 +65,11 @@ sleep 0.3
 keys Enter
 wait_gone "Сохранить файл"
 screen_row 11 | grep -qF -- "${expected:0:26}" || fail "the target line did not get $expected from the history"
+# Tab twice, from the source line past the first "Выбор", to the target line; End shows the
+# end of what the history gave it.
+keys Tab Tab End
+for _ in $(seq 40); do screen_row 11 | grep -qF -- "/run/запись.wav" && break; sleep 0.05; done
+screen_row 11 | grep -qF -- "/run/запись.wav" || fail "the target line does not end in /run/запись.wav: $(screen_row 11)"
 pass "the history list brings back the earlier choice in the other browse"
 
 keys Escape

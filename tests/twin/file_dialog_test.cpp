@@ -182,6 +182,34 @@ TEST_F(FileDialogTest, MovingInTheListShowsTheEntryAndEnterOnADirectoryEntersIt)
     EXPECT_EQ(r.path, dir / "tape.wav");
 }
 
+TEST_F(FileDialogTest, TypingInTheListSearchesItAndPressesNoButton) {
+    // The list: Other.WAV, tape.wav, ??.wav, Deep/, sub/, ../. The Open button's hot letter is
+    // 'O', which typed into the list searches instead of taking the focused entry.
+    keys({twin::kbTab});
+    type("s");
+    ui.then([&] {
+        EXPECT_EQ(ui.text(19, 6, 9), "sub/*.WAV") << "the first entry that begins with 's'";
+        type("O");  // "so" begins nothing: the focus stays
+    });
+    ui.then([&] {
+        EXPECT_EQ(ui.text(19, 6, 9), "sub/*.WAV");
+        keys({twin::kbBack});
+        type("T");
+    });
+    ui.then([&] {
+        EXPECT_EQ(ui.text(19, 6, 8), "tape.wav");
+        keys({twin::kbHome});  // moving otherwise starts a new search
+        type("o");
+    });
+    ui.then([&] {
+        EXPECT_EQ(ui.text(19, 6, 9), "Other.WAV");
+        keys({twin::AltKey('O')});  // Alt and the hot letter still press the button
+    });
+    const Result r = run();
+    EXPECT_EQ(r.command, twin::cmFileOpen);
+    EXPECT_EQ(r.path, dir / "Other.WAV");
+}
+
 TEST_F(FileDialogTest, DoubleClickOnAnEntryTakesIt) {
     click({kListX + 2, kListY + 4}, false);
     click({kListX + 2, kListY + 4}, true);  // sub/
