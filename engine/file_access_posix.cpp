@@ -13,15 +13,20 @@ namespace {
 class PosixFiles final : public FileAccess {
 public:
     Handle OpenExisting(const std::string& path) override {
+        // Opened without blocking: a named pipe with no writer would otherwise hold the
+        // whole program in open() with the settings dialog frozen on the screen.
         int fd;
         do {
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return NoFile;
-        // A directory opens here but is no file of bytes: it is not found as a recording,
-        // before any target is cut.
+        // A directory, a pipe or a socket opens here but is no file of samples: it is not
+        // found as a recording, before any target is cut.
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const bool usable = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISFIFO(st.st_mode) &&
+                            !S_ISSOCK(st.st_mode);
+        const int flags = usable ? ::fcntl(fd, F_GETFL) : -1;
+        if (!usable || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
             ::close(fd);
             return NoFile;
         }

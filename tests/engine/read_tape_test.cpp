@@ -3,6 +3,7 @@
 // and the faults a run must not make (a short file shown as success, stale samples, a
 // recording cut to nothing, a last byte lost).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <numeric>
@@ -312,6 +313,17 @@ TEST_F(ReadTapeTest, ADirectoryIsNoSourceAndLeavesTheTargetAlone) {
     fs::create_directory(dir / "recordings");
     testing::WriteBytes(target, {1, 2, 3});
     host.Source = (dir / "recordings").string();
+    EXPECT_EQ(Run().Message, 1);
+    EXPECT_EQ(files.CountOf(FileOp::CreateTruncated), 0);
+    EXPECT_EQ(Output(), (Bytes{1, 2, 3}));
+}
+
+// A named pipe without a writer would block the open, and the program with it.
+TEST_F(ReadTapeTest, ANamedPipeIsNoSourceAndNeitherBlocksNorTouchesTheTarget) {
+    const fs::path pipe = dir / "SOUND.WAV";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    testing::WriteBytes(target, {1, 2, 3});
+    host.Source = pipe.string();
     EXPECT_EQ(Run().Message, 1);
     EXPECT_EQ(files.CountOf(FileOp::CreateTruncated), 0);
     EXPECT_EQ(Output(), (Bytes{1, 2, 3}));
