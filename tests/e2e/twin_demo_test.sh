@@ -107,47 +107,28 @@ wait_for "twin_demo: bye"
 wait_for "BEFORE-DEMO"
 expect_restored
 
-# A second run, ended from outside by SIGTERM while it waits for input.
-tm send-keys -t e2e "clear; $DEMO; echo EXIT=\$?" Enter
-wait_for "Демо"
+# Ways out of a run, each to be followed by the terminal as it was: a signal from outside, or a
+# key that makes the demo fail. The shell prints the status the demo ended with.
 pid=$(tm list-panes -t e2e -F '#{pane_pid}')
-demo_pid=$(pgrep -P "$pid" -f twin_demo | head -1)
-[[ -n $demo_pid ]] || fail "no demo process"
-kill -TERM "$demo_pid"
-wait_for "EXIT=143"
-expect_restored
-
-# A crash signal: the handler gives the terminal back and the signal ends the program.
-tm send-keys -t e2e "clear; $DEMO; echo EXIT=\$?" Enter
-wait_for "Демо"
-demo_pid=$(pgrep -P "$pid" -f twin_demo | head -1)
-[[ -n $demo_pid ]] || fail "no demo process"
-kill -SEGV "$demo_pid"
-wait_for "EXIT=139"
-expect_restored
-
-# A stack overflow: its SIGSEGV has no stack left but the handler's own.
-tm send-keys -t e2e "clear; $DEMO; echo EXIT=\$?" Enter
-wait_for "Демо"
-tm send-keys -t e2e F8
-wait_for "EXIT=139"
-expect_restored
-
-# A signal the program does not expect, whose default ends it all the same.
-tm send-keys -t e2e "clear; $DEMO; echo EXIT=\$?" Enter
-wait_for "Демо"
-demo_pid=$(pgrep -P "$pid" -f twin_demo | head -1)
-[[ -n $demo_pid ]] || fail "no demo process"
-kill -USR1 "$demo_pid"
-wait_for "EXIT=138"
-expect_restored
-
-# An exception that nothing catches.
-tm send-keys -t e2e "clear; $DEMO 2>/dev/null; echo EXIT=\$?" Enter
-wait_for "Демо"
-tm send-keys -t e2e F9
-wait_for "EXIT=134"
-expect_restored
+while read -r way how status _; do
+    tm send-keys -t e2e "clear; $DEMO 2>/dev/null; echo EXIT=\$?" Enter
+    wait_for "Демо"
+    if [[ $way == signal ]]; then
+        demo_pid=$(pgrep -P "$pid" -f twin_demo | head -1)
+        [[ -n $demo_pid ]] || fail "no demo process"
+        kill -"$how" "$demo_pid"
+    else
+        tm send-keys -t e2e "$how"
+    fi
+    wait_for "EXIT=$status"
+    expect_restored
+done <<'WAYS'
+signal TERM 143  ended from outside while it waits for input
+signal SEGV 139  a crash signal: the handler gives the terminal back, the signal ends it
+key    F8   139  a stack overflow: its SIGSEGV has no stack left but the handler's own
+signal USR1 138  a signal the program does not expect, whose default ends it all the same
+key    F9   134  an exception that nothing catches
+WAYS
 
 # Alt-X through the status line in a last run.
 tm send-keys -t e2e "clear; $DEMO" Enter
