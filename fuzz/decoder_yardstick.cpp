@@ -2,68 +2,17 @@
 
 #include <algorithm>
 
-#include "engine/level_scan.h"
 #include "engine/progress_info.h"
 #include "engine/pulse_decoder.h"
 #include "engine/sample_stream.h"
 #include "engine/settings.h"
 #include "fuzz/memory_files.h"
+#include "tools/literal_decoder.h"
 
 namespace korvel::fuzz {
 namespace {
 
-// The definitions, sample by sample. Misses counts the waits that ran out of samples before
-// finding their level, as the engine's own count does.
-struct Literal {
-    std::uint32_t Misses = 0;
-
-    std::int32_t Wait(bool high) {
-        const bool raw = high != (SettingsData.InverseSignal != 0);
-        if (SampleIsHigh(SampleStream.SampleBuffer[SampleStream.BufferIndex]) == raw)
-            return ProgressInfo.SamplePos;
-        for (;;) {
-            if (SamplesExhausted()) {
-                ++Misses;
-                return ProgressInfo.SamplePos;
-            }
-            if (SampleIsHigh(NextSample()) == raw) return ProgressInfo.SamplePos;
-        }
-    }
-    std::int32_t Period() {
-        const std::int32_t first = Wait(true);
-        Wait(false);
-        return Wait(true) - first;
-    }
-    std::int32_t Threshold() const { return PulseDecoder.PulseThreshold; }
-    bool Bit(std::uint32_t& misses_after_measuring) {
-        const bool one = Period() < Threshold();
-        misses_after_measuring = Misses;
-        if (one) {
-            Wait(false);
-            Wait(true);
-        }
-        return one;
-    }
-    // The byte, and whether its start bit and eight data bits were measured without a miss.
-    std::uint8_t Byte(bool& complete) {
-        complete = false;
-        Wait(true);
-        std::uint32_t before;
-        for (;;) {
-            if (SamplesExhausted()) return 0;
-            before = Misses;
-            if (Period() > Threshold()) break;
-        }
-        unsigned value = 0;
-        std::uint32_t after = before;
-        for (int i = 0; i < 8; ++i) value = (value >> 1) | (Bit(after) ? 0x80u : 0u);
-        complete = after == before;
-        std::uint32_t dropped;
-        Bit(dropped);
-        Bit(dropped);
-        return static_cast<std::uint8_t>(value);
-    }
-};
+using Literal = LiteralDecoder;
 
 struct Step {
     std::int32_t Value;

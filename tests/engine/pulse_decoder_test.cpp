@@ -8,6 +8,7 @@
 #include "engine/sample_stream.h"
 #include "support/engine_fixture.h"
 #include "support/scripted_host.h"
+#include "tools/literal_decoder.h"
 
 namespace korvel {
 namespace {
@@ -249,43 +250,6 @@ TEST_F(DecoderTest, AByteIsCompleteOnceItsDataBitsEndedOnEdgesInTheRecording) {
     }
 }
 
-// The decoder exactly as written, one NextSample at a time: the yardstick for the word-wise
-// waits of the real one.
-namespace literal {
-std::int32_t Wait(bool high) {
-    const bool raw = high != (SettingsData.InverseSignal != 0);
-    if (SampleIsHigh(SampleStream.SampleBuffer[SampleStream.BufferIndex]) == raw) return ProgressInfo.SamplePos;
-    for (;;) {
-        if (SamplesExhausted()) return ProgressInfo.SamplePos;
-        if (SampleIsHigh(NextSample()) == raw) return ProgressInfo.SamplePos;
-    }
-}
-std::int32_t Period() {
-    const std::int32_t first = Wait(true);
-    Wait(false);
-    return Wait(true) - first;
-}
-bool Bit() {
-    const bool one = Period() < static_cast<std::int32_t>(PulseDecoder.PulseThreshold);
-    if (one) {
-        Wait(false);
-        Wait(true);
-    }
-    return one;
-}
-std::uint8_t Byte() {
-    Wait(true);
-    for (;;) {
-        if (SamplesExhausted()) return 0;
-        if (Period() > static_cast<std::int32_t>(PulseDecoder.PulseThreshold)) break;
-    }
-    unsigned value = 0;
-    for (int i = 0; i < 8; ++i) value = (value >> 1) | (Bit() ? 0x80u : 0u);
-    Bit();
-    Bit();
-    return static_cast<std::uint8_t>(value);
-}
-}  // namespace literal
 
 TEST_F(DecoderTest, WordWiseDecodingMatchesTheOneSampleAtATimeDecoder) {
     std::mt19937 random(1986);
@@ -310,13 +274,14 @@ TEST_F(DecoderTest, WordWiseDecodingMatchesTheOneSampleAtATimeDecoder) {
             ASSERT_TRUE(stream.started);
             PulseDecoder.PulseThreshold = static_cast<std::uint16_t>(8 + trial % 9);
             std::vector<Step>& steps = pass == 0 ? fast : slow;
+            LiteralDecoder literal;
             for (int i = 0; i < 100000 && !SamplesExhausted(); ++i) {
                 std::uint8_t value;
                 switch (i % 5) {
-                    case 0: value = pass == 0 ? ReadByte() : literal::Byte(); break;
-                    case 1: value = static_cast<std::uint8_t>(pass == 0 ? ReadBit() : literal::Bit()); break;
+                    case 0: value = pass == 0 ? ReadByte() : literal.Byte(); break;
+                    case 1: value = static_cast<std::uint8_t>(pass == 0 ? ReadBit() : literal.Bit()); break;
                     default:
-                        value = static_cast<std::uint8_t>(pass == 0 ? MeasurePeriod() : literal::Period());
+                        value = static_cast<std::uint8_t>(pass == 0 ? MeasurePeriod() : literal.Period());
                 }
                 steps.push_back({value, ProgressInfo.SamplePos, SampleStream.BufferIndex});
             }

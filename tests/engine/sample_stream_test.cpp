@@ -9,6 +9,7 @@
 #include "engine/sample_stream.h"
 #include "support/engine_fixture.h"
 #include "support/faulty_files.h"
+#include "tools/literal_decoder.h"
 
 namespace korvel {
 namespace {
@@ -20,16 +21,6 @@ using testing::FileRole;
 using testing::StreamOver;
 
 std::int32_t Pos() { return ProgressInfo.SamplePos; }
-
-// The wait exactly as written, one NextSample at a time: the yardstick for the block scan.
-std::int32_t LiteralWait(bool high) {
-    const bool raw = high != (SettingsData.InverseSignal != 0);
-    if (SampleIsHigh(SampleStream.SampleBuffer[SampleStream.BufferIndex]) == raw) return Pos();
-    for (;;) {
-        if (SamplesExhausted()) return Pos();
-        if (SampleIsHigh(NextSample()) == raw) return Pos();
-    }
-}
 
 TEST(SampleLevel, OneTwentyEightIsLowAndInversionSwapsForAnyNonZeroWord) {
     struct Case {
@@ -230,7 +221,7 @@ void ExpectSameWaits(const Bytes& samples, const std::vector<bool>& wants, std::
     {
         StreamOver stream(samples, 0, inverse);
         ASSERT_TRUE(stream.started);
-        for (bool want : wants) literal.push_back({LiteralWait(want), Pos(), SampleStream.BufferIndex});
+        for (bool want : wants) literal.push_back({LiteralDecoder{}.Wait(want), Pos(), SampleStream.BufferIndex});
     }
     for (std::size_t i = 0; i < fast.size(); ++i)
         ASSERT_EQ(fast[i], literal[i]) << what << ", wait " << i << " at " << literal[i].pos;
