@@ -91,7 +91,6 @@ std::uint8_t NextSample() {
 
 std::int32_t WaitLevelSearch(bool high) {
     SampleStreamState& s = SampleStream;
-    const std::uint8_t* buffer = s.SampleBuffer.get();
     for (;;) {
         const std::int32_t pos = ProgressInfo.SamplePos;
         if (pos >= s.Limit) {
@@ -107,7 +106,7 @@ std::int32_t WaitLevelSearch(bool high) {
                 ? static_cast<std::uint32_t>(remaining)
                 : SampleBlockSize - index;
         const std::uint32_t to = index + span;
-        const std::uint32_t match = FindLevel(buffer, SampleBlockSize, index, to, high);
+        const std::uint32_t match = FindLevelInMap(s.LevelBits.data(), index, to, high);
         const std::uint32_t consumed = (match < to ? match + 1 : to) - index;
         ProgressInfo.SamplePos = pos + static_cast<std::int32_t>(consumed);
         if (ProgressInfo.SamplePos < s.Limit) {
