@@ -15,10 +15,7 @@ screen_row 0 | grep -q 'О программе' || fail "the menu bar lacks its s
 screen_row 24 | grep -q 'Alt-X Выход' || fail "no status line on the bottom row"
 
 # First run: F10 opens the menu on "Прочитать", Enter picks it, Enter accepts the defaults.
-keys F10
-sleep 0.2
-keys Enter
-wait_for 'Начальные данные'
+open_settings
 screen_has 'SOUND001.WAV' || fail "the source line lacks its default"
 screen_has 'OUT.LVT' || fail "the target line lacks its default"
 screen_has '[ ] Инверсный сигнал' || fail "the inversion box is not shown unchecked"

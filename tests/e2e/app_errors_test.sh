@@ -8,10 +8,7 @@ start_shell
 run_korvel
 
 # Cancelled with Esc: nothing opened, created or changed, no message.
-keys F10
-sleep 0.2
-keys Enter
-wait_for 'Начальные данные'
+open_settings
 keys Escape
 wait_gone 'Начальные данные'
 screen_has 'Error' && fail "cancelling showed a message"
@@ -19,10 +16,7 @@ screen_has 'Error' && fail "cancelling showed a message"
 pass "Esc in the settings dialog leaves the existing target alone"
 
 # No SOUND001.WAV here: accept the defaults, but name a fresh target.
-keys F10
-sleep 0.2
-keys Enter
-wait_for 'Начальные данные'
+open_settings
 keys Tab Tab
 keys -l 'NEW.LVT'
 keys Enter

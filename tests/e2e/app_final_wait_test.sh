@@ -11,10 +11,7 @@ record "$WORK/tape.lvt" "$WORK/run/SOUND001.WAV"
 
 start_shell
 run_korvel
-keys F10
-sleep 0.2
-keys Enter
-wait_for 'Начальные данные'
+open_settings
 keys Enter
 wait_for 'Всё! Жмите кнопку...' 60
 

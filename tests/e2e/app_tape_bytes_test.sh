@@ -10,10 +10,7 @@ record "$WORK/name.lvt" "$WORK/run/SOUND001.WAV"
 
 start_shell
 run_korvel
-keys F10
-sleep 0.2
-keys Enter
-wait_for 'Начальные данные'
+open_settings
 keys Enter
 wait_for 'Всё! Жмите кнопку...' 60
 screen_has 'Читается:      ←[2J•♪' || fail "the tape name is not shown as glyphs"

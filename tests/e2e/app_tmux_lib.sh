@@ -65,6 +65,13 @@ wait_gone() {
     done
     fail "timed out after ${limit}s waiting for the screen to lose: $text"
 }
+# Picks "Прочитать" from the menu bar (F10, Enter) and waits for the settings dialog.
+open_settings() {
+    keys F10
+    sleep 0.2
+    keys Enter
+    wait_for 'Начальные данные'
+}
 screen_has() { screen_text | grep -qF -- "$1"; }
 screen_row() { screen_text | sed -n "$(($1 + 1))p"; }
 
