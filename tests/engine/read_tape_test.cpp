@@ -163,7 +163,7 @@ TEST_F(ReadTapeTest, AllSixNameBytesAreKeptAndTheShownNameEndsAtAZero) {
 TEST_F(ReadTapeTest, ABasicFileReadsItsFirstProgramBytesAsTheAddresses) {
     // On tape a BASIC file has no address words: its program text follows the second pilot.
     const Bytes program = {0x10, 0x00, 0x12, 0x00, 0xAA, 0xBB, 0x01, 0x02, 0x03, 0x04, 0x05};
-    const Bytes lvt = testing::MakeLvt(0xD3, "PROG", 0, 0, 0, {});
+    const Bytes lvt = testing::LvtImage(0xD3, "PROG", 0, 0, 0, {});
     Bytes image = Head(lvt, 16);
     for (std::uint8_t byte : program) image.push_back(byte);
     Record(image);
@@ -174,7 +174,7 @@ TEST_F(ReadTapeTest, ABasicFileReadsItsFirstProgramBytesAsTheAddresses) {
 }
 
 TEST_F(ReadTapeTest, AnEndBelowTheStartCopiesNothingAndFinishesNormally) {
-    const Bytes lvt = testing::MakeLvt(0xD0, "BACK", 0x5000, 0x4000, 0x5000, Bytes(40, 0x77));
+    const Bytes lvt = testing::LvtImage(0xD0, "BACK", 0x5000, 0x4000, 0x5000, Bytes(40, 0x77));
     Record(lvt);
     EXPECT_EQ(Run().End, RunEnd::Complete);
     EXPECT_EQ(Output(), Head(lvt, 22));

@@ -68,7 +68,7 @@ TEST_P(AbortPollTable, AnswersAtThePollTheTableNames) {
     for (std::size_t d = 0; d < row.answers.size(); ++d)
         EXPECT_EQ(answers[actionPoll + static_cast<long>(d)], row.answers[d]) << "poll " << d << " after the action";
 
-    const Bytes written = ReadFileBytes(tape.dir.path() / "OUT.LVT");
+    const Bytes written = ReadBytes(tape.dir.path() / "OUT.LVT");
     ASSERT_EQ(written.size(), kHeaderBytes + row.dataBytes);
     EXPECT_TRUE(std::equal(written.begin(), written.end(), tape.lvt.begin()));
     EXPECT_EQ(h.watch.windowsOpened, 1);
@@ -190,7 +190,7 @@ TEST(AbortPoll, ATerminalResizedDuringTheCopyMovesTheWindowAndTheRunGoesOn) {
     EXPECT_TRUE(checked);
     ASSERT_FALSE(h.watch.answers.empty());
     for (std::size_t i = 0; i + 1 < h.watch.answers.size(); ++i) EXPECT_FALSE(h.watch.answers[i]) << "poll " << i;
-    EXPECT_EQ(ReadFileBytes(tape.dir.path() / "OUT.LVT"), tape.lvt);
+    EXPECT_EQ(ReadBytes(tape.dir.path() / "OUT.LVT"), tape.lvt);
     EXPECT_EQ(h.app.desktop()->subviews().size(), 0u);
 }
 
@@ -227,7 +227,7 @@ protected:
         EXPECT_EQ(h.stepsLeft(), 0u);
         for (std::size_t i = 0; i + 1 < h.watch.answers.size(); ++i)
             EXPECT_FALSE(h.watch.answers[i]) << "poll " << i << ", the action's was " << actionPoll;
-        EXPECT_EQ(ReadFileBytes(tape.dir.path() / "OUT.LVT"), tape.lvt);
+        EXPECT_EQ(ReadBytes(tape.dir.path() / "OUT.LVT"), tape.lvt);
         EXPECT_EQ(h.watch.settingsDialogs, 1);
     }
 

@@ -41,7 +41,7 @@ TEST(InverseSignal, TheCheckedBoxDecodesARecordingOfReversedPolarity) {
         twin::Event read = twin::Event::Command(cmRead);
         h.app.handleEvent(read);
         EXPECT_EQ(h.watch.windowsOpened, 1);
-        EXPECT_EQ(ReadFileBytes(dir.path() / "OUT.LVT") == lvt, c.decoded) << "box checked: " << c.checked;
+        EXPECT_EQ(ReadBytes(dir.path() / "OUT.LVT") == lvt, c.decoded) << "box checked: " << c.checked;
     }
 }
 

@@ -159,7 +159,7 @@ TEST(ProgressWindow, AWritingNameOfUpTo22CharactersShowsAfterItsLabel) {
             EXPECT_EQ(row.find("ABCDEF"), std::string::npos) << row;
             EXPECT_EQ(screen.find("ABCDEF"), std::string::npos) << screen;
         }
-        EXPECT_EQ(ReadFileBytes(tape.dir.path() / c.target), tape.lvt);
+        EXPECT_EQ(ReadBytes(tape.dir.path() / c.target), tape.lvt);
     }
 }
 

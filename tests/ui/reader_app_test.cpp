@@ -102,7 +102,7 @@ TEST(ReaderApp, AltXDuringARunQuitsOnlyAfterTheRunHasReturned) {
     };
     h.app.run();
     EXPECT_TRUE(quitSeenInFinalWait);
-    EXPECT_EQ(ReadFileBytes(tape.dir.path() / "OUT.LVT"), tape.lvt);
+    EXPECT_EQ(ReadBytes(tape.dir.path() / "OUT.LVT"), tape.lvt);
     EXPECT_EQ(h.watch.windowsOpened, 1);
     EXPECT_EQ(h.watch.windowsClosed, 1);
     EXPECT_EQ(h.stepsLeft(), 0u);
@@ -167,7 +167,7 @@ TEST(ReaderApp, FailuresBeforeTheWindowShowTheirMessagesInTheErrorBox) {
     };
     for (const Case& c : cases) {
         WorkDir dir;
-        if (c.sourceBytes) WriteFileBytes(dir.path() / "SOUND001.WAV", Bytes(c.sourceBytes, 0x80));
+        if (c.sourceBytes) WriteBytes(dir.path() / "SOUND001.WAV", Bytes(c.sourceBytes, 0x80));
         AppHarness h;
         std::string shown;
         h.whenWaiting([&h, &c] {
@@ -190,7 +190,7 @@ TEST(ReaderApp, FailuresBeforeTheWindowShowTheirMessagesInTheErrorBox) {
         EXPECT_FALSE(ScreenHas(h.app, c.message));
         const auto target = dir.path() / c.target;
         if (c.targetBytes < 0) EXPECT_FALSE(std::filesystem::exists(target)) << c.message;
-        else EXPECT_EQ(static_cast<long>(ReadFileBytes(target).size()), c.targetBytes) << c.message;
+        else EXPECT_EQ(static_cast<long>(ReadBytes(target).size()), c.targetBytes) << c.message;
     }
 }
 
@@ -198,11 +198,11 @@ TEST(ReaderApp, FailuresBeforeTheWindowShowTheirMessagesInTheErrorBox) {
 TEST(ReaderApp, CancellingTheSettingsTouchesNoFile) {
     RecordedTape tape;
     AppHarness h;
-    WriteFileBytes(tape.dir.path() / "OUT.LVT", {'k', 'e', 'e', 'p'});
+    WriteBytes(tape.dir.path() / "OUT.LVT", {'k', 'e', 'e', 'p'});
     h.whenWaiting([&h] { h.terminal.pushKey(twin::kbEsc); });
     Event read = Event::Command(cmRead);
     h.app.handleEvent(read);
-    EXPECT_EQ(ReadFileBytes(tape.dir.path() / "OUT.LVT"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(ReadBytes(tape.dir.path() / "OUT.LVT"), (Bytes{'k', 'e', 'e', 'p'}));
     EXPECT_TRUE(h.watch.errors.empty());
     EXPECT_EQ(h.watch.windowsOpened, 0);
     EXPECT_EQ(h.stepsLeft(), 0u);

@@ -273,8 +273,8 @@ void ExpectBrowseDialogParts(twin::Application& app) {
 // A file named in the browse arrives in its line as a full path, selected whole; only the
 // browse's own line changes, and the record only when the dialog is accepted.
 TEST_F(SettingsDialogTest, BrowsesPutTheNamedFileIntoTheirOwnLine) {
-    WriteFileBytes(dir.path() / "TAPE.WAV", {1, 2, 3});
-    WriteFileBytes(dir.path() / "old.lvt", {4});
+    WriteBytes(dir.path() / "TAPE.WAV", {1, 2, 3});
+    WriteBytes(dir.path() / "old.lvt", {4});
     const std::string cwd = std::filesystem::current_path().string();
     h.whenWaiting([this] { click(at(33, 6)); });  // the target's "Выбор"
     h.whenWaiting([this] {

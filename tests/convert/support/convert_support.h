@@ -7,28 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "files/test_files.h"
 #include "tools/test_signal.h"
 
 namespace korvel::convert::testing {
 
-// A fresh directory, removed with everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const Bytes& bytes);
+using testfiles::Bytes;
+using testfiles::LvtImage;
+using testfiles::ReadBytes;
+using testfiles::TempDir;
+using testfiles::WriteBytes;
 
 // A console stream backed by a temporary file; Text() is everything written so far.
 class CapturedStream {
@@ -43,10 +31,6 @@ public:
 private:
     std::FILE* file_;
 };
-
-// An LVT image: signature, type, the six name bytes, the three addresses, then `data`.
-Bytes LvtImage(std::uint8_t type, const std::string& name6, std::uint16_t start,
-               std::uint16_t end, std::uint16_t run, const Bytes& data);
 
 // `count` data bytes of a fixed, varied pattern.
 Bytes Pattern(std::size_t count);

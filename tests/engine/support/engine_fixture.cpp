@@ -1,8 +1,6 @@
 #include "engine_fixture.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -11,51 +9,13 @@
 
 namespace korvel::testing {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-engine-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "cannot make a temporary directory";
-        return;
-    }
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
-Bytes ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) ADD_FAILURE() << "cannot write " << path;
-}
-
-Bytes MakeLvt(std::uint8_t type, const std::string& name, std::uint16_t start, std::uint16_t end,
-              std::uint16_t run, const Bytes& data) {
-    Bytes lvt = {'L', 'V', 'O', 'V', '/', '2', '.', '0', '/', type};
-    for (std::size_t i = 0; i < 6; ++i)
-        lvt.push_back(i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0);
-    for (std::uint16_t word : {start, end, run}) {
-        lvt.push_back(static_cast<std::uint8_t>(word));
-        lvt.push_back(static_cast<std::uint8_t>(word >> 8));
-    }
-    for (std::uint8_t byte : data) lvt.push_back(byte);
-    return lvt;
-}
-
 Bytes MakeBinaryLvt(const std::string& name, std::uint16_t start, std::uint16_t end,
                     std::uint16_t run) {
     Bytes data;
     const std::uint32_t count = static_cast<std::uint32_t>(end) - start + 1;
     for (std::uint32_t i = 0; i < count; ++i)
         data.push_back(static_cast<std::uint8_t>((i * 37u + (i >> 8) * 11u) ^ 0x5Au));
-    return MakeLvt(0xD0, name, start, end, run, data);
+    return LvtImage(0xD0, name, start, end, run, data);
 }
 
 korvel::testsignal::Timing CompactTiming() {

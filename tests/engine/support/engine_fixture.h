@@ -7,33 +7,16 @@
 #include <vector>
 
 #include "engine/file_access.h"
+#include "files/test_files.h"
 #include "tools/test_signal.h"
 
 namespace korvel::testing {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// A fresh directory, removed with its contents when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-Bytes ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
-
-// An LVT image: signature, type, six name bytes (shorter names are padded with zeros), start,
-// end and run addresses, then `data`.
-Bytes MakeLvt(std::uint8_t type, const std::string& name, std::uint16_t start, std::uint16_t end,
-              std::uint16_t run, const Bytes& data);
+using testfiles::Bytes;
+using testfiles::LvtImage;
+using testfiles::ReadBytes;
+using testfiles::TempDir;
+using testfiles::WriteBytes;
 
 // A binary image whose data holds end - start + 1 bytes of a varied pattern.
 Bytes MakeBinaryLvt(const std::string& name, std::uint16_t start, std::uint16_t end,

@@ -6,17 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "files/test_files.h"
+
 namespace korvel::testing {
 
-using Bytes = std::vector<std::uint8_t>;
+using testfiles::Bytes;
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
 
 // An LVT image: signature, type, six name bytes, the three addresses and the data, which
 // holds EndAddr - StartAddr + 1 bytes of a fixed pattern.
 Bytes MakeLvt(std::uint8_t type, const std::string& name, std::uint16_t start, std::uint16_t end,
               std::uint16_t run);
-
-Bytes ReadFileBytes(const std::filesystem::path& path);
-void WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes);
 
 // Writes the recording of an LVT image to `wav`. Fails the test (and returns false) when
 // castool or sox does not succeed.
@@ -30,10 +31,10 @@ public:
     ~WorkDir();
     WorkDir(const WorkDir&) = delete;
     WorkDir& operator=(const WorkDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return dir_.path(); }
 
 private:
-    std::filesystem::path path_;
+    testfiles::TempDir dir_;  // removed after the current directory is given back
     std::filesystem::path previous_;
 };
 
