@@ -1,0 +1,208 @@
+#include "rescue/half_period_decoder.h"
+
+namespace korvel::rescue {
+
+void HalfPeriodDecoder::Feed(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out) {
+    for (const HalfPeriod& half : halves) {
+        OnHalf(half.Length, out);
+        pos_ += half.Length;
+    }
+}
+
+void HalfPeriodDecoder::Finish(std::vector<TapeEvent>& out) {
+    TapeEvent event;
+    event.Kind = TapeEventKind::RecordingEnded;
+    event.Position = pos_;
+    event.CutInsideByte = state_ == State::Bits || (state_ == State::StartSecond && !from_pilot_);
+    out.push_back(event);
+    state_ = State::Hunt;
+    run_count_ = 0;
+}
+
+// Short below 1.5 short halves, long below 3.5: a long half is about two short ones, and the
+// start bits between bytes run up to 2.2.
+HalfPeriodDecoder::Kind HalfPeriodDecoder::Classify(std::uint32_t length) const {
+    const std::uint64_t scaled = std::uint64_t{length} * 16 * 2;
+    if (scaled < std::uint64_t{short16_} * 3) return Kind::Short;
+    if (scaled < std::uint64_t{short16_} * 7) return Kind::Long;
+    return Kind::Silence;
+}
+
+void HalfPeriodDecoder::Hunt(std::uint32_t length, std::vector<TapeEvent>& out) {
+    const std::int64_t scaled = std::int64_t{length} * 16;
+    const std::int64_t average = run_average16_;
+    const std::int64_t deviation = scaled > average ? scaled - average : average - scaled;
+    // Within a quarter of the average, give or take one sample: at low sample rates a
+    // half period is only a few samples long, and rounding alone moves it by one.
+    if (run_count_ == 0 || 4 * deviation > average + 4 * 16) {
+        run_count_ = 1;
+        run_average16_ = static_cast<std::uint32_t>(scaled);
+        run_start_ = pos_;
+        return;
+    }
+    ++run_count_;
+    run_average16_ = static_cast<std::uint32_t>(average + (scaled - average) / 16);
+    // Two samples a half is the least a pilot can have: anything faster is hiss or hum of
+    // the sound card, not a tape.
+    if (run_count_ >= kLockHalves && run_average16_ >= 2 * 16) {
+        state_ = State::Pilot;
+        short16_ = run_average16_;
+        TapeEvent event;
+        event.Kind = TapeEventKind::PilotLocked;
+        event.Position = run_start_;
+        event.ShortHalf16 = short16_;
+        out.push_back(event);
+    }
+}
+
+void HalfPeriodDecoder::EndBytes(bool pilot_follows, std::vector<TapeEvent>& out) {
+    TapeEvent event;
+    event.Kind = TapeEventKind::BytesEnded;
+    event.Position = pos_;
+    event.PilotFollows = pilot_follows;
+    out.push_back(event);
+}
+
+void HalfPeriodDecoder::OnHalf(std::uint32_t length, std::vector<TapeEvent>& out) {
+    if (state_ == State::Hunt) {
+        Hunt(length, out);
+        return;
+    }
+    const Kind kind = Classify(length);
+    switch (state_) {
+    case State::Hunt: break;
+    case State::Pilot:
+        if (kind == Kind::Short) {
+            // The speed follows the pilot tone to its end, slowly.
+            const std::int64_t scaled = std::int64_t{length} * 16;
+            short16_ = static_cast<std::uint32_t>(short16_ + (scaled - short16_) / 64);
+        } else if (kind == Kind::Long) {
+            from_pilot_ = true;
+            byte_start_ = pos_;
+            state_ = State::StartSecond;
+        } else {
+            TapeEvent event;
+            event.Kind = TapeEventKind::PilotLost;
+            event.Position = pos_;
+            out.push_back(event);
+            state_ = State::Hunt;
+            run_count_ = 0;
+        }
+        break;
+    case State::StartSecond:
+        if (kind == Kind::Long) {
+            state_ = State::Bits;
+            bit_ = 0;
+            halves_in_bit_ = 0;
+            value_ = 0;
+            error_ = false;
+        } else if (kind == Kind::Short) {
+            // One long half alone is no start bit: inside a pilot tone a glitch, between
+            // bytes a stray edge before the real start.
+            state_ = from_pilot_ ? State::Pilot : State::BetweenBytes;
+        } else {
+            if (from_pilot_) {
+                TapeEvent event;
+                event.Kind = TapeEventKind::PilotLost;
+                event.Position = pos_;
+                out.push_back(event);
+            } else {
+                EndBytes(false, out);
+            }
+            state_ = State::Hunt;
+            run_count_ = 0;
+        }
+        break;
+    case State::Bits: Bits(kind, length, out); break;
+    case State::BetweenBytes:
+        if (kind == Kind::Short) {
+            if (shorts_between_++ == 0) shorts_start_ = pos_;
+            if (shorts_between_ >= kResumeHalves) {
+                EndBytes(true, out);
+                state_ = State::Pilot;
+                TapeEvent event;
+                event.Kind = TapeEventKind::PilotLocked;
+                event.Position = shorts_start_;
+                event.ShortHalf16 = short16_;
+                out.push_back(event);
+            }
+        } else if (kind == Kind::Long) {
+            from_pilot_ = false;
+            byte_start_ = pos_;
+            state_ = State::StartSecond;
+        } else {
+            EndBytes(false, out);
+            state_ = State::Hunt;
+            run_count_ = 0;
+        }
+        break;
+    }
+}
+
+void HalfPeriodDecoder::Bits(Kind kind, std::uint32_t length, std::vector<TapeEvent>& out) {
+    const std::uint64_t end = pos_ + length;
+    // The last half of the last stop bit runs on into whatever follows the byte (the pause
+    // after a header, the silence after a body), so its length says nothing.
+    const bool closing_half = bit_ == 9 && !long_bit_ && halves_in_bit_ == 3;
+    if (closing_half) {
+        FinishBit(true, end, out);
+        if (kind == Kind::Silence) {
+            EndBytes(false, out);
+            state_ = State::Hunt;
+            run_count_ = 0;
+        }
+        return;
+    }
+    if (kind == Kind::Silence) {
+        // The line went quiet inside the byte: what was read is handed on, marked.
+        error_ = true;
+        TapeEvent event;
+        event.Kind = TapeEventKind::Byte;
+        event.Position = byte_start_;
+        event.Value = value_;
+        event.FramingError = true;
+        out.push_back(event);
+        EndBytes(false, out);
+        state_ = State::Hunt;
+        run_count_ = 0;
+        return;
+    }
+    if (halves_in_bit_ == 0) {
+        long_bit_ = kind == Kind::Long;
+        halves_in_bit_ = 1;
+        return;
+    }
+    if (long_bit_) {
+        if (kind != Kind::Long) error_ = true;
+        FinishBit(false, end, out);
+        return;
+    }
+    if (kind != Kind::Short) {
+        // A long half inside a 1: the bit is malformed; it counts as the 1 it began as.
+        error_ = true;
+        FinishBit(true, end, out);
+        return;
+    }
+    if (++halves_in_bit_ == 4) FinishBit(true, end, out);
+}
+
+void HalfPeriodDecoder::FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out) {
+    halves_in_bit_ = 0;
+    if (bit_ < 8) {
+        if (one) value_ = static_cast<std::uint8_t>(value_ | (1u << bit_));
+    } else if (!one) {
+        error_ = true;  // a stop bit must be a 1
+    }
+    if (++bit_ < 10) return;
+    TapeEvent event;
+    event.Kind = TapeEventKind::Byte;
+    event.Position = byte_start_;
+    event.Value = value_;
+    event.FramingError = error_;
+    out.push_back(event);
+    state_ = State::BetweenBytes;
+    shorts_between_ = 0;
+    shorts_start_ = end;
+}
+
+}  // namespace korvel::rescue

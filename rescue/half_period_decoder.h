@@ -1,0 +1,64 @@
+#pragma once
+// Half periods to tape events. It hunts for a pilot tone (a long run of short half periods of
+// steady length), learns the speed from it, and from then on reads bytes: a start bit (two
+// long halves), eight data bits least significant first and two stop bits, where a 1 is four
+// short halves and a 0 two long ones. Working on halves, not whole periods, makes the reading
+// the same for either polarity. A half period at least 3.5 short halves long is silence.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "rescue/signal_front_end.h"
+#include "rescue/tape_events.h"
+
+namespace korvel::rescue {
+
+class HalfPeriodDecoder {
+public:
+    // Short halves in a row, each within a quarter of their running average, that make a
+    // pilot tone. Real pilots have 5,000 or more; a glitch-free stretch of bits has few.
+    static constexpr std::uint32_t kLockHalves = 512;
+    // Short halves after a byte that mean a pilot tone has begun again.
+    static constexpr std::uint32_t kResumeHalves = 32;
+
+    // Appends the events of these halves, which follow the ones fed before.
+    void Feed(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out);
+    // The recording has ended after the halves fed.
+    void Finish(std::vector<TapeEvent>& out);
+
+private:
+    enum class State : std::uint8_t { Hunt, Pilot, StartSecond, Bits, BetweenBytes };
+    enum class Kind : std::uint8_t { Short, Long, Silence };
+
+    Kind Classify(std::uint32_t length) const;
+    void OnHalf(std::uint32_t length, std::vector<TapeEvent>& out);
+    void Hunt(std::uint32_t length, std::vector<TapeEvent>& out);
+    void Bits(Kind kind, std::uint32_t length, std::vector<TapeEvent>& out);
+    void FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out);
+    void EndBytes(bool pilot_follows, std::vector<TapeEvent>& out);
+
+    State state_ = State::Hunt;
+    std::uint64_t pos_ = 0;  // where the half being looked at begins
+
+    // Hunting: the run of steady halves so far.
+    std::uint32_t run_count_ = 0;
+    std::uint32_t run_average16_ = 0;
+    std::uint64_t run_start_ = 0;
+
+    std::uint32_t short16_ = 0;  // the speed learned from the pilot tone
+
+    // The byte being read.
+    bool from_pilot_ = false;
+    std::uint64_t byte_start_ = 0;
+    std::uint8_t bit_ = 0;           // 0 to 7 data, 8 and 9 stop
+    std::uint8_t halves_in_bit_ = 0;
+    bool long_bit_ = false;
+    std::uint8_t value_ = 0;
+    bool error_ = false;
+
+    // After a byte: the short halves before the next start bit.
+    std::uint32_t shorts_between_ = 0;
+    std::uint64_t shorts_start_ = 0;
+};
+
+}  // namespace korvel::rescue

@@ -1,0 +1,33 @@
+#include "rescue/tape_file.h"
+
+#include "engine/lvt_writer.h"
+
+namespace korvel::rescue {
+
+std::optional<BinaryAddresses> TapeFile::Addresses() const {
+    if (!IsBinary() || Body.size() < kAddressBytes) return std::nullopt;
+    const auto word = [this](std::size_t at) {
+        return static_cast<std::uint16_t>(Body[at] | (Body[at + 1] << 8));
+    };
+    return BinaryAddresses{word(0), word(2), word(4)};
+}
+
+std::optional<std::size_t> TapeFile::ExpectedBodyLength() const {
+    const std::optional<BinaryAddresses> words = Addresses();
+    if (!words) return std::nullopt;
+    // As the machine copies: nothing when the end lies below the start.
+    const std::size_t data = words->End >= words->Start
+                                 ? std::size_t{words->End} - words->Start + 1
+                                 : 0;
+    return kAddressBytes + data;
+}
+
+std::vector<std::uint8_t> TapeFile::LvtImage() const {
+    std::vector<std::uint8_t> image(std::begin(LvtSignature), std::end(LvtSignature));
+    image.push_back(Type);
+    image.insert(image.end(), std::begin(Name), std::end(Name));
+    image.insert(image.end(), Body.begin(), Body.end());
+    return image;
+}
+
+}  // namespace korvel::rescue

@@ -1,0 +1,154 @@
+#include "rescue/tape_file_assembler.h"
+
+#include <array>
+
+namespace korvel::rescue {
+namespace {
+constexpr std::size_t kTypeCopies = 10;
+}
+
+TypeVote VoteType(std::span<const std::uint8_t> copies) {
+    std::array<std::uint8_t, 256> counts{};
+    TypeVote vote;
+    for (std::uint8_t copy : copies) ++counts[copy];
+    for (std::uint8_t copy : copies) {
+        if (counts[copy] > vote.Votes) vote = {copy, counts[copy]};
+    }
+    return vote;
+}
+
+void TapeFileAssembler::Take(std::span<const TapeEvent> events, std::vector<TapeFile>& done) {
+    for (const TapeEvent& event : events) OnEvent(event, done);
+}
+
+void TapeFileAssembler::StartFile(const TapeEvent& pilot) {
+    file_ = TapeFile{};
+    file_.Position = pilot.Position;
+    file_.ShortHalf16 = pilot.ShortHalf16;
+    header_.clear();
+    header_errors_.clear();
+    state_ = State::Header;
+}
+
+// Fills the record from the header bytes read so far: the type by vote of its copies, the
+// name bytes that came. The copies count as a framing error of the type only when no copy
+// was read cleanly.
+void TapeFileAssembler::CloseHeader() {
+    const std::size_t copies = header_.size() < kTypeCopies ? header_.size() : kTypeCopies;
+    std::vector<std::uint8_t> clean;
+    for (std::size_t i = 0; i < copies; ++i)
+        if (!header_errors_[i]) clean.push_back(header_[i]);
+    const TypeVote vote =
+        VoteType(clean.empty() ? std::span(header_.data(), copies) : std::span(clean));
+    file_.Type = vote.Type;
+    file_.TypeVotes = vote.Votes;
+    if (copies > 0 && clean.empty()) file_.FramingErrors.push_back(9);
+    for (std::size_t i = kTypeCopies; i < header_.size(); ++i) {
+        file_.Name[i - kTypeCopies] = header_[i];
+        if (header_errors_[i]) file_.FramingErrors.push_back(static_cast<std::uint32_t>(i));
+    }
+}
+
+// A binary body is complete with all the bytes its addresses announce; any other with at
+// least one byte, when the signal did not stop inside a byte.
+bool TapeFileAssembler::BodyComplete(bool cut_inside_byte) const {
+    if (file_.IsBinary()) {
+        const std::optional<std::size_t> expected = file_.ExpectedBodyLength();
+        return expected && file_.Body.size() >= *expected;
+    }
+    return !file_.Body.empty() && !cut_inside_byte;
+}
+
+void TapeFileAssembler::Deliver(bool complete, std::vector<TapeFile>& done) {
+    file_.Complete = complete;
+    done.push_back(std::move(file_));
+    file_ = TapeFile{};
+    state_ = State::WaitPilot;
+}
+
+void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& done) {
+    switch (event.Kind) {
+    case TapeEventKind::PilotLocked:
+        switch (state_) {
+        case State::WaitPilot:
+        case State::SkipRest: StartFile(event); break;
+        case State::Header:
+            // The same pilot tone again after a glitch inside it: the file still begins where
+            // the tone first did.
+            break;
+        case State::WaitBodyPilot:
+            if (event.Position - header_end_ <= max_pause_) {
+                state_ = State::Body;
+            } else {
+                Deliver(false, done);
+                StartFile(event);
+            }
+            break;
+        case State::Body: {
+            // A pilot tone inside the body: the body has ended, and a new file begins.
+            Deliver(BodyComplete(false), done);
+            StartFile(event);
+            break;
+        }
+        }
+        break;
+    case TapeEventKind::PilotLost:
+        // A tone that breaks off before any byte is no file; in the body's pause it may be
+        // the body pilot's first try, and the header is kept.
+        if (state_ == State::Header && header_.empty()) state_ = State::WaitPilot;
+        break;
+    case TapeEventKind::Byte:
+        if (state_ == State::Header) {
+            header_.push_back(event.Value);
+            header_errors_.push_back(event.FramingError);
+            if (header_.size() == kHeaderBytes) {
+                CloseHeader();
+                header_end_ = event.Position;
+                state_ = State::WaitBodyPilot;
+            }
+        } else if (state_ == State::Body) {
+            if (event.FramingError)
+                file_.FramingErrors.push_back(
+                    static_cast<std::uint32_t>(kBodyOffset + file_.Body.size()));
+            file_.Body.push_back(event.Value);
+            const std::optional<std::size_t> expected = file_.ExpectedBodyLength();
+            if (expected && file_.Body.size() >= *expected) {
+                Deliver(true, done);
+                state_ = State::SkipRest;
+            }
+        }
+        break;
+    case TapeEventKind::BytesEnded:
+        if (state_ == State::Header) {
+            // Bytes inside a pilot tone that goes on were a glitch, not a header.
+            if (event.PilotFollows) {
+                header_.clear();
+                header_errors_.clear();
+            } else if (!header_.empty()) {
+                CloseHeader();
+                Deliver(false, done);
+            }
+        } else if (state_ == State::Body) {
+            Deliver(BodyComplete(false), done);
+        } else if (state_ == State::SkipRest) {
+            state_ = State::WaitPilot;
+        }
+        break;
+    case TapeEventKind::RecordingEnded:
+        switch (state_) {
+        case State::Header:
+            if (!header_.empty()) {
+                CloseHeader();
+                Deliver(false, done);
+            }
+            break;
+        case State::WaitBodyPilot: Deliver(false, done); break;
+        case State::Body: Deliver(BodyComplete(event.CutInsideByte), done); break;
+        default: break;
+        }
+        state_ = State::WaitPilot;
+        break;
+    }
+}
+
+}  // namespace korvel::rescue
