@@ -1,0 +1,172 @@
+#include "rescue/tape_file_assembler.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace korvel::rescue {
+namespace {
+
+// Tape events as the byte stage hands them out, one sample position apart each.
+class Events {
+public:
+    Events& Pilot() { return Add({TapeEventKind::PilotLocked, pos_, 0, false, false, false, 240}); }
+    Events& Lost() { return Add({TapeEventKind::PilotLost, pos_}); }
+    Events& Byte(std::uint8_t value, bool error = false) {
+        return Add({TapeEventKind::Byte, pos_, value, error});
+    }
+    Events& Bytes(const std::vector<std::uint8_t>& values) {
+        for (std::uint8_t v : values) Byte(v);
+        return *this;
+    }
+    Events& Header(std::uint8_t type, const char (&name)[7]) {
+        for (int i = 0; i < 10; ++i) Byte(type);
+        for (int i = 0; i < 6; ++i) Byte(static_cast<std::uint8_t>(name[i]));
+        return *this;
+    }
+    Events& Ended(bool pilot_follows = false) {
+        return Add({TapeEventKind::BytesEnded, pos_, 0, false, pilot_follows});
+    }
+    Events& End(bool cut = false) {
+        return Add({TapeEventKind::RecordingEnded, pos_, 0, false, false, cut});
+    }
+    Events& Wait(std::uint64_t samples) {
+        pos_ += samples;
+        return *this;
+    }
+    std::vector<TapeFile> Files(std::uint64_t max_pause = 100000) const {
+        TapeFileAssembler assembler(max_pause);
+        std::vector<TapeFile> files;
+        assembler.Take(events_, files);
+        return files;
+    }
+
+private:
+    Events& Add(TapeEvent e) {
+        events_.push_back(e);
+        pos_ += 10;
+        return *this;
+    }
+    std::vector<TapeEvent> events_;
+    std::uint64_t pos_ = 0;
+};
+
+// A binary body of one data byte at 0x4000: start, end, run, then the data.
+const std::vector<std::uint8_t> kOneByteBody = {0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0xAA};
+
+TEST(TapeFileAssembler, ABinaryFileEndsWhereItsAddressesSay) {
+    Events e;
+    e.Wait(500).Pilot().Header(0xD0, "GAME\0\0").Ended().Pilot().Bytes(kOneByteBody).Bytes({1, 2}).Ended().End();
+    const auto files = e.Files();
+    ASSERT_EQ(files.size(), 1u);
+    const TapeFile& f = files[0];
+    EXPECT_EQ(f.Position, 500u);
+    EXPECT_EQ(f.Type, 0xD0);
+    EXPECT_EQ(f.TypeVotes, 10);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.Name), 4), "GAME");
+    EXPECT_EQ(f.Body, kOneByteBody) << "the bytes after the announced end are not the file's";
+    EXPECT_TRUE(f.Complete);
+    EXPECT_TRUE(f.FramingErrors.empty());
+}
+
+// How a file ends decides whether it is complete.
+TEST(TapeFileAssembler, CompletenessByTypeAndByHowTheBytesStop) {
+    struct Case {
+        const char* what;
+        std::uint8_t type;
+        std::vector<std::uint8_t> body;
+        bool cut_inside_byte;  // the recording ends; else silence ends the bytes
+        bool recording_ends;
+        bool complete;
+    };
+    const std::vector<Case> cases = {
+        {"binary, the recording ends short", 0xD0, {0x00, 0x40, 0x02, 0x40, 0, 0, 1}, false, true, false},
+        {"binary, silence before the end", 0xD0, {0x00, 0x40, 0x02, 0x40, 0, 0, 1}, false, false, false},
+        {"binary, end below start: no data", 0xD0, {0x05, 0x40, 0x00, 0x40, 0, 0}, false, true, true},
+        {"BASIC up to the silence", 0xD3, {1, 2, 3, 0, 0, 0}, false, false, true},
+        {"BASIC up to the end of the recording", 0xD3, {1, 2, 3, 0, 0}, false, true, true},
+        {"BASIC cut inside a byte", 0xD3, {1, 2, 3}, true, true, false},
+        {"unknown type up to the silence", 0x42, {9, 9}, false, false, true},
+    };
+    for (const Case& c : cases) {
+        Events e;
+        e.Pilot().Header(c.type, "NAME\0\0").Ended().Pilot().Bytes(c.body);
+        if (c.recording_ends) {
+            e.End(c.cut_inside_byte);
+        } else {
+            e.Ended().End();
+        }
+        const auto files = e.Files();
+        ASSERT_EQ(files.size(), 1u) << c.what;
+        EXPECT_EQ(files[0].Complete, c.complete) << c.what;
+        EXPECT_EQ(files[0].Body, c.body) << c.what << ": kept as far as it goes";
+    }
+}
+
+TEST(TapeFileAssembler, TheTypeCopiesVoteAndANameErrorIsReportedAtItsOffset) {
+    Events e;
+    e.Pilot();
+    for (int copy : {0xD3, 0x53, 0xD3, 0xD3, 0xD2, 0xD3, 0xD3, 0xD3, 0xD3, 0x13}) e.Byte(static_cast<std::uint8_t>(copy));
+    e.Byte('A').Byte('B', true).Byte('C').Byte(0).Byte(0).Byte(0).Ended();
+    e.Pilot().Byte(5).Byte(6, true).Ended().End();
+    const auto files = e.Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].Type, 0xD3);
+    EXPECT_EQ(files[0].TypeVotes, 7);
+    EXPECT_EQ(files[0].FramingErrors, (std::vector<std::uint32_t>{11, 17}));
+}
+
+TEST(VoteType, MajorityWinsAndATieGoesToTheFirst) {
+    const std::uint8_t majority[] = {1, 2, 2, 3, 2};
+    const std::uint8_t tie[] = {7, 8, 8, 7};
+    EXPECT_EQ(VoteType(majority).Type, 2);
+    EXPECT_EQ(VoteType(majority).Votes, 3);
+    EXPECT_EQ(VoteType(tie).Type, 7);
+}
+
+// Bytes inside a pilot tone that goes on are a glitch; the header starts where the tone ends,
+// and the file still begins where the tone first did.
+TEST(TapeFileAssembler, BytesInsideAPilotAreNoHeader) {
+    Events e;
+    e.Wait(100).Pilot().Byte(0xFF).Ended(true).Pilot().Header(0xD3, "PROG\0\0").Ended();
+    e.Pilot().Bytes({1, 0, 0}).Ended().End();
+    const auto files = e.Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].Position, 100u);
+    EXPECT_EQ(files[0].Type, 0xD3);
+    EXPECT_EQ(files[0].Body, (std::vector<std::uint8_t>{1, 0, 0}));
+}
+
+// The same program saved twice is two files; a body pilot that comes too late after its header
+// is the start of the next file, and the lone header is kept, incomplete.
+TEST(TapeFileAssembler, FileAfterFile) {
+    Events e;
+    e.Pilot().Header(0xD3, "TWICE\0").Ended().Pilot().Bytes({1, 2}).Ended().Wait(5000);
+    e.Pilot().Header(0xD3, "TWICE\0").Ended().Pilot().Bytes({1, 2}).Ended().Wait(5000);
+    e.Pilot().Header(0xD0, "LONELY").Ended().Wait(200000);
+    e.Pilot().Header(0xD0, "LAST\0\0").Ended().Pilot().Bytes(kOneByteBody).End();
+    const auto files = e.Files(100000);
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files[0].Body, files[1].Body);
+    EXPECT_TRUE(files[0].Complete && files[1].Complete);
+    EXPECT_EQ(files[2].Name[0], 'L');
+    EXPECT_FALSE(files[2].Complete);
+    EXPECT_TRUE(files[2].Body.empty());
+    EXPECT_TRUE(files[3].Complete);
+    EXPECT_LT(files[2].Position, files[3].Position);
+}
+
+TEST(TapeFileAssembler, AHeaderCutByTheEndIsKeptIncomplete) {
+    Events e;
+    e.Pilot().Bytes({0xD0, 0xD0, 0xD0}).End(true);
+    const auto files = e.Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].Type, 0xD0);
+    EXPECT_FALSE(files[0].Complete);
+    Events lone_pilot;
+    lone_pilot.Pilot().Lost().End();
+    EXPECT_TRUE(lone_pilot.Files().empty()) << "a pilot tone alone is no file";
+}
+
+}  // namespace
+}  // namespace korvel::rescue
