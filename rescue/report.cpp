@@ -123,7 +123,7 @@ std::string ReportTable(const RecordingReport& report) {
         const TapeFile& file = result.Files[i];
         char index[24];
         std::snprintf(index, sizeof index, "%02zu", i + 1);
-        std::string row = Padded(index, 3) + Padded(PositionText(file.Position, result.Info.Rate), 10) +
+        std::string row = Padded(index, 4) + Padded(PositionText(file.Position, result.Info.Rate), 10) +
                           Padded(convert::EscapeCp866(ShownName(file)), 8) +
                           Padded(std::string(1, TypeLetter(file.Type)), 3) +
                           Padded(AddressesText(file), 16) +
