@@ -73,12 +73,16 @@ bool AudioFileWriter::Open(const std::string& path, const AudioFormat& format) {
         error_ = "this container cannot hold these samples";
         return false;
     }
+    if (format.ExtraChunks && (format.Kind == Container::W64 || format.Kind == Container::Flac)) {
+        error_ = "no extra chunks can be written into this container";
+        return false;
+    }
     file_ = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file_ == nullptr) {
         error_ = sf_strerror(nullptr);
         return false;
     }
-    if (format.ExtraChunks && format.Kind != Container::Flac) {
+    if (format.ExtraChunks) {
         // Set before the first sample, so that they go into the header, ahead of the samples.
         sf_set_string(file_, SF_STR_TITLE, "KORVEL test signal");
         sf_set_string(file_, SF_STR_COMMENT, "a chunk to step over before the samples");

@@ -19,8 +19,9 @@ struct AudioFormat {
     SampleFormat Samples = SampleFormat::Int8;  // 8 bits: unsigned in WAV and W64, else signed
     int Rate = 44100;
     int Channels = 1;
-    // Chunks a reader must step over before the samples: in WAV, W64 and AIFF a LIST/INFO (or
-    // NAME/ANNO) chunk with a title and a comment, and in WAV a `bext` chunk.
+    // Chunks a reader must step over before the samples: a title and a comment (a LIST/INFO
+    // chunk in WAV and WAVE_FORMAT_EXTENSIBLE, NAME and ANNO chunks in AIFF), and in WAV a
+    // `bext` chunk. W64 and FLAC files cannot have them here: Open refuses.
     bool ExtraChunks = false;
 };
 

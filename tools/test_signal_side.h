@@ -32,7 +32,8 @@ bool RenderSide(const Side& side, const SignalRenderer::Sink& sink, std::string&
 bool WriteSide(const std::string& path, const Side& side, std::string& error);
 
 // The side rendered at 8-bit resolution into memory, the samples of the first channel as an
-// unsigned 8-bit file would hold them: for checks against the 8-bit readers.
+// unsigned 8-bit file would hold them: for checks against the 8-bit readers. Empty when a
+// file is not an LVT image.
 std::vector<std::uint8_t> SideSamples8(const Side& side);
 
 }  // namespace korvel::testsignal

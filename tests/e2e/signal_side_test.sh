@@ -57,7 +57,7 @@ pass "a seed repeats a worn side"
 
 for bad in "--format mp3" "--bits 12" "--stereo left" "--timing fast" "--gap-level up" \
            "--swing 0" "--dc 600" "--speed 9" "--dropouts 1.5" "--hiss 0.1 --short 4" \
-           "--hiss 0.1 --gap-low" "--rate 2000000 --hiss 0.1"; do
+           "--hiss 0.1 --gap-low" "--rate 2000000 --hiss 0.1" "--format w64 --chunks"; do
     # shellcheck disable=SC2086
     if "$SIGNAL" "$image" "$WORK/bad.wav" $bad 2>/dev/null; then fail "accepted $bad"; fi
 done

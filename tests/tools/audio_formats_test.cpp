@@ -2,6 +2,7 @@
 // length as asked, full scale reached exactly, and the chunks a reader must step over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -87,43 +88,50 @@ std::vector<std::pair<std::string, std::size_t>> RiffChunks(const korvel::testfi
     return out;
 }
 
-TEST(AudioExtraChunks, WavCarriesListAndBextChunksBeforeTheSamples) {
-    korvel::testfiles::TempDir dir;
-    Side side = SmallSide();
-    std::string error;
-    side.Format.ExtraChunks = true;
-    ASSERT_TRUE(WriteSide((dir / "rich.wav").string(), side, error)) << error;
-    side.Format.ExtraChunks = false;
-    ASSERT_TRUE(WriteSide((dir / "plain.wav").string(), side, error)) << error;
+TEST(AudioExtraChunks, WavFilesCarryListAndBextChunksBeforeTheSamples) {
+    struct Case {
+        Container Kind;
+        std::vector<std::string> Before;
+    };
+    for (const Case& c : {Case{Container::Wav, {"fmt ", "LIST", "bext"}},
+                          Case{Container::WavExtensible, {"fmt ", "LIST"}}}) {
+        korvel::testfiles::TempDir dir;
+        Side side = SmallSide();
+        side.Format.Kind = c.Kind;
+        std::string error;
+        side.Format.ExtraChunks = true;
+        ASSERT_TRUE(WriteSide((dir / "rich.wav").string(), side, error)) << error;
+        side.Format.ExtraChunks = false;
+        ASSERT_TRUE(WriteSide((dir / "plain.wav").string(), side, error)) << error;
 
-    const auto bytes = korvel::testfiles::ReadBytes(dir / "rich.wav");
-    ASSERT_GT(bytes.size(), 12u);
-    EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
-    std::vector<std::string> before_data;
-    std::size_t data_at = 0;
-    for (const auto& [tag, at] : RiffChunks(bytes)) {
-        if (tag == "data") {
-            data_at = at;
-            break;
+        const auto bytes = korvel::testfiles::ReadBytes(dir / "rich.wav");
+        ASSERT_GT(bytes.size(), 12u);
+        EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
+        std::vector<std::string> before_data;
+        std::size_t data_at = 0;
+        for (const auto& [tag, at] : RiffChunks(bytes)) {
+            if (tag == "data") {
+                data_at = at;
+                break;
+            }
+            before_data.push_back(tag);
         }
-        before_data.push_back(tag);
-    }
-    ASSERT_NE(data_at, 0u);
-    for (const char* tag : {"fmt ", "LIST", "bext"})
-        EXPECT_NE(std::find(before_data.begin(), before_data.end(), tag), before_data.end())
-            << tag << " is not ahead of the samples";
-    EXPECT_GT(data_at, 44u);
+        ASSERT_NE(data_at, 0u);
+        for (const std::string& tag : c.Before)
+            EXPECT_NE(std::find(before_data.begin(), before_data.end(), tag), before_data.end())
+                << tag << " is not ahead of the samples";
 
-    // The samples themselves are those of the plain file.
-    const auto rich = ReadAudio(dir / "rich.wav");
-    const auto plain = ReadAudio(dir / "plain.wav");
-    EXPECT_EQ(rich.Info.frames, plain.Info.frames);
-    EXPECT_EQ(rich.Ints, plain.Ints);
-    const auto samples = SideSamples8(side);
-    ASSERT_GE(bytes.size(), data_at + samples.size());
-    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + static_cast<long>(data_at),
-                                        bytes.begin() + static_cast<long>(data_at + samples.size())),
-              samples);
+        // The samples themselves are those of the plain file.
+        const auto rich = ReadAudio(dir / "rich.wav");
+        const auto plain = ReadAudio(dir / "plain.wav");
+        EXPECT_EQ(rich.Info.frames, plain.Info.frames);
+        EXPECT_EQ(rich.Ints, plain.Ints);
+        const auto samples = SideSamples8(side);
+        ASSERT_GE(bytes.size(), data_at + samples.size());
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + static_cast<long>(data_at),
+                                            bytes.begin() + static_cast<long>(data_at + samples.size())),
+                  samples);
+    }
 }
 
 TEST(AudioQuantise, FullScaleSplitsIntoEqualStepsAndClips) {
@@ -149,6 +157,12 @@ TEST(AudioFileWriter, RefusesWhatTheContainerCannotHoldAndAPathThatCannotBeMade)
     AudioFileWriter three;
     EXPECT_FALSE(three.Open((dir / "b.wav").string(),
                             {Container::Wav, SampleFormat::Int16, 44100, 3, false}));
+    for (Container kind : {Container::W64, Container::Flac}) {
+        AudioFileWriter bare;
+        EXPECT_FALSE(bare.Open((dir / "e.audio").string(),
+                               {kind, SampleFormat::Int16, 44100, 1, true}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "e.audio"));
     AudioFileWriter nowhere;
     EXPECT_FALSE(nowhere.Open((dir / "no" / "such" / "c.wav").string(), AudioFormat{}));
 
