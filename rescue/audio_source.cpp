@@ -1,6 +1,7 @@
 #include "rescue/audio_source.h"
 
 #include <algorithm>
+#include <bit>
 #include <sndfile.h>
 
 namespace korvel::rescue {
@@ -40,6 +41,14 @@ std::optional<PcmLayout> RawLayout(int format) {
 
 }  // namespace
 
+void ConvertFloat(const float* in, std::size_t count, Sample* out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        float v = in[i] * 32767.0f;
+        v = v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v;
+        out[i] = static_cast<Sample>(v == v ? v : 0.0f);  // NaN fails every comparison
+    }
+}
+
 AudioSource::AudioSource(std::unique_ptr<Handle> handle, const AudioInfo& info,
                          std::optional<PcmLayout> raw)
     : handle_(std::move(handle)), info_(info), raw_(raw), frames_left_(info.Frames) {}
@@ -58,9 +67,6 @@ std::unique_ptr<AudioSource> AudioSource::Open(const std::string& path, std::str
         error = "no audio channels";
         return nullptr;
     }
-    // Float samples are scaled to full 16-bit scale (libsndfile would otherwise round them
-    // to -1, 0 and 1), and those beyond full scale are clipped, not wrapped.
-    sf_command(handle->File, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     sf_command(handle->File, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     AudioInfo info;
     info.Frames = sf_info.frames;
@@ -68,7 +74,10 @@ std::unique_ptr<AudioSource> AudioSource::Open(const std::string& path, std::str
     info.Channels = sf_info.channels;
     const std::optional<PcmLayout> raw = RawLayout(sf_info.format);
     info.RawPcm = raw.has_value();
-    return std::unique_ptr<AudioSource>(new AudioSource(std::move(handle), info, raw));
+    auto source = std::unique_ptr<AudioSource>(new AudioSource(std::move(handle), info, raw));
+    const int subtype = sf_info.format & SF_FORMAT_SUBMASK;
+    source->floats_ = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+    return source;
 }
 
 std::optional<std::size_t> AudioSource::Read(std::span<Sample> out) {
@@ -80,12 +89,26 @@ std::optional<std::size_t> AudioSource::Read(std::span<Sample> out) {
     std::size_t got = 0;
     if (raw_) {
         const std::size_t frame_bytes = channels * PcmBytes(*raw_);
-        raw_block_.resize(frames * frame_bytes);
+        // Samples already in the pipeline's form are read straight into place.
+        const bool in_place =
+            *raw_ == PcmLayout::S16LE && std::endian::native == std::endian::little;
+        if (!in_place && raw_block_.size() < frames * frame_bytes)
+            raw_block_.resize(frames * frame_bytes);
+        void* target = in_place ? static_cast<void*>(out.data()) : raw_block_.data();
         const sf_count_t bytes =
-            sf_read_raw(handle_->File, raw_block_.data(), static_cast<sf_count_t>(frames * frame_bytes));
+            sf_read_raw(handle_->File, target, static_cast<sf_count_t>(frames * frame_bytes));
         if (bytes < 0) return std::nullopt;
         got = static_cast<std::size_t>(bytes) / frame_bytes;
-        ConvertPcm(*raw_, raw_block_.data(), got * channels, out.data());
+        if (!in_place) ConvertPcm(*raw_, raw_block_.data(), got * channels, out.data());
+    } else if (floats_) {
+        // Read as floats and scaled here: libsndfile's own scaling to integers first reads
+        // the whole file to find its peak.
+        if (float_block_.size() < frames * channels) float_block_.resize(frames * channels);
+        const sf_count_t n =
+            sf_readf_float(handle_->File, float_block_.data(), static_cast<sf_count_t>(frames));
+        if (n < 0) return std::nullopt;
+        got = static_cast<std::size_t>(n);
+        ConvertFloat(float_block_.data(), got * channels, out.data());
     } else {
         const sf_count_t n =
             sf_readf_short(handle_->File, out.data(), static_cast<sf_count_t>(frames));

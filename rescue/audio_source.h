@@ -22,6 +22,10 @@ struct AudioInfo {
     bool RawPcm = false;       // read raw and converted here, not through libsndfile
 };
 
+// Float samples (full scale +-1.0) on the 16-bit scale, clipped beyond full scale; NaN
+// gives 0.
+void ConvertFloat(const float* in, std::size_t count, Sample* out);
+
 class AudioSource {
 public:
     // Opens `path`; nothing (and `error` set, UTF-8) when libsndfile cannot read it as audio.
@@ -44,7 +48,9 @@ private:
     std::unique_ptr<Handle> handle_;
     AudioInfo info_;
     std::optional<PcmLayout> raw_;
+    bool floats_ = false;  // float or double samples, scaled here
     std::vector<std::uint8_t> raw_block_;
+    std::vector<float> float_block_;
     std::int64_t frames_left_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "rescue/extraction.h"
 
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "rescue/channel_decoder.h"
 #include "rescue/threshold_front_end.h"
@@ -18,6 +20,60 @@ std::unique_ptr<ChannelDecoder> MakeDecoder(const ExtractOptions& options, const
 
 }  // namespace
 
+void SplitChannels(const Sample* frames, std::size_t count, std::size_t channels, Sample* first,
+                   Sample* second) {
+    if (channels == 2) {
+        // The common case in a loop of its own, which the compiler turns into shuffles.
+        for (std::size_t i = 0; i < count; ++i) {
+            first[i] = frames[2 * i];
+            second[i] = frames[2 * i + 1];
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        first[i] = frames[i * channels];
+        second[i] = frames[i * channels + 1];
+    }
+}
+
+namespace {
+
+// What one pass over the recording reads: the channel picked, or the mix of the first two.
+enum class Pass : std::uint8_t { First, Second, Mix };
+
+// Reads `source` to its end into `decoder` and finishes it. False when a read failed.
+bool DecodeChannel(AudioSource& source, Pass pass, ChannelDecoder& decoder,
+                   std::atomic<std::uint64_t>* frames_done) {
+    const auto channels = static_cast<std::size_t>(source.Info().Channels);
+    std::vector<Sample> block(kBlockFrames * channels);
+    std::vector<Sample> first(channels > 1 ? kBlockFrames : 0);
+    std::vector<Sample> second(channels > 1 ? kBlockFrames : 0);
+    bool ok = true;
+    for (;;) {
+        const std::optional<std::size_t> got = source.Read(block);
+        if (!got) {
+            ok = false;
+            break;
+        }
+        if (*got == 0) break;
+        if (channels == 1) {
+            decoder.Feed(block.data(), *got, 1);
+        } else {
+            SplitChannels(block.data(), *got, channels, first.data(), second.data());
+            if (pass == Pass::Mix) {
+                for (std::size_t i = 0; i < *got; ++i)
+                    first[i] = static_cast<Sample>((first[i] + second[i]) / 2);
+            }
+            decoder.Feed(pass == Pass::Second ? second.data() : first.data(), *got, 1);
+        }
+        if (frames_done) frames_done->fetch_add(*got, std::memory_order_relaxed);
+    }
+    decoder.Finish();
+    return ok;
+}
+
+}  // namespace
+
 Extraction ExtractRecording(const std::string& path, const ExtractOptions& options,
                             std::atomic<std::uint64_t>* frames_done) {
     Extraction result;
@@ -27,46 +83,42 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
         return result;
     }
     result.Info = source->Info();
-    const auto channels = static_cast<std::size_t>(result.Info.Channels);
-    const bool stereo = channels >= 2;
-    ChannelMode mode = stereo ? options.Channel : ChannelMode::Left;
+    const bool stereo = result.Info.Channels >= 2;
+    const ChannelMode mode = stereo ? options.Channel : ChannelMode::Left;
+    const auto fail_read = [&result] {
+        result.Result = Extraction::Outcome::ReadFailed;
+        result.Error = "read error";
+    };
 
-    // Decoders by the channel they read: the first two of a stereo file (both when the better
-    // one is to be chosen), or the mix of the two.
-    std::unique_ptr<ChannelDecoder> left, right, mix;
-    if (mode == ChannelMode::Left || mode == ChannelMode::Best) left = MakeDecoder(options, result.Info);
-    if (mode == ChannelMode::Right || mode == ChannelMode::Best) right = MakeDecoder(options, result.Info);
-    if (mode == ChannelMode::Mix) mix = MakeDecoder(options, result.Info);
-
-    std::vector<Sample> block(kBlockFrames * channels);
-    std::vector<Sample> mixed(mix ? kBlockFrames : 0);
-    for (;;) {
-        const std::optional<std::size_t> got = source->Read(block);
-        if (!got) {
-            result.Result = Extraction::Outcome::ReadFailed;
-            result.Error = "read error";
-            break;
-        }
-        if (*got == 0) break;
-        if (left) left->Feed(block.data(), *got, channels);
-        if (right) right->Feed(block.data() + 1, *got, channels);
-        if (mix) {
-            for (std::size_t i = 0; i < *got; ++i)
-                mixed[i] = static_cast<Sample>((block[i * channels] + block[i * channels + 1]) / 2);
-            mix->Feed(mixed.data(), *got, 1);
-        }
-        if (frames_done) frames_done->fetch_add(*got, std::memory_order_relaxed);
+    if (mode != ChannelMode::Best) {
+        const Pass pass = !stereo || mode == ChannelMode::Left ? Pass::First
+                          : mode == ChannelMode::Right         ? Pass::Second
+                                                               : Pass::Mix;
+        auto decoder = MakeDecoder(options, result.Info);
+        if (!DecodeChannel(*source, pass, *decoder, frames_done)) fail_read();
+        result.Channel = !stereo ? ChannelUsed::Mono
+                         : pass == Pass::First ? ChannelUsed::Left
+                         : pass == Pass::Second ? ChannelUsed::Right
+                                                : ChannelUsed::Mix;
+        result.Files = decoder->TakeFiles();
+        return result;
     }
 
-    for (ChannelDecoder* decoder : {left.get(), right.get(), mix.get()})
-        if (decoder) decoder->Finish();
-    if (mix) {
-        result.Channel = ChannelUsed::Mix;
-        result.Files = mix->TakeFiles();
-    } else if (!stereo) {
-        result.Channel = ChannelUsed::Mono;
-        result.Files = left->TakeFiles();
-    } else if (!right || (left && !Better(ScoreFiles(right->Files()), ScoreFiles(left->Files())))) {
+    // Both channels, each in a pass of its own over its own reader, the second on a thread
+    // of its own: reading the file twice costs less than handing every block across, and
+    // neither pass waits for the other.
+    auto left = MakeDecoder(options, result.Info);
+    auto right = MakeDecoder(options, result.Info);
+    bool right_ok = false;
+    std::thread right_pass([&] {
+        std::string error;
+        if (std::unique_ptr<AudioSource> second = AudioSource::Open(path, error))
+            right_ok = DecodeChannel(*second, Pass::Second, *right, nullptr);
+    });
+    const bool left_ok = DecodeChannel(*source, Pass::First, *left, frames_done);
+    right_pass.join();
+    if (!left_ok || !right_ok) fail_read();
+    if (!Better(ScoreFiles(right->Files()), ScoreFiles(left->Files()))) {
         result.Channel = ChannelUsed::Left;
         result.Files = left->TakeFiles();
     } else {

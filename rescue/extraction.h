@@ -31,6 +31,11 @@ struct Extraction {
 // The longest pause between a name header and its body's pilot tone, in seconds.
 inline constexpr std::uint64_t kMaxPauseSeconds = 5;
 
+// The first two channels of `count` interleaved frames of `channels` (two or more) samples,
+// each into a plane of its own.
+void SplitChannels(const Sample* frames, std::size_t count, std::size_t channels, Sample* first,
+                   Sample* second);
+
 // Reads `path` through. `frames_done`, when given, is advanced as blocks are read, for a
 // progress display in another thread.
 Extraction ExtractRecording(const std::string& path, const ExtractOptions& options,
