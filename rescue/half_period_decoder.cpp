@@ -1,10 +1,12 @@
 #include "rescue/half_period_decoder.h"
 
+#include <algorithm>
+
 namespace korvel::rescue {
 
 void HalfPeriodDecoder::Feed(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out) {
     for (const HalfPeriod& half : halves) {
-        OnHalf(half.Length, out);
+        OnHalf(half, out);
         pos_ += half.Length;
     }
 }
@@ -26,6 +28,32 @@ HalfPeriodDecoder::Kind HalfPeriodDecoder::Classify(std::uint32_t length) const 
     if (scaled < std::uint64_t{short16_} * 3) return Kind::Short;
     if (scaled < std::uint64_t{short16_} * 7) return Kind::Long;
     return Kind::Silence;
+}
+
+// Between 1.3 and 1.7 short halves: a little more hiss or wow and the half reads the other way.
+bool HalfPeriodDecoder::NearDecision(std::uint32_t length) const {
+    const std::uint64_t scaled = std::uint64_t{length} * 16 * 10;
+    return scaled > std::uint64_t{short16_} * 13 && scaled < std::uint64_t{short16_} * 17;
+}
+
+// A data half nudges the speed: a short one by its length, a long one by half of it. Only
+// halves that read clearly count, and the speed stays within a quarter of the pilot's, so a
+// burst of misread halves cannot pull it away.
+void HalfPeriodDecoder::FollowSpeed(Kind kind, std::uint32_t length) {
+    if (NearDecision(length)) return;
+    const std::int64_t scaled = std::int64_t{length} * 16 / (kind == Kind::Long ? 2 : 1);
+    const std::int64_t next = short16_ + (scaled - short16_) / 64;
+    const std::int64_t pilot = pilot_short16_;
+    short16_ = static_cast<std::uint32_t>(std::clamp(next, pilot - pilot / 4, pilot + pilot / 4));
+}
+
+void HalfPeriodDecoder::BeginByte(bool from_pilot, bool high) {
+    if (from_pilot) pilot_short16_ = short16_;
+    from_pilot_ = from_pilot;
+    byte_start_ = pos_;
+    start_high_ = high;
+    doubtful_ = false;
+    state_ = State::StartSecond;
 }
 
 void HalfPeriodDecoder::Hunt(std::uint32_t length, std::vector<TapeEvent>& out) {
@@ -63,7 +91,8 @@ void HalfPeriodDecoder::EndBytes(bool pilot_follows, std::vector<TapeEvent>& out
     out.push_back(event);
 }
 
-void HalfPeriodDecoder::OnHalf(std::uint32_t length, std::vector<TapeEvent>& out) {
+void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& out) {
+    const std::uint32_t length = half.Length;
     if (state_ == State::Hunt) {
         Hunt(length, out);
         return;
@@ -77,9 +106,10 @@ void HalfPeriodDecoder::OnHalf(std::uint32_t length, std::vector<TapeEvent>& out
             const std::int64_t scaled = std::int64_t{length} * 16;
             short16_ = static_cast<std::uint32_t>(short16_ + (scaled - short16_) / 64);
         } else if (kind == Kind::Long) {
-            from_pilot_ = true;
-            byte_start_ = pos_;
-            state_ = State::StartSecond;
+            BeginByte(true, half.High);
+            doubtful_ = NearDecision(length);
+        } else if (std::uint64_t{length} * 16 <= std::uint64_t{short16_} * kDropoutHalves) {
+            // A dropout: the tone comes back after it.
         } else {
             TapeEvent event;
             event.Kind = TapeEventKind::PilotLost;
@@ -91,6 +121,7 @@ void HalfPeriodDecoder::OnHalf(std::uint32_t length, std::vector<TapeEvent>& out
         break;
     case State::StartSecond:
         if (kind == Kind::Long) {
+            doubtful_ = doubtful_ || NearDecision(length);
             state_ = State::Bits;
             bit_ = 0;
             halves_in_bit_ = 0;
@@ -113,9 +144,15 @@ void HalfPeriodDecoder::OnHalf(std::uint32_t length, std::vector<TapeEvent>& out
             run_count_ = 0;
         }
         break;
-    case State::Bits: Bits(kind, length, out); break;
+    case State::Bits: Bits(kind, half, out); break;
     case State::BetweenBytes:
         if (kind == Kind::Short) {
+            // A glitch of hiss is no part of a pilot tone: only halves of about the tone's
+            // length count towards one.
+            if (std::uint64_t{length} * 16 * 10 < std::uint64_t{short16_} * 6) {
+                shorts_between_ = 0;
+                break;
+            }
             if (shorts_between_++ == 0) shorts_start_ = pos_;
             if (shorts_between_ >= kResumeHalves) {
                 EndBytes(true, out);
@@ -127,9 +164,8 @@ void HalfPeriodDecoder::OnHalf(std::uint32_t length, std::vector<TapeEvent>& out
                 out.push_back(event);
             }
         } else if (kind == Kind::Long) {
-            from_pilot_ = false;
-            byte_start_ = pos_;
-            state_ = State::StartSecond;
+            BeginByte(false, half.High);
+            doubtful_ = NearDecision(length);
         } else {
             EndBytes(false, out);
             state_ = State::Hunt;
@@ -139,7 +175,8 @@ void HalfPeriodDecoder::OnHalf(std::uint32_t length, std::vector<TapeEvent>& out
     }
 }
 
-void HalfPeriodDecoder::Bits(Kind kind, std::uint32_t length, std::vector<TapeEvent>& out) {
+void HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out) {
+    const std::uint32_t length = half.Length;
     const std::uint64_t end = pos_ + length;
     // The last half of the last stop bit runs on into whatever follows the byte (the pause
     // after a header, the silence after a body), so its length says nothing.
@@ -161,12 +198,16 @@ void HalfPeriodDecoder::Bits(Kind kind, std::uint32_t length, std::vector<TapeEv
         event.Position = byte_start_;
         event.Value = value_;
         event.FramingError = true;
+        event.Doubtful = true;
+        event.StartHigh = start_high_;
         out.push_back(event);
         EndBytes(false, out);
         state_ = State::Hunt;
         run_count_ = 0;
         return;
     }
+    if (NearDecision(length)) doubtful_ = true;
+    FollowSpeed(kind, length);
     if (halves_in_bit_ == 0) {
         long_bit_ = kind == Kind::Long;
         halves_in_bit_ = 1;
@@ -199,6 +240,8 @@ void HalfPeriodDecoder::FinishBit(bool one, std::uint64_t end, std::vector<TapeE
     event.Position = byte_start_;
     event.Value = value_;
     event.FramingError = error_;
+    event.Doubtful = doubtful_ || error_;
+    event.StartHigh = start_high_;
     out.push_back(event);
     state_ = State::BetweenBytes;
     shorts_between_ = 0;

@@ -3,7 +3,10 @@
 // steady length), learns the speed from it, and from then on reads bytes: a start bit (two
 // long halves), eight data bits least significant first and two stop bits, where a 1 is four
 // short halves and a 0 two long ones. Working on halves, not whole periods, makes the reading
-// the same for either polarity. A half period at least 3.5 short halves long is silence.
+// the same for either polarity. A half period at least 3.5 short halves long is silence, but
+// inside a pilot tone a silence of up to kDropoutHalves short halves is a dropout of the tape
+// and the tone goes on. The speed follows the data bits too, so a tape that wows stays read.
+// A byte with a half period close to the point between short and long is doubtful.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -20,6 +23,8 @@ public:
     static constexpr std::uint32_t kLockHalves = 512;
     // Short halves after a byte that mean a pilot tone has begun again.
     static constexpr std::uint32_t kResumeHalves = 32;
+    // The longest silence inside a pilot tone that is a dropout, not its end, in short halves.
+    static constexpr std::uint32_t kDropoutHalves = 48;
 
     // Appends the events of these halves, which follow the ones fed before.
     void Feed(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out);
@@ -31,9 +36,12 @@ private:
     enum class Kind : std::uint8_t { Short, Long, Silence };
 
     Kind Classify(std::uint32_t length) const;
-    void OnHalf(std::uint32_t length, std::vector<TapeEvent>& out);
+    bool NearDecision(std::uint32_t length) const;
+    void FollowSpeed(Kind kind, std::uint32_t length);
+    void OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& out);
     void Hunt(std::uint32_t length, std::vector<TapeEvent>& out);
-    void Bits(Kind kind, std::uint32_t length, std::vector<TapeEvent>& out);
+    void Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out);
+    void BeginByte(bool from_pilot, bool high);
     void FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out);
     void EndBytes(bool pilot_follows, std::vector<TapeEvent>& out);
 
@@ -45,7 +53,8 @@ private:
     std::uint32_t run_average16_ = 0;
     std::uint64_t run_start_ = 0;
 
-    std::uint32_t short16_ = 0;  // the speed learned from the pilot tone
+    std::uint32_t short16_ = 0;  // the speed learned from the pilot tone, then followed
+    std::uint32_t pilot_short16_ = 0;  // the speed at the pilot's end
 
     // The byte being read.
     bool from_pilot_ = false;
@@ -55,6 +64,8 @@ private:
     bool long_bit_ = false;
     std::uint8_t value_ = 0;
     bool error_ = false;
+    bool doubtful_ = false;
+    bool start_high_ = false;
 
     // After a byte: the short halves before the next start bit.
     std::uint32_t shorts_between_ = 0;

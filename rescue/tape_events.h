@@ -21,6 +21,9 @@ struct TapeEvent {
     bool PilotFollows = false;      // BytesEnded: a pilot tone, not silence, came after
     bool CutInsideByte = false;     // RecordingEnded
     std::uint32_t ShortHalf16 = 0;  // PilotLocked: a short half period, in 1/16 samples
+    bool Doubtful = false;          // Byte: a half period lay close to the short/long point,
+                                    // or the byte has a framing error
+    bool StartHigh = false;         // Byte: the level of its start bit's first half
 };
 
 }  // namespace korvel::rescue

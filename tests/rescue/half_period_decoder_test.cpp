@@ -22,6 +22,12 @@ public:
         return Bit(stop_one).Bit(true);
     }
     Halves& Silence(std::uint32_t length = 5000) { return Run(length, 1); }
+    // A byte with short halves of `s` samples and long ones of twice that.
+    Halves& ByteAt(std::uint32_t s, std::uint8_t value) {
+        Run(2 * s, 2);
+        for (int i = 0; i < 8; ++i) ((value >> i) & 1) ? Run(s, 4) : Run(2 * s, 2);
+        return Run(s, 8);
+    }
     const std::vector<HalfPeriod>& get() const { return halves_; }
 
 private:
@@ -136,6 +142,106 @@ TEST(HalfPeriodDecoder, TheClosingHalfMayRunIntoTheSilence) {
     EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x55, 0x66}));
     for (const TapeEvent& e : events) EXPECT_FALSE(e.FramingError);
     EXPECT_FALSE(events.back().CutInsideByte);
+}
+
+// A dropout of the tape inside the pilot tone: one long half, after which the tone goes on.
+// The lock holds through it; only a silence longer than a dropout ends the tone.
+TEST(HalfPeriodDecoder, ADropoutInsideThePilotKeepsTheLock) {
+    Halves h;
+    h.Pilot(1000).Silence(15 * 12).Pilot(300).Byte(0x5C).Silence();
+    const auto events = Decode(h);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLocked);
+    EXPECT_EQ(events[0].Position, 0u) << "the tone begins before the dropout";
+    EXPECT_EQ(events[1].Kind, TapeEventKind::Byte) << "no loss, no second lock";
+    EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x5C}));
+
+    Halves gap;
+    gap.Pilot(1000).Silence(15 * 60).Pilot(300).Byte(0x5C);
+    EXPECT_EQ(Decode(gap)[1].Kind, TapeEventKind::PilotLost) << "a silence of 60 short halves";
+}
+
+// A tape whose speed drifts by 60 % over the bytes after the pilot: read by the pilot's speed
+// alone its short halves would pass for long ones by the end.
+TEST(HalfPeriodDecoder, TheSpeedFollowsTheBytes) {
+    Halves h;
+    h.Pilot(1000);
+    std::vector<std::uint8_t> sent;
+    for (std::uint32_t i = 0; i < 90; ++i) {
+        const auto value = static_cast<std::uint8_t>(i * 37 + 5);
+        sent.push_back(value);
+        h.ByteAt(15 + i / 10, value);  // 15 samples a short half, up to 23
+    }
+    h.Silence();
+    const auto events = Decode(h);
+    EXPECT_EQ(BytesOf(events), sent);
+    for (const TapeEvent& e : events) {
+        EXPECT_FALSE(e.FramingError);
+    }
+}
+
+// A half period close to the point between short and long makes its byte doubtful, read
+// right or not; clean bytes are not, and a byte with a framing error always is.
+TEST(HalfPeriodDecoder, BytesNearTheDecisionAreDoubtful) {
+    struct Case {
+        const char* what;
+        std::uint32_t odd;  // the length of the first data half of the middle byte
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {"clean", 15, false}, {"jittered but clear", 18, false}, {"just short", 21, true},
+        {"just long", 24, true},
+        {"a long half inside a 1: a framing error", 28, true},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        h.Pilot(1000).Byte(0x11).Run(30, 2).Run(c.odd, 1).Run(15, 3);  // bit 0 is a 1
+        for (int i = 1; i < 8; ++i) {
+            h.Bit(((0xA5 >> i) & 1) != 0);
+        }
+        h.Bit(true).Bit(true).Byte(0x22).Silence();
+        std::vector<bool> doubtful;
+        for (const TapeEvent& e : Decode(h))
+            if (e.Kind == TapeEventKind::Byte) doubtful.push_back(e.Doubtful);
+        ASSERT_EQ(doubtful.size(), 3u) << c.what;
+        EXPECT_EQ(doubtful, (std::vector<bool>{false, c.doubtful, false})) << c.what;
+    }
+    Halves bad;
+    bad.Pilot(1000).Byte(0x42, false).Silence();
+    for (const TapeEvent& e : Decode(bad)) {
+        if (e.Kind == TapeEventKind::Byte) {
+            EXPECT_TRUE(e.Doubtful && e.FramingError);
+        }
+    }
+}
+
+// The level a start bit begins with is the recording's polarity; the reading is the same.
+TEST(HalfPeriodDecoder, TellsTheLevelOfTheStartBits) {
+    for (bool odd : {false, true}) {
+        Halves h;
+        h.Pilot(odd ? 1001 : 1000).Byte(0x3C).Byte(0xC3).Silence();
+        const auto events = Decode(h);
+        EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x3C, 0xC3}));
+        for (const TapeEvent& e : events) {
+            if (e.Kind == TapeEventKind::Byte) {
+                EXPECT_EQ(e.StartHigh, !odd);
+            }
+        }
+    }
+}
+
+// Between bytes a burst of spikes far shorter than the tone is hiss, not a pilot tone.
+TEST(HalfPeriodDecoder, SpikesBetweenBytesAreNoPilot) {
+    Halves h;
+    h.Pilot(1000).Byte(0x10).Run(4, 60).Silence();
+    for (const TapeEvent& e : Decode(h)) {
+        if (e.Kind == TapeEventKind::PilotLocked) {
+            EXPECT_EQ(e.Position, 0u) << "a second lock";
+        }
+        if (e.Kind == TapeEventKind::BytesEnded) {
+            EXPECT_FALSE(e.PilotFollows);
+        }
+    }
 }
 
 }  // namespace
