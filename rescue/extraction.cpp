@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "rescue/channel_decoder.h"
-#include "rescue/threshold_front_end.h"
+#include "rescue/adaptive_front_end.h"
 
 namespace korvel::rescue {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kBlockFrames = 16384;
 
 std::unique_ptr<ChannelDecoder> MakeDecoder(const ExtractOptions& options, const AudioInfo& info) {
-    return std::make_unique<ChannelDecoder>(std::make_unique<ThresholdFrontEnd>(options.Inverse),
+    return std::make_unique<ChannelDecoder>(std::make_unique<AdaptiveFrontEnd>(info.Rate, options.Inverse),
                                             kMaxPauseSeconds *
                                                 static_cast<std::uint64_t>(info.Rate));
 }
