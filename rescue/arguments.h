@@ -17,6 +17,7 @@ inline constexpr int kExitUsage = 2;         // the command line cannot be used
 inline constexpr int kExitUnreadable = 3;    // a recording cannot be opened or read
 inline constexpr int kExitWriteFailed = 4;   // a file cannot be written (or exists, without --force)
 inline constexpr int kExitNothingFound = 5;  // a recording holds no tape file
+inline constexpr int kExitDoubtful = 6;      // every file complete, but some bytes are doubtful
 
 struct Arguments {
     bool Help = false;

@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::size_t kBlockFrames = 16384;
 
-std::unique_ptr<ChannelDecoder> MakeDecoder(const ExtractOptions& options, const AudioInfo& info) {
-    return std::make_unique<ChannelDecoder>(std::make_unique<AdaptiveFrontEnd>(info.Rate, options.Inverse),
+std::unique_ptr<ChannelDecoder> MakeDecoder(const AudioInfo& info) {
+    return std::make_unique<ChannelDecoder>(std::make_unique<AdaptiveFrontEnd>(info.Rate),
                                             kMaxPauseSeconds *
                                                 static_cast<std::uint64_t>(info.Rate));
 }
@@ -40,6 +40,13 @@ namespace {
 
 // What one pass over the recording reads: the channel picked, or the mix of the first two.
 enum class Pass : std::uint8_t { First, Second, Mix };
+
+// The polarity is found from the start bits; --inverse says what it is instead. Either way
+// the reading is the same, since the decoder goes by the lengths of the halves alone.
+void ForcePolarity(const ExtractOptions& options, std::vector<TapeFile>& files) {
+    if (!options.Inverse) return;
+    for (TapeFile& file : files) file.Inverted = true;
+}
 
 // Reads `source` to its end into `decoder` and finishes it. False when a read failed.
 bool DecodeChannel(AudioSource& source, Pass pass, ChannelDecoder& decoder,
@@ -94,21 +101,22 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
         const Pass pass = !stereo || mode == ChannelMode::Left ? Pass::First
                           : mode == ChannelMode::Right         ? Pass::Second
                                                                : Pass::Mix;
-        auto decoder = MakeDecoder(options, result.Info);
+        auto decoder = MakeDecoder(result.Info);
         if (!DecodeChannel(*source, pass, *decoder, frames_done)) fail_read();
         result.Channel = !stereo ? ChannelUsed::Mono
                          : pass == Pass::First ? ChannelUsed::Left
                          : pass == Pass::Second ? ChannelUsed::Right
                                                 : ChannelUsed::Mix;
         result.Files = decoder->TakeFiles();
+        ForcePolarity(options, result.Files);
         return result;
     }
 
     // Both channels, each in a pass of its own over its own reader, the second on a thread
     // of its own: reading the file twice costs less than handing every block across, and
     // neither pass waits for the other.
-    auto left = MakeDecoder(options, result.Info);
-    auto right = MakeDecoder(options, result.Info);
+    auto left = MakeDecoder(result.Info);
+    auto right = MakeDecoder(result.Info);
     bool right_ok = false;
     std::thread right_pass([&] {
         std::string error;
@@ -125,6 +133,7 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
         result.Channel = ChannelUsed::Right;
         result.Files = right->TakeFiles();
     }
+    ForcePolarity(options, result.Files);
     return result;
 }
 

@@ -35,7 +35,8 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
 }
 
 int ExitStatus(std::span<const RecordingReport> reports) {
-    bool unreadable = false, write_failed = false, nothing = false, incomplete = false;
+    bool unreadable = false, write_failed = false, nothing = false, incomplete = false,
+         doubtful = false;
     for (const RecordingReport& report : reports) {
         if (report.Result.Result != Extraction::Outcome::Read) unreadable = true;
         for (const std::string& error : report.WriteErrors)
@@ -44,11 +45,13 @@ int ExitStatus(std::span<const RecordingReport> reports) {
             nothing = true;
         for (const TapeFile& file : report.Result.Files)
             if (!file.Complete || !file.FramingErrors.empty()) incomplete = true;
+            else if (!file.Doubtful.empty()) doubtful = true;
     }
     if (unreadable) return kExitUnreadable;
     if (write_failed) return kExitWriteFailed;
     if (nothing) return kExitNothingFound;
     if (incomplete) return kExitIncomplete;
+    if (doubtful) return kExitDoubtful;
     return kExitComplete;
 }
 

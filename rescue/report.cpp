@@ -97,16 +97,29 @@ std::string AddressesText(const TapeFile& file) {
 
 std::string StatusText(const TapeFile& file) {
     std::string text = file.Complete ? "полный" : "неполный";
-    if (!file.FramingErrors.empty()) {
-        text += ", ошибки кадра: " + std::to_string(file.FramingErrors.size()) + " (";
-        for (std::size_t i = 0; i < file.FramingErrors.size() && i < kOffsetsShown; ++i) {
+    const auto offsets = [&text](const char* what, const std::vector<std::uint32_t>& list) {
+        if (list.empty()) return;
+        text += std::string(", ") + what + ": " + std::to_string(list.size()) + " (";
+        for (std::size_t i = 0; i < list.size() && i < kOffsetsShown; ++i) {
             if (i > 0) text += ", ";
-            text += std::to_string(file.FramingErrors[i]);
+            text += std::to_string(list[i]);
         }
-        text += file.FramingErrors.size() > kOffsetsShown ? ", ...)" : ")";
-    }
+        text += list.size() > kOffsetsShown ? ", ...)" : ")";
+    };
+    offsets("ошибки кадра", file.FramingErrors);
+    offsets("сомнительные байты", file.Doubtful);
     return text;
 }
+
+std::string PilotText(const TapeFile& file, int rate) {
+    if (file.ShortHalf16 == 0 || rate <= 0) return "-";
+    // A period is two short halves: rate / (2 * ShortHalf16 / 16), rounded.
+    const std::uint64_t hz = (std::uint64_t{static_cast<unsigned>(rate)} * 8 + file.ShortHalf16 / 2) /
+                             file.ShortHalf16;
+    return std::to_string(hz);
+}
+
+const char* PolarityText(const TapeFile& file) { return file.Inverted ? "-" : "+"; }
 
 std::string ReportTable(const RecordingReport& report) {
     const Extraction& result = report.Result;
@@ -118,12 +131,14 @@ std::string ReportTable(const RecordingReport& report) {
                   result.Info.Channels, ChannelNameRu(result.Channel));
     out += info;
     if (result.Files.empty()) return out + "Файлов на ленте не найдено.\n";
-    out += " N  Место     Имя     Т  Адреса/длина    Байт    KC      Состояние\n";
+    out += " N  Место     Пилот П  Имя     Т  Адреса/длина    Байт    KC      Состояние\n";
     for (std::size_t i = 0; i < result.Files.size(); ++i) {
         const TapeFile& file = result.Files[i];
         char index[24];
         std::snprintf(index, sizeof index, "%02zu", i + 1);
         std::string row = Padded(index, 4) + Padded(PositionText(file.Position, result.Info.Rate), 10) +
+                          Padded(PilotText(file, result.Info.Rate), 6) +
+                          Padded(PolarityText(file), 3) +
                           Padded(convert::EscapeCp866(ShownName(file)), 8) +
                           Padded(std::string(1, TypeLetter(file.Type)), 3) +
                           Padded(AddressesText(file), 16) +
@@ -174,7 +189,12 @@ std::string ReportJson(std::span<const RecordingReport> reports) {
             out += ", \"framing_errors\": [";
             for (std::size_t k = 0; k < file.FramingErrors.size(); ++k)
                 out += (k == 0 ? "" : ", ") + std::to_string(file.FramingErrors[k]);
+            out += "], \"doubtful\": [";
+            for (std::size_t k = 0; k < file.Doubtful.size(); ++k)
+                out += (k == 0 ? "" : ", ") + std::to_string(file.Doubtful[k]);
             out += "]";
+            out += ", \"pilot_hz\": " + (file.ShortHalf16 != 0 ? PilotText(file, result.Info.Rate) : "null");
+            out += std::string(", \"polarity\": \"") + (file.Inverted ? "inverse" : "normal") + "\"";
             if (i < report.LvtNames.size())
                 out += ", \"file\": " + JsonString(report.LvtNames[i]);
             if (i < report.WriteErrors.size() && !report.WriteErrors[i].empty())

@@ -31,8 +31,16 @@ char TypeLetter(std::uint8_t type);
 // The addresses "SSSS,EEEE,RRRR" of a binary file, else the body length in bytes.
 std::string AddressesText(const TapeFile& file);
 
-// "полный", "неполный", then the count and first offsets of framing errors, if any.
+// "полный", "неполный", then the count and first offsets of framing errors and of doubtful
+// bytes, if any.
 std::string StatusText(const TapeFile& file);
+
+// The pilot tone's frequency in hertz, which tells the tape's speed ("1470"; castool writes
+// 1470 Hz, the machine about 1570), or "-" when it is not known.
+std::string PilotText(const TapeFile& file, int rate);
+
+// "+" for a recording the right way up, "-" for one upside down.
+const char* PolarityText(const TapeFile& file);
 
 std::string ReportTable(const RecordingReport& report);
 std::string ReportJson(std::span<const RecordingReport> reports);

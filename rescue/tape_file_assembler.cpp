@@ -27,6 +27,7 @@ void TapeFileAssembler::StartFile(const TapeEvent& pilot) {
     file_.ShortHalf16 = pilot.ShortHalf16;
     header_.clear();
     header_errors_.clear();
+    header_doubtful_.clear();
     state_ = State::Header;
 }
 
@@ -43,9 +44,11 @@ void TapeFileAssembler::CloseHeader() {
     file_.Type = vote.Type;
     file_.TypeVotes = vote.Votes;
     if (copies > 0 && clean.empty()) file_.FramingErrors.push_back(9);
+    else if (copies > 0 && vote.Votes * 2 < kTypeCopies) file_.Doubtful.push_back(9);
     for (std::size_t i = kTypeCopies; i < header_.size(); ++i) {
         file_.Name[i - kTypeCopies] = header_[i];
         if (header_errors_[i]) file_.FramingErrors.push_back(static_cast<std::uint32_t>(i));
+        else if (header_doubtful_[i]) file_.Doubtful.push_back(static_cast<std::uint32_t>(i));
     }
 }
 
@@ -99,17 +102,19 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
         break;
     case TapeEventKind::Byte:
         if (state_ == State::Header) {
+            if (header_.empty()) file_.Inverted = !event.StartHigh;
             header_.push_back(event.Value);
             header_errors_.push_back(event.FramingError);
+            header_doubtful_.push_back(event.Doubtful);
             if (header_.size() == kHeaderBytes) {
                 CloseHeader();
                 header_end_ = event.Position;
                 state_ = State::WaitBodyPilot;
             }
         } else if (state_ == State::Body) {
-            if (event.FramingError)
-                file_.FramingErrors.push_back(
-                    static_cast<std::uint32_t>(kBodyOffset + file_.Body.size()));
+            const auto offset = static_cast<std::uint32_t>(kBodyOffset + file_.Body.size());
+            if (event.FramingError) file_.FramingErrors.push_back(offset);
+            else if (event.Doubtful) file_.Doubtful.push_back(offset);
             file_.Body.push_back(event.Value);
             const std::optional<std::size_t> expected = file_.ExpectedBodyLength();
             if (expected && file_.Body.size() >= *expected) {
@@ -124,6 +129,7 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
             if (event.PilotFollows) {
                 header_.clear();
                 header_errors_.clear();
+                header_doubtful_.clear();
             } else if (!header_.empty()) {
                 CloseHeader();
                 Deliver(false, done);

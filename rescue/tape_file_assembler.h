@@ -36,6 +36,7 @@ private:
     TapeFile file_;
     std::vector<std::uint8_t> header_;
     std::vector<bool> header_errors_;
+    std::vector<bool> header_doubtful_;
     std::uint64_t header_end_ = 0;
 };
 

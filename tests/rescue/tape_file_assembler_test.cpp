@@ -15,6 +15,13 @@ public:
     Events& Byte(std::uint8_t value, bool error = false) {
         return Add({TapeEventKind::Byte, pos_, value, error});
     }
+    // A byte as the byte stage marks one: doubtful, and the level its start bit began with.
+    Events& Marked(std::uint8_t value, bool doubtful, bool error = false, bool start_high = true) {
+        TapeEvent event{TapeEventKind::Byte, pos_, value, error};
+        event.Doubtful = doubtful || error;
+        event.StartHigh = start_high;
+        return Add(event);
+    }
     Events& Bytes(const std::vector<std::uint8_t>& values) {
         for (std::uint8_t v : values) Byte(v);
         return *this;
@@ -166,6 +173,38 @@ TEST(TapeFileAssembler, AHeaderCutByTheEndIsKeptIncomplete) {
     Events lone_pilot;
     lone_pilot.Pilot().Lost().End();
     EXPECT_TRUE(lone_pilot.Files().empty()) << "a pilot tone alone is no file";
+}
+
+// Doubtful bytes are listed at their LVT offsets apart from the framing errors (a byte with
+// both counts as a framing error); the type is doubtful when under half its copies agree, and
+// the polarity comes from the first start bit of the header.
+TEST(TapeFileAssembler, DoubtfulBytesAndPolarity) {
+    for (bool high : {true, false}) {
+        Events e;
+        e.Pilot().Marked(0xD0, false, false, high);
+        for (int i = 1; i < 10; ++i) e.Byte(0xD0);
+        e.Bytes({'N', 'A'}).Marked('M', true).Bytes({'E', 0, 0}).Ended();
+        e.Pilot().Bytes({0x00, 0x40}).Marked(0x01, true).Bytes({0x40, 0x00, 0x40});
+        e.Marked(0x11, true, true).Marked(0x22, true).Ended().End();
+        const auto files = e.Files();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].Doubtful, (std::vector<std::uint32_t>{12, 18, 23}));
+        EXPECT_EQ(files[0].FramingErrors, (std::vector<std::uint32_t>{22}));
+        EXPECT_EQ(files[0].Inverted, !high);
+        EXPECT_TRUE(files[0].HasDoubts());
+    }
+
+    Events split;
+    split.Pilot();
+    for (int i = 0; i < 4; ++i) split.Byte(0xD3);
+    for (int i = 0; i < 3; ++i) split.Byte(0xD0);
+    for (int i = 0; i < 3; ++i) split.Byte(0xEA);
+    split.Bytes({'X', 0, 0, 0, 0, 0}).Ended().Pilot().Bytes({1, 2, 3}).Ended().End();
+    const auto files = split.Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].Type, 0xD3);
+    EXPECT_EQ(files[0].Doubtful, (std::vector<std::uint32_t>{9})) << "four copies in ten";
+    EXPECT_TRUE(files[0].FramingErrors.empty());
 }
 
 }  // namespace
