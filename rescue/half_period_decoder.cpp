@@ -41,14 +41,13 @@ bool HalfPeriodDecoder::NearDecision(std::uint32_t length) const {
 // burst of misread halves cannot pull it away.
 void HalfPeriodDecoder::FollowSpeed(Kind kind, std::uint32_t length) {
     if (NearDecision(length)) return;
-    const std::int64_t scaled = std::int64_t{length} * 16 / (kind == Kind::Long ? 2 : 1);
-    const std::int64_t next = short16_ + (scaled - short16_) / 64;
-    const std::int64_t pilot = pilot_short16_;
-    short16_ = static_cast<std::uint32_t>(std::clamp(next, pilot - pilot / 4, pilot + pilot / 4));
+    const std::int64_t fine = std::int64_t{length} * kFine / (kind == Kind::Long ? 2 : 1);
+    const std::int64_t next = short_fine_ + (fine - short_fine_) / 64;
+    SetSpeed(std::clamp(next, pilot_fine_ - pilot_fine_ / 4, pilot_fine_ + pilot_fine_ / 4));
 }
 
 void HalfPeriodDecoder::BeginByte(bool from_pilot, bool high) {
-    if (from_pilot) pilot_short16_ = short16_;
+    if (from_pilot) pilot_fine_ = short_fine_;
     from_pilot_ = from_pilot;
     byte_start_ = pos_;
     start_high_ = high;
@@ -56,25 +55,30 @@ void HalfPeriodDecoder::BeginByte(bool from_pilot, bool high) {
     state_ = State::StartSecond;
 }
 
+void HalfPeriodDecoder::SetSpeed(std::int64_t fine) {
+    short_fine_ = fine;
+    short16_ = static_cast<std::uint32_t>((fine + kFine / 32) / (kFine / 16));
+}
+
 void HalfPeriodDecoder::Hunt(std::uint32_t length, std::vector<TapeEvent>& out) {
-    const std::int64_t scaled = std::int64_t{length} * 16;
-    const std::int64_t average = run_average16_;
-    const std::int64_t deviation = scaled > average ? scaled - average : average - scaled;
+    const std::int64_t fine = std::int64_t{length} * kFine;
+    const std::int64_t average = run_fine_;
+    const std::int64_t deviation = fine > average ? fine - average : average - fine;
     // Within a quarter of the average, give or take one sample: at low sample rates a
     // half period is only a few samples long, and rounding alone moves it by one.
-    if (run_count_ == 0 || 4 * deviation > average + 4 * 16) {
+    if (run_count_ == 0 || 4 * deviation > average + 4 * kFine) {
         run_count_ = 1;
-        run_average16_ = static_cast<std::uint32_t>(scaled);
+        run_fine_ = fine;
         run_start_ = pos_;
         return;
     }
     ++run_count_;
-    run_average16_ = static_cast<std::uint32_t>(average + (scaled - average) / 16);
+    run_fine_ = average + (fine - average) / 16;
     // Two samples a half is the least a pilot can have: anything faster is hiss or hum of
     // the sound card, not a tape.
-    if (run_count_ >= kLockHalves && run_average16_ >= 2 * 16) {
+    if (run_count_ >= kLockHalves && run_fine_ >= 2 * kFine) {
         state_ = State::Pilot;
-        short16_ = run_average16_;
+        SetSpeed(run_fine_);
         TapeEvent event;
         event.Kind = TapeEventKind::PilotLocked;
         event.Position = run_start_;
@@ -103,8 +107,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
     case State::Pilot:
         if (kind == Kind::Short) {
             // The speed follows the pilot tone to its end, slowly.
-            const std::int64_t scaled = std::int64_t{length} * 16;
-            short16_ = static_cast<std::uint32_t>(short16_ + (scaled - short16_) / 64);
+            SetSpeed(short_fine_ + (std::int64_t{length} * kFine - short_fine_) / 64);
         } else if (kind == Kind::Long) {
             BeginByte(true, half.High);
             doubtful_ = NearDecision(length);

@@ -35,7 +35,10 @@ private:
     enum class State : std::uint8_t { Hunt, Pilot, StartSecond, Bits, BetweenBytes };
     enum class Kind : std::uint8_t { Short, Long, Silence };
 
+    static constexpr std::int64_t kFine = 1024;
+
     Kind Classify(std::uint32_t length) const;
+    void SetSpeed(std::int64_t fine);
     bool NearDecision(std::uint32_t length) const;
     void FollowSpeed(Kind kind, std::uint32_t length);
     void OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& out);
@@ -50,11 +53,15 @@ private:
 
     // Hunting: the run of steady halves so far.
     std::uint32_t run_count_ = 0;
-    std::uint32_t run_average16_ = 0;
+    std::int64_t run_fine_ = 0;  // their running average, in 1/kFine samples
     std::uint64_t run_start_ = 0;
 
-    std::uint32_t short16_ = 0;  // the speed learned from the pilot tone, then followed
-    std::uint32_t pilot_short16_ = 0;  // the speed at the pilot's end
+    // The speed learned from the pilot tone, then followed: a short half in 1/kFine samples,
+    // fine enough that the running averages move by every half, and in 1/16 samples as the
+    // events tell it.
+    std::int64_t short_fine_ = 0;
+    std::uint32_t short16_ = 0;
+    std::int64_t pilot_fine_ = 0;  // the speed at the pilot's end
 
     // The byte being read.
     bool from_pilot_ = false;

@@ -244,5 +244,29 @@ TEST(HalfPeriodDecoder, SpikesBetweenBytesAreNoPilot) {
     }
 }
 
+// The speed a pilot gives is its own, however the run of steady halves began: a first half a
+// quarter longer or shorter, or a tone a fraction of a sample off the whole, must not leave
+// the average stuck where rounding stops it.
+TEST(HalfPeriodDecoder, ThePilotsSpeedIsExactWhereverTheRunBegan) {
+    struct Case {
+        std::uint32_t first;  // the half that starts the run
+        std::vector<std::uint32_t> tone;  // the pilot's halves, repeated
+        std::uint32_t short16;
+    };
+    const Case cases[] = {
+        {19, {15}, 15 * 16}, {12, {15}, 15 * 16}, {15, {15, 16}, 15 * 16 + 8},
+        {18, {14, 14, 15}, 14 * 16 + 5},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        h.Run(c.first, 1);
+        for (int i = 0; i < 2000; ++i) h.Run(c.tone[static_cast<std::size_t>(i) % c.tone.size()], 1);
+        const auto events = Decode(h);
+        ASSERT_FALSE(events.empty());
+        ASSERT_EQ(events[0].Kind, TapeEventKind::PilotLocked);
+        EXPECT_NEAR(events[0].ShortHalf16, c.short16, 1) << "a run begun by " << c.first;
+    }
+}
+
 }  // namespace
 }  // namespace korvel::rescue
