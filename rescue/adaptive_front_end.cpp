@@ -2,32 +2,107 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
-#include "rescue/threshold_front_end.h"
 
 namespace korvel::rescue {
 namespace {
 
-// The running mean over 2^shift samples ending at each of `count` samples of `x`, which has
-// the 2^shift - 1 samples before it in place.
+// The running mean over 2^Shift samples ending at each of `count` samples of `x`, which has
+// the 2^Shift - 1 samples before it in place, into `z`; returns the sum of the means. The
+// samples come scaled down by 2^Shift, so the sum of a mean stays in 16 bits and the loop runs
+// eight samples a step in vector code; the bits lost are far below the smallest swing read.
 template <unsigned Shift>
-void Smooth(const Sample* __restrict x, std::size_t count, Sample* __restrict z) {
+std::int32_t SmoothAndSum(const Sample* __restrict x, std::size_t count, Sample* __restrict z) {
     constexpr std::ptrdiff_t kTaps = std::ptrdiff_t{1} << Shift;
-    for (std::size_t i = 0; i < count; ++i) {
-        int sum = 0;
-        for (std::ptrdiff_t j = 0; j < kTaps; ++j) sum += x[static_cast<std::ptrdiff_t>(i) - j];
-        z[i] = static_cast<Sample>(sum >> Shift);
+    std::size_t i = 0;
+    std::int32_t sum = 0;
+#ifdef __SSE2__
+    const __m128i ones = _mm_set1_epi16(1);
+    __m128i acc = _mm_setzero_si128();
+    for (; i + 8 <= count; i += 8) {
+        __m128i mean = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+        for (std::ptrdiff_t j = 1; j < kTaps; ++j)
+            mean = _mm_add_epi16(mean, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                           x + static_cast<std::ptrdiff_t>(i) - j)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(z + i), mean);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(mean, ones));
+    }
+    alignas(16) std::int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+    sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; i < count; ++i) {
+        Sample mean = 0;
+        for (std::ptrdiff_t j = 0; j < kTaps; ++j)
+            mean = static_cast<Sample>(mean + x[static_cast<std::ptrdiff_t>(i) - j]);
+        z[i] = mean;
+        sum += mean;
+    }
+    return sum;
+}
+
+std::int32_t SmoothAndSumBy(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
+    switch (shift) {
+    case 0: return SmoothAndSum<0>(x, count, z);
+    case 1: return SmoothAndSum<1>(x, count, z);
+    case 2: return SmoothAndSum<2>(x, count, z);
+    case 3: return SmoothAndSum<3>(x, count, z);
+    default: return SmoothAndSum<4>(x, count, z);
     }
 }
 
-void SmoothBy(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
-    switch (shift) {
-    case 0: std::memcpy(z, x, count * sizeof(Sample)); break;
-    case 1: Smooth<1>(x, count, z); break;
-    case 2: Smooth<2>(x, count, z); break;
-    case 3: Smooth<3>(x, count, z); break;
-    default: Smooth<4>(x, count, z); break;
+// Moves `count` samples of `z` by `middle` (saturating at full scale), sets bit i % 64 of
+// marks[i / 64] for every i where the moved sample enters the zone above h or the one below
+// -h from the one before (z[-1], already moved, must be readable), clears the other bits, and
+// returns the sum of the samples' distances from the middle.
+std::int32_t CentreAndMark(Sample* z, std::size_t count, Sample middle, Sample h,
+                           std::uint64_t* marks) {
+    const auto low = static_cast<Sample>(-h);
+    std::fill(marks, marks + (count + 63) / 64, 0);
+    std::size_t i = 0;
+    std::int32_t distance = 0;
+#ifdef __SSE2__
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i m = _mm_set1_epi16(middle);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i vh = _mm_set1_epi16(h);
+    const __m128i vl = _mm_set1_epi16(low);
+    __m128i acc = _mm_setzero_si128();
+    // The sample before each lane: the lane before it, and for the first lane the last of the
+    // group before (or z[-1]).
+    __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<std::uint16_t>(z[-1])), 14);
+    const auto group = [&](std::size_t at) {
+        const __m128i d = _mm_subs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z + at)), m);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(z + at), d);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_max_epi16(d, _mm_subs_epi16(zero, d)), ones));
+        const __m128i b = _mm_or_si128(_mm_slli_si128(d, 2), _mm_srli_si128(before, 14));
+        before = d;
+        const __m128i up = _mm_andnot_si128(_mm_cmpgt_epi16(b, vh), _mm_cmpgt_epi16(d, vh));
+        const __m128i down = _mm_andnot_si128(_mm_cmplt_epi16(b, vl), _mm_cmplt_epi16(d, vl));
+        return _mm_or_si128(up, down);
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i first = group(i);
+        const __m128i both = _mm_packs_epi16(first, group(i + 8));
+        const auto bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(both)));
+        marks[i / 64] |= bits << (i % 64);
     }
+    alignas(16) std::int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+    distance = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; i < count; ++i) {
+        const int d = std::clamp(z[i] - middle, -32768, 32767);
+        z[i] = static_cast<Sample>(d);
+        distance += d < 0 ? std::min(-d, 32767) : d;
+        const Sample s = z[i], b = z[static_cast<std::ptrdiff_t>(i) - 1];
+        const bool entry = (s > h && b <= h) || (s < low && b >= low);
+        marks[i / 64] |= static_cast<std::uint64_t>(entry) << (i % 64);
+    }
+    return distance;
 }
 
 }  // namespace
@@ -37,6 +112,7 @@ AdaptiveFrontEnd::AdaptiveFrontEnd(int rate, bool inverse)
     // About eight samples at 44.1 kHz: well inside the shortest half period of a fast tape.
     const long taps = static_cast<long>(rate) * 8 / 44100;
     while (smooth_shift_ < 4 && (2L << smooth_shift_) <= taps) ++smooth_shift_;
+    stretch_shift_ = stretch_ == 256 ? 8 : 7;
     pending_.assign(kHistory + stretch_, 0);
     glitch_ = static_cast<std::uint32_t>(static_cast<long>(rate) * 4 / 44100);
 }
@@ -46,11 +122,22 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
     if (count == 0) return;
     if (pending_.size() < kHistory + pending_count_ + count)
         pending_.resize(kHistory + pending_count_ + count);
+    // Samples are kept scaled down for the running mean (see Smooth).
     Sample* __restrict to = pending_.data() + kHistory + pending_count_;
+    const unsigned shift = smooth_shift_;
     if (stride == 1) {
-        std::memcpy(to, samples, count * sizeof(Sample));
+        std::size_t i = 0;
+#ifdef __SSE2__
+        const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
+        for (; i + 8 <= count; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_sra_epi16(v, by));
+        }
+#endif
+        for (; i < count; ++i) to[i] = static_cast<Sample>(samples[i] >> shift);
     } else {
-        for (std::size_t i = 0; i < count; ++i) to[i] = samples[i * stride];
+        for (std::size_t i = 0; i < count; ++i)
+            to[i] = static_cast<Sample>(samples[i * stride] >> shift);
     }
     pending_count_ += count;
     const std::size_t whole = pending_count_ / stretch_ * stretch_;
@@ -72,48 +159,53 @@ void AdaptiveFrontEnd::Finish(std::vector<HalfPeriod>& out) {
 }
 
 void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& out) {
-    if (centred_.size() < count) centred_.resize(count);
+    if (centred_.size() < count + 1) centred_.resize(count + 1);
     const std::size_t words = (count + 63) / 64;
     if (marks_.size() < words) marks_.resize(words);
-    Sample* __restrict c = centred_.data();
-    SmoothBy(smooth_shift_, pending_.data() + kHistory, count, c);
+    // centred_[0] stands before the first sample: the zone the last block ended in.
+    Sample* c = centred_.data() + 1;
+    const Sample* x = pending_.data() + kHistory;
 
     for (std::size_t at = 0; at < count; at += stretch_) {
         const std::size_t length = std::min(stretch_, count - at);
-        Sample* __restrict z = c + at;
-        std::int64_t sum = 0;
-        for (std::size_t i = 0; i < length; ++i) sum += z[i];
-        sums_[sums_next_] = sum * static_cast<std::int64_t>(stretch_) / static_cast<std::int64_t>(length);
+        Sample* z = c + at;
+        // Whole stretches once the ring is full, which is all but the first few and the last,
+        // divide by shifts: the per-stretch work must stay small next to 128 samples.
+        const bool whole = length == stretch_;
+        const std::int64_t sum = SmoothAndSumBy(smooth_shift_, x + at, length, z);
+        sums_[sums_next_] = whole ? sum : sum * static_cast<std::int64_t>(stretch_) /
+                                              static_cast<std::int64_t>(length);
         sums_next_ = (sums_next_ + 1) % kMiddleStretches;
         sums_filled_ = std::min(sums_filled_ + 1, kMiddleStretches);
         std::int64_t total = 0;
         for (std::size_t k = 0; k < sums_filled_; ++k) total += sums_[k];
-        const auto middle =
-            static_cast<int>(total / static_cast<std::int64_t>(sums_filled_ * stretch_));
+        const std::int64_t middle64 =
+            sums_filled_ == kMiddleStretches
+                ? total >> (stretch_shift_ + kMiddleShift)
+                : total / static_cast<std::int64_t>(sums_filled_ * stretch_);
+        const auto middle = static_cast<Sample>(middle64);
 
-        std::int64_t distance = 0;
-        for (std::size_t i = 0; i < length; ++i) {
-            const int d = z[i] - middle;
-            distance += d < 0 ? -d : d;
-        }
-        const auto swing = static_cast<int>(distance / static_cast<std::int64_t>(length));
+        // The hysteresis comes from the swing held up to the stretch before, so one pass
+        // centres, measures and marks. What the stretch sees before its first sample is the
+        // zone the one before ended in, not that sample, which this hysteresis might put in
+        // another zone; the walk reads only samples that enter a zone, and those keep their
+        // sign as a zone code.
+        const int h = std::max(kMinHysteresis, held_swing_ * 3 / 8);
+        z[-1] = previous_;
+        const std::int32_t distance =
+            CentreAndMark(z, length, middle, static_cast<Sample>(h), marks_.data() + at / 64);
+        const int swing = whole ? distance >> stretch_shift_ : distance / static_cast<int>(length);
         held_swing_ = std::max(swing, held_swing_ - held_swing_ / 512);
         // Quiet only when this stretch and the one before both are: the stretch where the
         // signal stops still holds its last half periods.
         const bool faint = swing * 8 < held_swing_ * 3;
         const bool quiet = held_swing_ < kMinSwing || (faint && faint_before_);
         faint_before_ = faint;
-        const int h = std::max(kMinHysteresis, held_swing_ * 3 / 8);
-
         if (quiet) {
-            std::fill(z, z + length, Sample{0});
-        } else {
-            for (std::size_t i = 0; i < length; ++i)
-                z[i] = static_cast<Sample>(std::clamp(z[i] - middle, -32767, 32767));
+            std::fill(marks_.data() + at / 64, marks_.data() + (at + length + 63) / 64, 0);
+            previous_ = 0;
+            continue;
         }
-        MarkZoneEntries(z, length, previous_, static_cast<Sample>(h), marks_.data() + at / 64);
-        // What the next stretch sees before its first sample is the zone this one ended in,
-        // not the sample, which its own hysteresis might put in another zone.
         const Sample last = z[length - 1];
         previous_ = last > h ? Sample{32767} : last < -h ? Sample{-32767} : Sample{0};
     }
@@ -125,7 +217,7 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
 }
 
 void AdaptiveFrontEnd::Walk(std::size_t count, std::vector<HalfPeriod>& out) {
-    const Sample* c = centred_.data();
+    const Sample* c = centred_.data() + 1;
     out.reserve(out.size() + count + 2);
     bool raw_high = raw_high_;
     std::size_t half_start = 0;

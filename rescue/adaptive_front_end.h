@@ -39,6 +39,7 @@ public:
 private:
     static constexpr std::size_t kHistory = 15;    // raw samples kept for the running mean
     static constexpr std::size_t kMiddleStretches = 8;
+    static constexpr unsigned kMiddleShift = 3;  // log2 of kMiddleStretches
 
     void RunStretches(std::size_t count, std::vector<HalfPeriod>& out);
     void Walk(std::size_t count, std::vector<HalfPeriod>& out);
@@ -46,6 +47,7 @@ private:
     bool inverse_;
     unsigned smooth_shift_;
     std::size_t stretch_;
+    unsigned stretch_shift_;  // log2 of stretch_
 
     // Raw samples not yet handed on, after kHistory samples of the ones before.
     std::vector<Sample> pending_;
