@@ -24,7 +24,7 @@ public:
     // Short halves after a byte that mean a pilot tone has begun again.
     static constexpr std::uint32_t kResumeHalves = 32;
     // The longest silence inside a pilot tone that is a dropout, not its end, in short halves.
-    static constexpr std::uint32_t kDropoutHalves = 48;
+    static constexpr std::uint32_t kDropoutHalves = 96;
 
     // Appends the events of these halves, which follow the ones fed before.
     void Feed(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out);

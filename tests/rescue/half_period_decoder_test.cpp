@@ -157,8 +157,8 @@ TEST(HalfPeriodDecoder, ADropoutInsideThePilotKeepsTheLock) {
     EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x5C}));
 
     Halves gap;
-    gap.Pilot(1000).Silence(15 * 60).Pilot(300).Byte(0x5C);
-    EXPECT_EQ(Decode(gap)[1].Kind, TapeEventKind::PilotLost) << "a silence of 60 short halves";
+    gap.Pilot(1000).Silence(15 * 150).Pilot(300).Byte(0x5C);
+    EXPECT_EQ(Decode(gap)[1].Kind, TapeEventKind::PilotLost) << "a silence of 150 short halves";
 }
 
 // A tape whose speed drifts by 60 % over the bytes after the pilot: read by the pilot's speed
