@@ -190,7 +190,7 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         // zone the one before ended in, not that sample, which this hysteresis might put in
         // another zone; the walk reads only samples that enter a zone, and those keep their
         // sign as a zone code.
-        const int h = std::max(kMinHysteresis, held_swing_ * 3 / 8);
+        const int h = std::max(kMinHysteresis, held_swing_ / 4);
         z[-1] = previous_;
         const std::int32_t distance =
             CentreAndMark(z, length, middle, static_cast<Sample>(h), marks_.data() + at / 64);

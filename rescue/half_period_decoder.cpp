@@ -36,6 +36,10 @@ bool HalfPeriodDecoder::NearDecision(std::uint32_t length) const {
     return scaled > std::uint64_t{short16_} * 13 && scaled < std::uint64_t{short16_} * 17;
 }
 
+bool HalfPeriodDecoder::IsDropout(std::uint32_t length) const {
+    return std::uint64_t{length} * 16 <= std::uint64_t{short16_} * kDropoutHalves;
+}
+
 // A data half nudges the speed: a short one by its length, a long one by half of it. Only
 // halves that read clearly count, and the speed stays within a quarter of the pilot's, so a
 // burst of misread halves cannot pull it away.
@@ -64,6 +68,11 @@ void HalfPeriodDecoder::Hunt(std::uint32_t length, std::vector<TapeEvent>& out) 
     const std::int64_t fine = std::int64_t{length} * kFine;
     const std::int64_t average = run_fine_;
     const std::int64_t deviation = fine > average ? fine - average : average - fine;
+    // A dropout inside a tone already under way: the run goes on after it, as it does once
+    // locked, so that a pilot with dropouts need not hold kLockHalves clean halves in a row.
+    if (run_count_ >= kDropoutRun && 2 * fine >= 7 * average &&
+        fine <= static_cast<std::int64_t>(kDropoutHalves) * average)
+        return;
     // Within a quarter of the average, give or take one sample: at low sample rates a
     // half period is only a few samples long, and rounding alone moves it by one.
     if (run_count_ == 0 || 4 * deviation > average + 4 * kFine) {
@@ -111,7 +120,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         } else if (kind == Kind::Long) {
             BeginByte(true, half.High);
             doubtful_ = NearDecision(length);
-        } else if (std::uint64_t{length} * 16 <= std::uint64_t{short16_} * kDropoutHalves) {
+        } else if (IsDropout(length)) {
             // A dropout: the tone comes back after it.
         } else {
             TapeEvent event;
@@ -134,6 +143,9 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
             // One long half alone is no start bit: inside a pilot tone a glitch, between
             // bytes a stray edge before the real start.
             state_ = from_pilot_ ? State::Pilot : State::BetweenBytes;
+        } else if (from_pilot_ && IsDropout(length)) {
+            // The edge of a dropout looked like a start bit: the tone goes on after it.
+            state_ = State::Pilot;
         } else {
             if (from_pilot_) {
                 TapeEvent event;
@@ -191,6 +203,12 @@ void HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<Tape
             state_ = State::Hunt;
             run_count_ = 0;
         }
+        return;
+    }
+    if (kind == Kind::Silence && from_pilot_ && IsDropout(length)) {
+        // Halves at the edge of a dropout inside a pilot tone looked like a start bit and
+        // the first bits: the tone goes on after the dropout.
+        state_ = State::Pilot;
         return;
     }
     if (kind == Kind::Silence) {

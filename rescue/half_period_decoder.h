@@ -25,6 +25,8 @@ public:
     static constexpr std::uint32_t kResumeHalves = 32;
     // The longest silence inside a pilot tone that is a dropout, not its end, in short halves.
     static constexpr std::uint32_t kDropoutHalves = 96;
+    // Steady halves a run needs before a dropout no longer breaks it.
+    static constexpr std::uint32_t kDropoutRun = 64;
 
     // Appends the events of these halves, which follow the ones fed before.
     void Feed(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out);
@@ -40,6 +42,7 @@ private:
     Kind Classify(std::uint32_t length) const;
     void SetSpeed(std::int64_t fine);
     bool NearDecision(std::uint32_t length) const;
+    bool IsDropout(std::uint32_t length) const;
     void FollowSpeed(Kind kind, std::uint32_t length);
     void OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& out);
     void Hunt(std::uint32_t length, std::vector<TapeEvent>& out);

@@ -156,6 +156,19 @@ TEST(HalfPeriodDecoder, ADropoutInsideThePilotKeepsTheLock) {
     EXPECT_EQ(events[1].Kind, TapeEventKind::Byte) << "no loss, no second lock";
     EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x5C}));
 
+    // The dropout's edge may stretch the half before it into a long one.
+    Halves edge;
+    edge.Pilot(1000).Run(50, 1).Silence(15 * 10).Pilot(300).Byte(0x5C).Silence();
+    const auto after_edge = Decode(edge);
+    ASSERT_GE(after_edge.size(), 2u);
+    EXPECT_EQ(after_edge[1].Kind, TapeEventKind::Byte) << "a long half, then the dropout";
+    EXPECT_EQ(BytesOf(after_edge), (std::vector<std::uint8_t>{0x5C}));
+
+    // ... or into a start bit and a bit or two before it.
+    Halves bits;
+    bits.Pilot(1000).Run(30, 2).Run(15, 4).Run(30, 1).Silence(15 * 10).Pilot(300).Byte(0x5C).Silence();
+    EXPECT_EQ(BytesOf(Decode(bits)), (std::vector<std::uint8_t>{0x5C})) << "no byte from the edge";
+
     Halves gap;
     gap.Pilot(1000).Silence(15 * 150).Pilot(300).Byte(0x5C);
     EXPECT_EQ(Decode(gap)[1].Kind, TapeEventKind::PilotLost) << "a silence of 150 short halves";
