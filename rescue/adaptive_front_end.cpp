@@ -10,13 +10,16 @@
 namespace korvel::rescue {
 namespace {
 
-// The running mean over 2^Shift samples ending at each of `count` samples of `x`, which has
-// the 2^Shift - 1 samples before it in place, into `z`; returns the sum of the means. The
+// The running mean over 2^Shift samples ending at each of `count` places of `x`, which has
+// the 2^Shift - 1 places before it in place, into `z`; returns the sum of the means. The
 // samples come scaled down by 2^Shift, so the sum of a mean stays in 16 bits and the loop runs
 // eight samples a step in vector code; the bits lost are far below the smallest swing read.
+// With more than one tap each place holds a sample plus the one before it, so every other
+// place makes the sum.
 template <unsigned Shift>
 std::int32_t SmoothAndSum(const Sample* __restrict x, std::size_t count, Sample* __restrict z) {
     constexpr std::ptrdiff_t kTaps = std::ptrdiff_t{1} << Shift;
+    constexpr std::ptrdiff_t kStep = Shift > 0 ? 2 : 1;  // x holds pairs of samples
     std::size_t i = 0;
     std::int32_t sum = 0;
 #ifdef __SSE2__
@@ -24,7 +27,7 @@ std::int32_t SmoothAndSum(const Sample* __restrict x, std::size_t count, Sample*
     __m128i acc = _mm_setzero_si128();
     for (; i + 8 <= count; i += 8) {
         __m128i mean = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
-        for (std::ptrdiff_t j = 1; j < kTaps; ++j)
+        for (std::ptrdiff_t j = kStep; j < kTaps; j += kStep)
             mean = _mm_add_epi16(mean, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
                                            x + static_cast<std::ptrdiff_t>(i) - j)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(z + i), mean);
@@ -36,7 +39,7 @@ std::int32_t SmoothAndSum(const Sample* __restrict x, std::size_t count, Sample*
 #endif
     for (; i < count; ++i) {
         Sample mean = 0;
-        for (std::ptrdiff_t j = 0; j < kTaps; ++j)
+        for (std::ptrdiff_t j = 0; j < kTaps; j += kStep)
             mean = static_cast<Sample>(mean + x[static_cast<std::ptrdiff_t>(i) - j]);
         z[i] = mean;
         sum += mean;
@@ -122,23 +125,34 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
     if (count == 0) return;
     if (pending_.size() < kHistory + pending_count_ + count)
         pending_.resize(kHistory + pending_count_ + count);
-    // Samples are kept scaled down for the running mean (see Smooth).
+    // Samples are kept scaled down for the running mean, and with more than one tap as the
+    // sum of each with the one before it, which halves the running mean's work (see
+    // SmoothAndSum).
     Sample* __restrict to = pending_.data() + kHistory + pending_count_;
     const unsigned shift = smooth_shift_;
+    const bool pairs = shift > 0;
+    std::size_t i = 0;
     if (stride == 1) {
-        std::size_t i = 0;
 #ifdef __SSE2__
         const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
-        for (; i + 8 <= count; i += 8) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_sra_epi16(v, by));
+        if (count >= 9) {
+            to[0] = static_cast<Sample>((samples[0] >> shift) + (pairs ? last_ >> shift : 0));
+            for (i = 1; i + 8 <= count; i += 8) {
+                const __m128i v = _mm_sra_epi16(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)), by);
+                const __m128i b = _mm_sra_epi16(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i - 1)), by);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                                 pairs ? _mm_add_epi16(v, b) : v);
+            }
         }
 #endif
-        for (; i < count; ++i) to[i] = static_cast<Sample>(samples[i] >> shift);
-    } else {
-        for (std::size_t i = 0; i < count; ++i)
-            to[i] = static_cast<Sample>(samples[i * stride] >> shift);
     }
+    for (; i < count; ++i) {
+        const Sample before = i == 0 ? last_ : samples[(i - 1) * stride];
+        to[i] = static_cast<Sample>((samples[i * stride] >> shift) + (pairs ? before >> shift : 0));
+    }
+    last_ = samples[(count - 1) * stride];
     pending_count_ += count;
     const std::size_t whole = pending_count_ / stretch_ * stretch_;
     if (whole == 0) return;
@@ -217,11 +231,17 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
 }
 
 void AdaptiveFrontEnd::Walk(std::size_t count, std::vector<HalfPeriod>& out) {
+    // The halves go into a buffer of our own through a plain pointer, and into `out` in one
+    // copy at the end: a push per edge would store the vector's end at every edge.
+    if (walked_.size() < count + 2) walked_.resize(count + 2);
+    HalfPeriod* to = walked_.data();
     const Sample* c = centred_.data() + 1;
-    out.reserve(out.size() + count + 2);
     bool raw_high = raw_high_;
     std::size_t half_start = 0;
     std::uint32_t carried = run_;
+    HalfPeriod held = held_;
+    const std::uint32_t glitch = glitch_;
+    const bool inverse = inverse_;
     const std::size_t words = (count + 63) / 64;
     for (std::size_t w = 0; w < words; ++w) {
         std::uint64_t word = marks_[w];
@@ -231,19 +251,21 @@ void AdaptiveFrontEnd::Walk(std::size_t count, std::vector<HalfPeriod>& out) {
             const bool above = c[i] > 0;
             if (above == raw_high) continue;
             const std::uint32_t length = carried + static_cast<std::uint32_t>(i - half_start);
-            if (length < glitch_ && held_.Length > 0) {
+            if (length < glitch && held.Length > 0) {
                 // A spike of hiss inside a half period: the half before goes on through it.
-                carried = held_.Length + length;
-                held_.Length = 0;
+                carried = held.Length + length;
+                held.Length = 0;
             } else {
-                if (held_.Length > 0) out.push_back(held_);
-                held_ = {length, raw_high != inverse_};
+                if (held.Length > 0) *to++ = held;
+                held = {length, raw_high != inverse};
                 carried = 0;
             }
             raw_high = above;
             half_start = i;
         }
     }
+    out.insert(out.end(), walked_.data(), to);
+    held_ = held;
     run_ = carried + static_cast<std::uint32_t>(count - half_start);
     raw_high_ = raw_high;
 }

@@ -52,8 +52,10 @@ private:
     // Raw samples not yet handed on, after kHistory samples of the ones before.
     std::vector<Sample> pending_;
     std::size_t pending_count_ = 0;
+    Sample last_ = 0;  // the last raw sample taken
     std::vector<Sample> centred_;
     std::vector<std::uint64_t> marks_;
+    std::vector<HalfPeriod> walked_;  // the halves one walk ends
 
     std::array<std::int64_t, kMiddleStretches> sums_{};  // smoothed sums of recent stretches
     std::size_t sums_filled_ = 0;

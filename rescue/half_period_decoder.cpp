@@ -45,7 +45,7 @@ bool HalfPeriodDecoder::IsDropout(std::uint32_t length) const {
 // burst of misread halves cannot pull it away.
 void HalfPeriodDecoder::FollowSpeed(Kind kind, std::uint32_t length) {
     if (NearDecision(length)) return;
-    const std::int64_t fine = std::int64_t{length} * kFine / (kind == Kind::Long ? 2 : 1);
+    const std::int64_t fine = (std::int64_t{length} * kFine) >> (kind == Kind::Long ? 1 : 0);
     const std::int64_t next = short_fine_ + (fine - short_fine_) / 64;
     SetSpeed(std::clamp(next, pilot_fine_ - pilot_fine_ / 4, pilot_fine_ + pilot_fine_ / 4));
 }
