@@ -16,7 +16,7 @@ public:
     static constexpr Handle NoFile = -1;
 
     enum class CreateResult : std::uint8_t {
-        Created,     // the file exists, is empty and open for reading and writing
+        Created,     // open for reading and writing; a regular file is empty
         Failed,      // it could not be opened or cut; an existing file may be unchanged
         SameAsSource // the name denotes the file given as `source`; nothing was changed
     };
@@ -26,10 +26,11 @@ public:
     // Opens an existing file for reading. NoFile when it cannot be opened.
     virtual Handle OpenExisting(const std::string& path) = 0;
 
-    // Creates `path`, or cuts an existing file of that name to zero length, open for reading
-    // and writing. When `source` is an open handle and `path` denotes the same file (same
-    // device and inode, whatever the names), nothing is created or cut and `handle` stays
-    // NoFile: the comparison is made before any truncation.
+    // Creates `path`, or cuts an existing regular file of that name to zero length, open for
+    // reading and writing. Anything else that opens so, a device for instance, is used as it
+    // stands; a named pipe is refused. When `source` is an open handle and `path` denotes the
+    // same file (same device and inode, whatever the names), nothing is created or cut and
+    // `handle` stays NoFile: the comparison is made before any truncation.
     virtual CreateResult CreateTruncated(const std::string& path, Handle source,
                                          Handle& handle) = 0;
 

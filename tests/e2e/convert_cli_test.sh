@@ -52,6 +52,13 @@ cp PLAIN.WAV KEEP.WAV
 convert PLAIN.WAV ./PLAIN.WAV
 expect_status 2 "the source as target"
 cmp -s PLAIN.WAV KEEP.WAV || fail "naming the source as target changed the recording"
+# Devices are written, not cut: /dev/full refuses the signature, /dev/null takes a whole run.
+convert PLAIN.WAV /dev/full
+expect_status 4 "/dev/full as target"
+grep -qF "Ошибка записи файла: /dev/full" err.txt || fail "message 4 not shown for /dev/full: $(cat err.txt)"
+convert PLAIN.WAV /dev/null
+expect_status 0 "/dev/null as target"
+expect_line "Итог:          файл прочитан полностью"
 head -c 32811 PLAIN.WAV > SHORT.WAV
 convert SHORT.WAV SHORT.LVT
 expect_status 3 "a recording under one block"
@@ -63,7 +70,7 @@ status=0
 expect_status 4 "a write that fails during the copy"
 grep -qF "Ошибка записи файла: LIMIT.LVT" err.txt || fail "message 4 not shown: $(cat err.txt)"
 grep -qF "файл прочитан полностью" out.txt && fail "a failed write passed for a complete file"
-pass "missing source 1, uncreatable target 2, source as target 2, short recording 3, failed write 4"
+pass "missing source 1, uncreatable target 2, source as target 2, /dev/full 4, /dev/null 0, short recording 3, failed write 4"
 
 # Help and bad command lines.
 convert --help

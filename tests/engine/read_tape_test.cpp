@@ -339,6 +339,39 @@ TEST_F(ReadTapeTest, ATargetThatCannotBeCreatedClosesTheSource) {
     EXPECT_EQ(host.WindowsOpened, 0);
 }
 
+// Only a regular file can be cut. A device opens as it is and meets the run's own tests: a
+// device that refuses writes fails at the signature, one that swallows them takes a whole run.
+// A named pipe cannot be read back for the checksum and, with nobody reading it, would stall
+// the copy once its buffer is full: it is no target.
+TEST_F(ReadTapeTest, ATargetThatIsNoRegularFileIsWrittenAsItIsOrRefused) {
+    const Bytes lvt = testing::MakeBinaryLvt("DEV", 0x4000, 0x40FF);
+    Record(lvt);
+    const fs::path pipe = dir / "pipe.lvt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::string target;
+        RunEnd end;
+        std::uint8_t message;
+        int windows;
+    } cases[] = {
+        {"/dev/full", RunEnd::Failed, 4, 0},
+        {"/dev/null", RunEnd::Complete, 0, 1},
+        {pipe.string(), RunEnd::Failed, 2, 0},
+    };
+    for (const Case& c : cases) {
+        FreshHost();
+        host.Target = c.target;
+        const RunResult result = Run();
+        EXPECT_EQ(result.End, c.end) << c.target;
+        EXPECT_EQ(result.Message, c.message) << c.target;
+        EXPECT_EQ(host.WindowsOpened, c.windows) << c.target;
+        if (c.end == RunEnd::Complete) {
+            EXPECT_TRUE(ReachedFinalWait()) << c.target;
+            EXPECT_EQ(testing::Utf8(*ProgressInfo.ChecksumText), "0000") << "nothing comes back";
+        }
+    }
+}
+
 TEST_F(ReadTapeTest, AFailedOrShortSignatureWriteEndsTheRun) {
     Record(testing::MakeBinaryLvt("X", 1, 2));
     for (bool shorten : {false, true}) {
