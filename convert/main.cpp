@@ -41,6 +41,9 @@ korvel::convert::Console ProcessConsole() {
 
 int main(int argc, char** argv) {
     InstallInterruptHandler();
+    // A write past the file-size limit then fails with EFBIG and is reported as the failed
+    // write it is, instead of ending the program with no word and half a file.
+    std::signal(SIGXFSZ, SIG_IGN);
     korvel::BindProgressTexts();
     if (!korvel::AllocateSampleBuffer()) {
         std::fputs("korvel-convert: нет памяти для буфера сэмплов\n", stderr);

@@ -46,7 +46,9 @@ public:
     virtual std::ptrdiff_t Read(Handle file, void* buffer, std::size_t count) = 0;
 
     // Writes `count` bytes at the file's position. Returns the number of bytes written, or -1
-    // when the write failed; fewer than `count` means the rest could not be written.
+    // when the write failed; fewer than `count` means the rest could not be written. A write
+    // refused for the process's file-size limit fails so, as on a full disk, provided the host
+    // ignores SIGXFSZ, which would otherwise end the process.
     virtual std::ptrdiff_t Write(Handle file, const void* data, std::size_t count) = 0;
 
     // Closes the file; false when the close reported an error (data may not have reached the

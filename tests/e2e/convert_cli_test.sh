@@ -64,13 +64,19 @@ convert SHORT.WAV SHORT.LVT
 expect_status 3 "a recording under one block"
 grep -qF "Ошибка чтения файла" err.txt || fail "message 3 not shown"
 [[ $(stat -c %s SHORT.LVT) == 9 ]] || fail "the short run did not leave the signature alone"
-# A file-size limit makes the data writes fail part way, as a full disk would.
-status=0
-( trap '' XFSZ; ulimit -f 1; exec "$CONVERT" PLAIN.WAV LIMIT.LVT ) > out.txt 2> err.txt || status=$?
-expect_status 4 "a write that fails during the copy"
-grep -qF "Ошибка записи файла: LIMIT.LVT" err.txt || fail "message 4 not shown: $(cat err.txt)"
-grep -qF "файл прочитан полностью" out.txt && fail "a failed write passed for a complete file"
-pass "missing source 1, uncreatable target 2, source as target 2, /dev/full 4, /dev/null 0, short recording 3, failed write 4"
+# A file-size limit (in blocks of 1024 bytes) refuses the signature at 0 and the data at 1, as
+# a full disk would: the program must not die of SIGXFSZ, which ends it by default. Its output
+# goes through pipes, which the limit does not bind; the status is the program's (pipefail).
+for blocks in 0 1; do
+    status=0
+    { ( ulimit -f "$blocks"; exec "$CONVERT" PLAIN.WAV LIMIT.LVT ) 2>&1 1>&3 | cat > err.txt; } 3>&1 |
+        cat > out.txt || status=$?
+    expect_status 4 "a file-size limit of $blocks blocks"
+    grep -qF "Ошибка записи файла: LIMIT.LVT" err.txt || fail "message 4 not shown: $(cat err.txt)"
+    grep -qF "файл прочитан полностью" out.txt && fail "a failed write passed for a complete file"
+    [[ $(stat -c %s LIMIT.LVT) == $((blocks * 1024)) ]] || fail "the limited file is not cut at the limit"
+done
+pass "missing source 1, uncreatable target 2, source as target 2, /dev/full 4, /dev/null 0, short recording 3, file-size limit 4"
 
 # Help and bad command lines.
 convert --help

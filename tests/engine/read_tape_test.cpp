@@ -3,8 +3,10 @@
 // and the faults a run must not make (a short file shown as success, stale samples, a
 // recording cut to nothing, a last byte lost).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <numeric>
 
@@ -465,6 +467,61 @@ TEST_F(ReadTapeTest, AFailingDataWriteOrCloseIsReportedNotShownAsDone) {
         // The window is drawn again around the message box: it must not say the run is done.
         EXPECT_NE(host.Errors[0].Operation, kDone) << c.what;
         EXPECT_FALSE(ReachedFinalWait()) << c.what;
+    }
+}
+
+// A file-size limit for this process, with SIGXFSZ ignored as the programs ignore it, so that a
+// write past the limit fails with EFBIG instead of ending the process; both undone at the end.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_limit_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_limit_;
+        limit.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_limit_{};
+    void (*old_handler_)(int) = SIG_DFL;
+    bool ok_ = false;
+};
+
+// A write refused for the file's size fails as a full disk does, wherever the limit falls.
+TEST_F(ReadTapeTest, AFileSizeLimitIsAFailedWrite) {
+    const Bytes lvt = testing::MakeBinaryLvt("BIG", 0x1000, 0x2FFF);
+    Record(lvt);
+    struct Case {
+        const char* where;
+        rlim_t limit;
+        bool window;
+    } cases[] = {
+        {"inside the signature", 5, false},
+        {"inside the header block", 15, true},
+        {"inside the first data bytes handed to the file", 1000, true},
+        {"after some data", 5000, true},
+    };
+    for (const Case& c : cases) {
+        FreshHost();
+        RunResult result;
+        {
+            FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.ok());
+            result = Run();
+        }
+        EXPECT_EQ(result.End, RunEnd::Failed) << c.where;
+        EXPECT_EQ(ErrorNumbers(), (std::vector<std::uint8_t>{4})) << c.where;
+        EXPECT_EQ(host.WindowsOpened, c.window ? 1 : 0) << c.where;
+        EXPECT_FALSE(ReachedFinalWait()) << c.where;
+        EXPECT_EQ(Output(), Head(lvt, c.limit)) << c.where << ": what fit is the front of the file";
     }
 }
 
