@@ -40,6 +40,17 @@ cmp -s CUT.LVT <(head -c "$size" own.lvt) || fail "the cut run's bytes are not t
 expect_line "KC:            $(lvt_checksum CUT.LVT)"
 pass "a recording cut short: exit 5, the bytes read so far and their checksum"
 
+# An end address below the start: nothing to copy, and castool ends the recording right
+# behind the address words. The tape file is complete all the same.
+make_lvt back.lvt D0 BACK 5000 4FFF 5000
+record back.lvt BACK.WAV
+convert BACK.WAV BACK.LVT
+expect_status 0 "an end address below the start"
+cmp -s back.lvt BACK.LVT || fail "the file with nothing to copy is not its 22 header bytes"
+expect_line "KC:            0000"
+expect_line "Итог:          файл прочитан полностью"
+pass "an end below the start at the end of the recording: exit 0, the 22 header bytes"
+
 # The four messages, by number.
 convert MISSING.WAV X.LVT
 expect_status 1 "a missing source"

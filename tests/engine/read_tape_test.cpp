@@ -175,14 +175,39 @@ TEST_F(ReadTapeTest, ABasicFileReadsItsFirstProgramBytesAsTheAddresses) {
     EXPECT_EQ(Output(), Head(image, 25));
 }
 
+// With nothing to copy the tape file is complete once its address words are in, also when
+// the recording ends right behind them; only a recording that ends inside them is cut short.
 TEST_F(ReadTapeTest, AnEndBelowTheStartCopiesNothingAndFinishesNormally) {
-    const Bytes lvt = testing::LvtImage(0xD0, "BACK", 0x5000, 0x4000, 0x5000, Bytes(40, 0x77));
-    Record(lvt);
-    EXPECT_EQ(Run().End, RunEnd::Complete);
-    EXPECT_EQ(Output(), Head(lvt, 22));
-    EXPECT_EQ(testing::Utf8(*ProgressInfo.ChecksumText), "0000");
-    EXPECT_TRUE(ReachedFinalWait());
-    EXPECT_EQ(host.PollsShowing(kLoading), 1);  // the summary's poll, no copy
+    struct Case {
+        const char* what;
+        std::size_t data_behind;  // bytes recorded after the address words
+        std::size_t tail;         // samples after the last period
+        std::size_t cut;          // samples taken off the end of the recording
+        RunEnd end;
+    } cases[] = {
+        {"data behind the addresses", 40, 2000, 0, RunEnd::Complete},
+        {"the recording ends right behind them", 0, 0, 0, RunEnd::Complete},
+        {"a few samples behind them", 0, 3, 0, RunEnd::Complete},
+        {"the recording ends inside the run address", 0, 0, 100, RunEnd::SamplesRanOut},
+    };
+    for (const Case& c : cases) {
+        const Bytes lvt = testing::LvtImage(0xD0, "BACK", 0x5000, 0x4000, 0x5000, Bytes(c.data_behind, 0x77));
+        auto timing = testing::CompactTiming();
+        timing.Pilot1Periods = 5000;  // a first block's worth of recording ahead of the tape
+        timing.TailSamples = c.tail;
+        Bytes samples = testing::TapeSamples(lvt, timing);
+        samples.resize(samples.size() - c.cut);
+        testing::WriteRecording(source, samples, 0);
+        FreshHost();
+        EXPECT_EQ(Run().End, c.end) << c.what;
+        EXPECT_TRUE(host.Errors.empty()) << c.what;
+        EXPECT_EQ(testing::Utf8(*ProgressInfo.ChecksumText), "0000") << c.what;
+        EXPECT_TRUE(ReachedFinalWait()) << c.what;
+        EXPECT_EQ(host.PollsShowing(kLoading), 1) << c.what << ": the summary's poll, no copy";
+        if (c.end == RunEnd::Complete) {
+            EXPECT_EQ(Output(), Head(lvt, 22)) << c.what;
+        }
+    }
 }
 
 TEST_F(ReadTapeTest, TheLastByteIsKeptWhenTheRecordingEndsRightBehindIt) {
