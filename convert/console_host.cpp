@@ -18,8 +18,8 @@ constexpr std::uint32_t kPollsPerClock = 64;
 }  // namespace
 
 ConsoleHost::ConsoleHost(const Arguments& args, const Console& console,
-                         const volatile std::sig_atomic_t& interrupted)
-    : args_(args), console_(console), interrupted_(interrupted) {}
+                         const volatile std::sig_atomic_t& stop_signal)
+    : args_(args), console_(console), stop_signal_(stop_signal) {}
 
 std::uint16_t ConsoleHost::RunSettingsDialog(SettingsRecord& settings) {
     settings.SourceName.assign(cp866::FromUtf8(args_.Source));
@@ -46,8 +46,8 @@ bool ConsoleHost::OpenProgressWindow() {
 bool ConsoleHost::PollAbort() {
     // A console has no button to press: the run's final wait ends at once.
     if (RunAwaitingClose()) return true;
-    if (interrupted_ != 0) {
-        stopped_by_interrupt_ = true;
+    if (const int signal = stop_signal_; signal != 0) {
+        stopped_by_ = signal;
         return true;
     }
     if (console_.ErrIsTerminal && polls_++ % kPollsPerClock == 0) {

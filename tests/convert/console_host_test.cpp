@@ -24,11 +24,11 @@ protected:
     }
     Arguments args{false, true, "запись.wav", "日本.lvt", ""};
     CapturedStream out, err;
-    volatile std::sig_atomic_t interrupted = 0;
+    volatile std::sig_atomic_t stop_signal = 0;
 };
 
 TEST_F(ConsoleHostTest, SettingsComeFromTheCommandLineInCodePage866) {
-    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, interrupted);
+    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, stop_signal);
     SettingsRecord settings{};
     EXPECT_EQ(host.RunSettingsDialog(settings), 10);
     EXPECT_EQ(settings.SourceName.view(), "\xA7\xA0\xAF\xA8\xE1\xEC.wav");
@@ -38,20 +38,20 @@ TEST_F(ConsoleHostTest, SettingsComeFromTheCommandLineInCodePage866) {
 
 // The final wait ending at once is shown by every whole run in converter_test.cpp: a run
 // that completes returns only once its final wait has ended.
-TEST_F(ConsoleHostTest, CtrlCIsTheCancelCommand) {
-    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, interrupted);
+TEST_F(ConsoleHostTest, AStopSignalIsTheCancelCommand) {
+    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, stop_signal);
     ASSERT_TRUE(host.OpenProgressWindow());
     EXPECT_FALSE(host.PollAbort());
     EXPECT_FALSE(host.PollAbort());
-    EXPECT_FALSE(host.StoppedByInterrupt());
-    interrupted = 1;
+    EXPECT_EQ(host.StopSignal(), 0);
+    stop_signal = SIGTERM;
     EXPECT_TRUE(host.PollAbort());
-    EXPECT_TRUE(host.StoppedByInterrupt());
+    EXPECT_EQ(host.StopSignal(), SIGTERM);
     EXPECT_EQ(err.Text(), "") << "no progress off a terminal";
 }
 
 TEST_F(ConsoleHostTest, ProgressLineIsDrawnOnATerminalAndClearedAtTheEnd) {
-    ConsoleHost host(args, Console{out.file(), err.file(), true, 60}, interrupted);
+    ConsoleHost host(args, Console{out.file(), err.file(), true, 60}, stop_signal);
     ASSERT_TRUE(host.OpenProgressWindow());
     EXPECT_FALSE(host.PollAbort());
     const std::string drawn = err.Text();
@@ -66,7 +66,7 @@ TEST_F(ConsoleHostTest, ProgressLineIsDrawnOnATerminalAndClearedAtTheEnd) {
 }
 
 TEST_F(ConsoleHostTest, ErrorMessagesAreUtf8AndNameTheirFile) {
-    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, interrupted);
+    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, stop_signal);
     host.ShowErrorMessage(1, RunTexts().Errors[0]);
     host.ShowErrorMessage(4, RunTexts().Errors[3]);
     EXPECT_EQ(err.Text(),

@@ -25,7 +25,7 @@ struct Outcome {
 };
 
 Outcome Convert(std::vector<std::string> args, FileAccess& files = SystemFiles(),
-                std::sig_atomic_t interrupted = 0) {
+                std::sig_atomic_t stop_signal = 0) {
     testing::PrepareEngine();
     args.insert(args.begin(), "korvel-convert");
     std::vector<const char*> argv;
@@ -33,7 +33,7 @@ Outcome Convert(std::vector<std::string> args, FileAccess& files = SystemFiles()
     CapturedStream out, err;
     Console console{out.file(), err.file(), false, 80};
     static volatile std::sig_atomic_t flag;
-    flag = interrupted;
+    flag = stop_signal;
     Outcome outcome;
     outcome.Status = RunConverter(argv, console, flag, files);
     outcome.Out = out.Text();
@@ -187,15 +187,25 @@ TEST_F(ConverterTest, WriteFailuresGiveStatusFour) {
     }
 }
 
-TEST_F(ConverterTest, InterruptBeforeTheCopyLeavesTheSignatureAndStatus130) {
+TEST_F(ConverterTest, AStopSignalBeforeTheCopyLeavesTheSignatureAndGives128PlusItsNumber) {
     const Bytes image = testing::LvtImage(0xD0, "STOP", 0, 15, 0, testing::Pattern(16));
     testing::WriteBytes(wav, testing::Recording(image));
-
-    const Outcome run = Convert({wav, lvt}, SystemFiles(), 1);
-
-    EXPECT_EQ(run.Status, 130);
-    EXPECT_EQ(testing::ReadBytes(lvt), Bytes(image.begin(), image.begin() + 9));
-    EXPECT_NE(run.Out.find("Итог:          остановлено по Ctrl-C"), std::string::npos) << run.Out;
+    struct Case {
+        int signal;
+        int status;
+        const char* outcome;
+    } cases[] = {
+        {SIGINT, 130, "Итог:          остановлено по Ctrl-C до начала копирования\n"},
+        {SIGTERM, 143, "Итог:          остановлено сигналом SIGTERM до начала копирования\n"},
+        {SIGHUP, 129, "Итог:          остановлено сигналом SIGHUP до начала копирования\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const Outcome run = Convert({wav, lvt}, SystemFiles(), c.signal);
+        EXPECT_EQ(run.Status, c.status);
+        EXPECT_EQ(testing::ReadBytes(lvt), Bytes(image.begin(), image.begin() + 9));
+        EXPECT_NE(run.Out.find(c.outcome), std::string::npos) << run.Out;
+    }
 }
 
 TEST_F(ConverterTest, TapeNameWithControlBytesIsPrintedEscaped) {
@@ -246,7 +256,8 @@ TEST(ConverterCommandLine, HelpAndBadArguments) {
     const Outcome help = Convert({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("--inverse"), std::string::npos);
-    EXPECT_NE(help.Out.find("130"), std::string::npos) << "the exit statuses are explained";
+    for (const char* status : {"  129  ", "  130  ", "  143  "})
+        EXPECT_NE(help.Out.find(status), std::string::npos) << "exit status" << status << "is explained";
 
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{}, {"a.wav"}, {"a.wav", "b.lvt", "c"}, {"--bogus", "a", "b"}}) {
