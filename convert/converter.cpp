@@ -92,11 +92,17 @@ int RunConverter(std::span<const char* const> args, const Console& console,
     ConsoleHost host(parsed, console, stop_signal);
     CommandLineFiles named(files, parsed.Source, parsed.Target);
     const RunResult result = ReadTape(host, named);
-    if (host.WindowOpened()) {
-        std::fputs(Summary(result, host.StopSignal(), parsed).c_str(), console.Out);
-        std::fflush(console.Out);
-    }
-    return ExitStatus(result, host.StopSignal());
+    const int status = ExitStatus(result, host.StopSignal());
+    if (!host.WindowOpened()) return status;
+    // The summary is the run's answer on the console (the checksum is nowhere else). A full
+    // or closed standard output loses it: a run that went well then fails; any other status
+    // already tells of a failure and stands.
+    const bool written = std::fputs(Summary(result, host.StopSignal(), parsed).c_str(), console.Out) >= 0 &&
+                         std::fflush(console.Out) == 0 && std::ferror(console.Out) == 0;
+    if (written) return status;
+    std::fprintf(console.Err, "korvel-convert: не удалось вывести сводку\n");
+    std::fflush(console.Err);
+    return status == kExitComplete ? kExitSummaryLost : status;
 }
 
 }  // namespace korvel::convert

@@ -15,6 +15,7 @@ inline constexpr int kExitComplete = 0;
 inline constexpr int kExitSamplesRanOut = 5;   // the recording ended before the tape file
 inline constexpr int kExitUsage = 64;          // the command line cannot be used
 inline constexpr int kExitInternal = 70;       // the run did not take place as asked
+inline constexpr int kExitSummaryLost = 74;    // complete, but the summary could not be written
 inline constexpr int kExitSignalBase = 128;    // stopped by a signal: 128 + its number
 inline constexpr int kExitNoMemory = 203;      // no sample buffer, as for the application
 

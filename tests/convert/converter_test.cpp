@@ -148,6 +148,44 @@ TEST_F(ConverterTest, TargetNamingTheSourceLeavesTheRecordingAlone) {
     EXPECT_EQ(testing::ReadBytes(wav), recording);
 }
 
+// The summary is the run's result on the console: when it cannot be written, a run that went
+// well says so in its status; a status that already tells of a failure stands.
+TEST_F(ConverterTest, ASummaryThatCannotBeWrittenIsAFailure) {
+    const Bytes image = testing::LvtImage(0xD0, "LOST", 0x4000, 0x40FF, 0x4000, testing::Pattern(256));
+    const Bytes recording = testing::Recording(image);
+    testing::WriteBytes(dir / "CUT.WAV", Bytes(recording.begin(), recording.begin() + recording.size() * 3 / 4));
+    testing::WriteBytes(wav, recording);
+    testing::WriteBytes(dir / "readonly.txt", {});
+    struct Case {
+        const char* what;
+        std::string out;   // where the summary goes
+        const char* mode;  // how it is opened
+        std::string source;
+        int status;
+    } cases[] = {
+        {"a full device", "/dev/full", "w", wav, 74},
+        {"a stream that takes no writes, as a closed one", dir / "readonly.txt", "r", wav, 74},
+        {"a full device after a recording cut short", "/dev/full", "w", dir / "CUT.WAV", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::PrepareEngine();
+        std::FILE* out = std::fopen(c.out.c_str(), c.mode);
+        ASSERT_NE(out, nullptr);
+        CapturedStream err;
+        const std::string program = "korvel-convert";
+        const char* argv[] = {program.c_str(), c.source.c_str(), lvt.c_str()};
+        static volatile std::sig_atomic_t no_signal = 0;
+        const int status = RunConverter(argv, Console{out, err.file(), false, 80}, no_signal, SystemFiles());
+        std::fclose(out);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(err.Text(), "korvel-convert: не удалось вывести сводку\n");
+        if (c.status == 74) {
+            EXPECT_EQ(testing::ReadBytes(lvt), image) << "the LVT file itself is whole";
+        }
+    }
+}
+
 // Writes fail on the target from the `fail_from`-th write on (counting from 1).
 class FailingWrites final : public FileAccess {
 public:
@@ -256,7 +294,7 @@ TEST(ConverterCommandLine, HelpAndBadArguments) {
     const Outcome help = Convert({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("--inverse"), std::string::npos);
-    for (const char* status : {"  129  ", "  130  ", "  143  "})
+    for (const char* status : {"  74   ", "  129  ", "  130  ", "  143  "})
         EXPECT_NE(help.Out.find(status), std::string::npos) << "exit status" << status << "is explained";
 
     for (const std::vector<std::string>& args :

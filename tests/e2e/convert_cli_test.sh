@@ -89,6 +89,20 @@ for blocks in 0 1; do
 done
 pass "missing source 1, uncreatable target 2, source as target 2, /dev/full 4, /dev/null 0, short recording 3, file-size limit 4"
 
+# A summary that cannot be written: standard output full or closed.
+for how in full closed; do
+    status=0
+    if [[ $how == full ]]; then
+        "$CONVERT" PLAIN.WAV LOST.LVT > /dev/full 2> err.txt || status=$?
+    else
+        "$CONVERT" PLAIN.WAV LOST.LVT >&- 2> err.txt || status=$?
+    fi
+    expect_status 74 "standard output $how"
+    grep -qF "не удалось вывести сводку" err.txt || fail "no word of the lost summary: $(cat err.txt)"
+    cmp -s own.lvt LOST.LVT || fail "the LVT file is not whole when only the summary is lost"
+done
+pass "a summary lost to a full or closed standard output: exit 74, the LVT file whole"
+
 # Help and bad command lines.
 convert --help
 expect_status 0 "--help"
