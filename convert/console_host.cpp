@@ -1,10 +1,13 @@
 #include "convert/console_host.h"
 
+#include <cinttypes>
+
 #include "common/cp866.h"
 #include "convert/progress_bar.h"
 #include "convert/terminal_text.h"
 #include "engine/progress_info.h"
 #include "engine/read_tape.h"
+#include "engine/sample_stream.h"
 
 namespace korvel::convert {
 namespace {
@@ -37,9 +40,19 @@ void ConsoleHost::ShowErrorMessage(std::uint8_t number, const PText& text) {
     std::fflush(console_.Err);
 }
 
+// The run has just set up the sample stream: a recording too long for the sample count is
+// told of now, before the long read, not after it.
 bool ConsoleHost::OpenProgressWindow() {
     window_opened_ = true;
     polls_ = 0;
+    if (const std::int64_t skipped = SampleStream.SamplesOutOfReach; skipped > 0) {
+        const std::int32_t count = ProgressInfo.SampleCount;
+        std::fprintf(console_.Err,
+                     "korvel-convert: предупреждение: в записи больше %" PRId32 " сэмплов; читаются "
+                     "только первые %" PRId32 ", остальные %" PRId64 " пропускаются\n",
+                     count, count, skipped);
+        std::fflush(console_.Err);
+    }
     return true;
 }
 

@@ -99,6 +99,28 @@ TEST_F(ConverterTest, RecordingCutInsideTheDataEndsWithStatusFive) {
     EXPECT_NE(run.Out.find("Итог:          запись кончилась раньше"), std::string::npos);
 }
 
+// A recording of 2 GiB or more is read to sample 2^31 - 1 only; the user is told. A sparse
+// file holds the tape at its front and costs no real 2 GiB. (Where the count is cut, one
+// sample more or less, is the sample stream's test.) The recording is inverted, so that the
+// zeros of the sparse tail are high and the wait behind the last bit ends at once instead of
+// reading 2 GiB of them.
+TEST_F(ConverterTest, ARecordingTooLongToReadWholeIsWarnedOf) {
+    const Bytes image = testing::LvtImage(0xD0, "HUGE", 0x4000, 0x400F, 0x4000, testing::Pattern(16));
+    testsignal::Levels inverted;
+    inverted.Inverted = true;
+    testing::WriteBytes(wav, testing::Recording(image, inverted));
+    std::filesystem::resize_file(wav, std::uintmax_t{2147483647} + 44 + 1000);
+
+    const Outcome run = Convert({"--inverse", wav, lvt});
+
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(testing::ReadBytes(lvt), image);
+    EXPECT_EQ(run.Err,
+              "korvel-convert: предупреждение: в записи больше 2147483647 сэмплов; читаются только "
+              "первые 2147483647, остальные 1000 пропускаются\n");
+    EXPECT_NE(run.Out.find("Всего сэмплов: 2147483647\n"), std::string::npos) << run.Out;
+}
+
 TEST_F(ConverterTest, FailuresBeforeTheWindowGiveTheMessageNumberAndNoSummary) {
     struct Case {
         const char* what;

@@ -51,6 +51,30 @@ expect_line "KC:            0000"
 expect_line "Итог:          файл прочитан полностью"
 pass "an end below the start at the end of the recording: exit 0, the 22 header bytes"
 
+# A recording of over 2 GiB (sparse: the tape at its front, zeros behind) is read to sample
+# 2^31 - 1 only. The warning comes at the start, while the run still reads the zeros behind
+# the tape's last bit to the end of what it can reach.
+cp PLAIN.WAV HUGE.WAV
+truncate -s $((2 ** 31 - 1 + 44 + 5000)) HUGE.WAV  # 5000 samples past the last one read
+"$CONVERT" HUGE.WAV HUGE.LVT > out.txt 2> err.txt &
+pid=$!
+deadline=$((SECONDS + 30))
+until grep -qF "предупреждение" err.txt; do
+    kill -0 "$pid" 2>/dev/null || break
+    ((SECONDS < deadline)) || fail "no warning in 30 seconds"
+    sleep 0.01
+done
+kill -0 "$pid" 2>/dev/null || fail "the warning did not come before the end of the run: $(cat err.txt)"
+status=0
+wait "$pid" || status=$?
+expect_status 0 "a recording of over 2 GiB"
+grep -qxF "korvel-convert: предупреждение: в записи больше 2147483647 сэмплов; читаются только первые 2147483647, остальные 5000 пропускаются" err.txt ||
+    fail "the warning reads: $(cat err.txt)"
+cmp -s own.lvt HUGE.LVT || fail "the tape at the front of the long recording did not come back"
+expect_line "Всего сэмплов: 2147483647"
+rm -f HUGE.WAV
+pass "a recording of over 2 GiB: warned of at the start, read to 2^31 - 1 samples"
+
 # The four messages, by number.
 convert MISSING.WAV X.LVT
 expect_status 1 "a missing source"
