@@ -67,10 +67,13 @@ TEST_F(ConsoleHostTest, ProgressLineIsDrawnOnATerminalAndClearedAtTheEnd) {
 
 TEST_F(ConsoleHostTest, ErrorMessagesAreUtf8AndNameTheirFile) {
     ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, stop_signal);
-    host.ShowErrorMessage(1, RunTexts().Errors[0]);
-    host.ShowErrorMessage(4, RunTexts().Errors[3]);
+    // Messages 1 and 3 concern the recording, 2 and 4 the tape image.
+    for (std::uint8_t number = 1; number <= 4; ++number)
+        host.ShowErrorMessage(number, RunTexts().Errors[number - 1]);
     EXPECT_EQ(err.Text(),
               "korvel-convert: Исходный файл не найден: запись.wav\n"
+              "korvel-convert: Ошибка создания файла: 日本.lvt\n"
+              "korvel-convert: Ошибка чтения файла: запись.wav\n"
               "korvel-convert: Ошибка записи файла: 日本.lvt\n");
 }
 

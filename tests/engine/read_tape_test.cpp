@@ -291,6 +291,16 @@ TEST_F(ReadTapeTest, CancelDuringTheCopyKeepsTheWindowUntilTheNextCancel) {
     EXPECT_EQ(testing::Utf8(*ProgressInfo.ChecksumText), Checksum(Bytes(out.begin() + 22, out.end())));
     EXPECT_EQ(final_polls, 4);
     EXPECT_EQ(host.Polls.back().Operation, kDone);
+    // Each poll of the copy comes after its byte was read, so every one stands further on than
+    // the poll before it, the first one than the summary's, and the stop leaves the position
+    // behind the byte in hand.
+    std::vector<std::int32_t> loading;
+    for (const auto& poll : host.Polls)
+        if (!poll.AwaitingClose && poll.Operation == kLoading) loading.push_back(poll.SamplePos);
+    ASSERT_EQ(loading.size(), 1u + 11);
+    for (std::size_t i = 1; i < loading.size(); ++i)
+        EXPECT_GT(loading[i], loading[i - 1]) << "no byte was read before copy poll " << i;
+    EXPECT_EQ(ProgressInfo.SamplePos, loading.back());
 }
 
 TEST_F(ReadTapeTest, CancellingTheSettingsTouchesNoFile) {
