@@ -3,24 +3,19 @@
 # on standard output, messages on standard error, --help and bad command lines.
 source "$(dirname "$0")/convert_lib.sh"
 
-# Round trips: our own binary tape file, and the real one of the corpus when present.
+# A round trip of our own binary tape file (the real ones of the corpus: convert_corpus_test).
 make_lvt own.lvt D0 OWN01 4000 47FF 4000
-tapes=(own.lvt)
-[[ -f $CORPUS/aerocobr.lvt ]] && tapes+=("$CORPUS/aerocobr.lvt")
-for tape in "${tapes[@]}"; do
-    name=$(perl -e 'open my $f, "<:raw", $ARGV[0] or die; read $f, my $b, 16; ($b = substr($b, 10)) =~ s/\0.*//s; print $b' "$tape")
-    record "$tape" SOUND.WAV
-    convert SOUND.WAV OUT.LVT
-    expect_status 0 "$tape"
-    cmp -s "$tape" OUT.LVT || fail "$tape does not come back byte for byte"
-    expect_line "Записывается:  OUT.LVT"
-    expect_line "Читается:      $name"
-    expect_line "Информация:    $(lvt_summary "$tape")"
-    expect_line "KC:            $(lvt_checksum "$tape")"
-    expect_line "Итог:          файл прочитан полностью"
-    [[ ! -s err.txt ]] || fail "standard error is not a terminal, yet got: $(cat err.txt)"
-    pass "$(basename "$tape"): exit 0, the image byte for byte, its summary and checksum"
-done
+record own.lvt SOUND.WAV
+convert SOUND.WAV OUT.LVT
+expect_status 0 own.lvt
+cmp -s own.lvt OUT.LVT || fail "own.lvt does not come back byte for byte"
+expect_line "Записывается:  OUT.LVT"
+expect_line "Читается:      OWN01"
+expect_line "Информация:    $(lvt_summary own.lvt)"
+expect_line "KC:            $(lvt_checksum own.lvt)"
+expect_line "Итог:          файл прочитан полностью"
+[[ ! -s err.txt ]] || fail "standard error is not a terminal, yet got: $(cat err.txt)"
+pass "own.lvt: exit 0, the image byte for byte, its summary and checksum"
 
 # An inverted recording needs --inverse.
 record own.lvt PLAIN.WAV
