@@ -79,7 +79,8 @@ std::string HelpText(const std::string& program) {
            "  74   файл прочитан полностью, но сводку не удалось вывести\n"
            "  129  остановлено сигналом SIGHUP\n"
            "  130  остановлено по Ctrl-C\n"
-           "  143  остановлено сигналом SIGTERM\n";
+           "  143  остановлено сигналом SIGTERM\n"
+           "  203  нет памяти для буфера сэмплов\n";
 }
 
 }  // namespace korvel::convert

@@ -316,7 +316,7 @@ TEST(ConverterCommandLine, HelpAndBadArguments) {
     const Outcome help = Convert({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("--inverse"), std::string::npos);
-    for (const char* status : {"  74   ", "  129  ", "  130  ", "  143  "})
+    for (const char* status : {"  74   ", "  129  ", "  130  ", "  143  ", "  203  "})
         EXPECT_NE(help.Out.find(status), std::string::npos) << "exit status" << status << "is explained";
 
     for (const std::vector<std::string>& args :
