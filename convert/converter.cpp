@@ -97,7 +97,8 @@ int RunConverter(std::span<const char* const> args, const Console& console,
     // The summary is the run's answer on the console (the checksum is nowhere else). A full
     // or closed standard output loses it: a run that went well then fails; any other status
     // already tells of a failure and stands.
-    const bool written = std::fputs(Summary(result, host.StopSignal(), parsed).c_str(), console.Out) >= 0 &&
+    const std::string summary = Summary(result, host.StopSignal(), parsed);
+    const bool written = std::fputs(summary.c_str(), console.Out) >= 0 &&
                          std::fflush(console.Out) == 0 && std::ferror(console.Out) == 0;
     if (written) return status;
     std::fprintf(console.Err, "korvel-convert: не удалось вывести сводку\n");
