@@ -76,6 +76,50 @@ TEST(ProgressWindow, LinesFormatTheCurrentEntriesFromTheSixteenthColumn) {
     EXPECT_EQ(Formatted(*w->ReadingLine), "Читается:      ");
 }
 
+// Drawn on the desktop, the button's neighbours take the blue scheme: the window's interior,
+// the lines' static text, the focused face, and the shadow, whose blanks and half blocks must
+// be blue like the window around them, never the gray dialog's.
+TEST(ProgressWindow, TheButtonAndItsShadowTakeTheBlueWindowsColours) {
+    AppHarness h;
+    auto* w = static_cast<TProgressDialog*>(h.app.insertWindow(std::make_unique<TProgressDialog>()));
+    ASSERT_NE(w, nullptr);
+    h.app.flushScreen();
+    const auto cell = [&](int x, int y) {
+        const twin::Point at = OnScreen(*w, {x, y});
+        return h.terminal.cellAt(at.x, at.y);
+    };
+    struct Expected {
+        const char* what;
+        int x, y;
+        char ch;  // 0: any character
+        std::uint8_t attr;
+    };
+    const std::vector<Expected> cells = {
+        {"interior left of the button", 13, 12, ' ', 0x1F},
+        {"interior right of the button", 25, 12, ' ', 0x1F},
+        {"interior above the button", 20, 11, ' ', 0x1F},
+        {"a line's label", 2, 2, 0, 0x1E},
+        {"the focused face", 15, 12, ' ', 0x2F},
+        {"the caption", 17, 12, 0, 0x2F},
+        {"the face's last column", 23, 12, ' ', 0x2F},
+        {"the blank before the face", 14, 12, ' ', 0x10},
+        {"the shadow beside the face", 24, 12, '\xDC', 0x10},
+        {"the blanks under the face's start", 14, 13, ' ', 0x10},
+        {"the second blank under the face", 15, 13, ' ', 0x10},
+        {"the shadow under the face", 16, 13, '\xDF', 0x10},
+        {"the shadow under the caption", 20, 13, '\xDF', 0x10},
+        {"the shadow's corner", 24, 13, '\xDF', 0x10},
+    };
+    for (const Expected& e : cells) {
+        const twin::terminal::Cell c = cell(e.x, e.y);
+        const std::string where = std::string(e.what) + " at (" + std::to_string(e.x) + "," + std::to_string(e.y) + ")";
+        if (e.ch != 0) {
+            EXPECT_EQ(c.ch, e.ch) << where;
+        }
+        EXPECT_EQ(int(c.attr), int(e.attr)) << where;
+    }
+}
+
 // A label and a long name exceed the line's 255 characters: cut there, never past it.
 TEST(ProgressWindow, ALongNameIsCutAtTheLinesLimit) {
     AppHarness h;
