@@ -8,7 +8,8 @@
 
 namespace twin::terminal {
 
-HeadlessBackend::HeadlessBackend(int width, int height) : size_{width, height}, shown_(width, height) {}
+HeadlessBackend::HeadlessBackend(int width, int height, int flushIntervalMs)
+    : size_{width, height}, flushIntervalMs_(flushIntervalMs), shown_(width, height) {}
 
 void HeadlessBackend::flush(ScreenBuffer& screen) {
     shown_ = screen;
