@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "engine/progress_info.h"
@@ -9,6 +10,9 @@
 namespace korvel {
 
 int RunReaderProgram(bool (*allocateSampleBuffer)()) {
+    // A write beyond the file-size limit then fails with EFBIG instead of killing the
+    // program, and the run reports it as it reports a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     BindProgressTexts();
     if (allocateSampleBuffer == nullptr || !allocateSampleBuffer()) {
         // Written before the terminal is taken over, so in UTF-8 straight to the console.
