@@ -68,6 +68,15 @@ void Application::readTerminal(int timeoutMs) {
 }
 
 void Application::getEvent(Event& event) {
+    if (terminationRequested()) {
+        if (!quitRequested_) {
+            quitRequested_ = true;
+            endModal(cmQuit);
+        }
+        // Whatever was put back stays unfetched: a button pressed now presses nothing.
+        event = Event::Command(cmCancel);
+        return;
+    }
     if (hasPending_) {
         event = pending_;
         hasPending_ = false;

@@ -30,7 +30,14 @@ int RunReaderProgram(bool (*allocateSampleBuffer)()) {
         TReaderApp app(*terminal);
         app.run();
     }
+    // SIGTERM or SIGHUP ended the program as a stop and a quit would: once the terminal is
+    // back, the program ends by that signal, as whoever sent it expects.
+    const int endSignal = terminal->terminationSignal();
     terminal.reset();  // restores the screen
+    if (endSignal != 0) {
+        std::signal(endSignal, SIG_DFL);
+        std::raise(endSignal);
+    }
     return kExitOk;
 }
 

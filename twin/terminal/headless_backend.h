@@ -31,6 +31,9 @@ public:
     void pushEvent(const Event& event);
     void pushClick(Point where);           // press and release at one cell
     void pushResize(int width, int height);
+    // As if the signal `sig` asked the program to end.
+    void requestTermination(int sig) { termination_ = sig; }
+    int terminationSignal() const override { return termination_; }
     bool scriptEmpty() const { return script_.empty(); }
     std::function<void(HeadlessBackend&)> onStarved;
 
@@ -45,6 +48,7 @@ public:
 private:
     Point size_;
     int flushIntervalMs_;
+    int termination_ = 0;
     std::deque<Event> script_;
     ScreenBuffer shown_;
     int flushes_ = 0;
