@@ -112,6 +112,7 @@ private:
     Clock::time_point autoDue_{};
 
     void readTerminal(int timeoutMs);
+    void noteTermination();  // marks the main loop to end
     void sortInput();
     bool inputWaiting() const { return hasPending_ || !mouse_.empty() || !keys_.empty(); }
     void placeCursor();

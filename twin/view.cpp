@@ -235,13 +235,13 @@ bool View::mouseEvent(Event& event, std::uint16_t mask) {
     Application* app = Application::instance();
     if (!app) return false;
     for (;;) {
+        app->getEvent(event);
         if (app->terminationRequested()) {
             // Let go where the mouse is: a window stays put, and what a release there
             // presses is never fetched.
             event = Event::Mouse(evMouseUp, app->lastMouseAt(), 0);
             return false;
         }
-        app->getEvent(event);
         if (event.what == evNothing) {
             app->waitForInput();
             continue;
