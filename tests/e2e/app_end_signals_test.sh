@@ -43,3 +43,28 @@ signal_korvel HUP
 expect_exit_and_restored 129
 [[ -e $WORK/run/OUT.LVT ]] && fail "SIGHUP in the settings dialog started the run"
 pass "SIGHUP in the settings dialog ends korvel, no file touched"
+
+# The terminal itself goes away during the copy (its tmux session is killed): the hang-up
+# ends korvel the same way, and the file keeps the bytes decoded before it.
+rm -f "$WORK/run/OUT.LVT" "$KORVEL_PID_FILE"
+tm new-session -d -s gone -x 80 -y 25 \
+    "cd '$WORK/run' && env -i PATH='$PATH' LANG=C.UTF-8 TERM=xterm-256color LD_PRELOAD='$SLOW_READS' SLOW_READS_MS=40 ASAN_OPTIONS=verify_asan_link_order=0 sh -c 'echo \$\$ > \"\$1\"; exec \"\$2\"' sh '$KORVEL_PID_FILE' '$KORVEL'"
+gone_has() { tm capture-pane -p -t gone 2>/dev/null | grep -qF -- "$1"; }
+for ((i = 0; i < 300; i++)); do gone_has 'Alt-X Выход' && break; sleep 0.05; done
+gone_has 'Alt-X Выход' || fail "korvel did not start in the second terminal"
+tm send-keys -t gone F10
+sleep 0.2
+tm send-keys -t gone Enter
+for ((i = 0; i < 300; i++)); do gone_has 'Начальные данные' && break; sleep 0.05; done
+tm send-keys -t gone Enter
+for ((i = 0; i < 1200; i++)); do gone_has 'Загрузка файла...' && break; sleep 0.05; done
+gone_has 'Загрузка файла...' || fail "the run in the second terminal never reached the copy"
+sleep 1
+gone_pid=$(cat "$KORVEL_PID_FILE")
+tm kill-session -t gone
+for ((i = 0; i < 200; i++)); do kill -0 "$gone_pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$gone_pid" 2>/dev/null && fail "korvel outlived its terminal"
+size=$(stat -c %s "$WORK/run/OUT.LVT")
+((size > 22 && size < image_size)) || fail "the terminal gone during the copy left $size bytes"
+cmp -n "$size" "$WORK/tape.lvt" "$WORK/run/OUT.LVT" || fail "the bytes kept differ from the image's"
+pass "the terminal gone during the copy: korvel ends and keeps $((size - 22)) decoded bytes"

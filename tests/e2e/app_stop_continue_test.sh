@@ -38,3 +38,27 @@ keys M-x
 wait_for 'KORVEL-EXIT=0' 15
 expect_exit_and_restored 0
 pass "Alt-X then quits with the terminal restored"
+
+# Stopped during the copy of a slowly read recording: the run goes on where it was once
+# continued, and the tape image comes back whole.
+make_lvt "$WORK/tape.lvt" D0 PAUSED 4000 47FF 4000
+record "$WORK/tape.lvt" "$WORK/run/SOUND001.WAV"
+keys clear Enter
+run_korvel_tracked 20
+open_settings
+keys Enter
+wait_for 'Операция:      Загрузка файла...' 60
+signal_korvel TSTP
+wait_for 'Stopped' 10
+wait_modes "0 0 0 0 1"
+keys "fg; echo KORVEL-EXIT=\$?" Enter
+wait_for 'Прогресс' 10
+wait_modes "1 1 1 1 0"
+wait_for 'Всё! Жмите кнопку...' 60
+keys Escape
+wait_gone 'Прогресс'
+cmp "$WORK/tape.lvt" "$WORK/run/OUT.LVT" || fail "the LVT file differs from the tape image"
+keys M-x
+wait_for 'KORVEL-EXIT=0' 15
+expect_exit_and_restored 0
+pass "stopped and continued during the copy, the run goes on and the tape image comes back whole"
