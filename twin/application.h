@@ -43,11 +43,11 @@ public:
     terminal::Backend& backend() { return backend_; }
 
     // Never waits. While termination is requested: the cancel command. Otherwise, in order of
-    // preference: the put-back event; else a waiting mouse event;
-    // else a waiting key event; else, after the idle step, an empty event with every field
-    // zero. Key events, and mouse presses on the status line, are offered to the status line
-    // first. The terminal is read at most a few hundred times a second and written at most
-    // about 60 times; calls in between cost well under a microsecond.
+    // preference: the put-back event; else a waiting mouse event; else a waiting key event;
+    // else, after the idle step, an empty event with every field zero. Key events, and mouse
+    // presses on the status line, are offered to the status line first. The terminal is read
+    // at most a few hundred times a second and written at most about 60 times; calls in
+    // between cost well under a microsecond.
     virtual void getEvent(Event& event);
     // Holds one event for the next fetch; a second put replaces the first.
     void putEvent(const Event& event);
