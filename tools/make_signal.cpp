@@ -1,5 +1,7 @@
 // korvel-signal: writes the cassette recording of an LVT tape image as an 8-bit unsigned mono
-// WAV file, with the timing and levels given on the command line.
+// WAV file, with the timing and levels given on the command line; or, with any of the side
+// options, a whole side of several images in any audio format and worn-tape condition.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,8 @@
 #include <vector>
 
 #include "tools/test_signal.h"
+#include "tools/test_signal_basic.h"
+#include "tools/test_signal_side.h"
 
 namespace {
 
@@ -24,8 +28,79 @@ void Usage(std::FILE* out) {
         "  --tail N        low samples after the last byte (default 0)\n"
         "  --high V        sample value of the high level (default 255, above 128)\n"
         "  --low V         sample value of the low level (default 0, 128 or below)\n"
-        "  --invert        write the signal upside down\n",
+        "  --invert        write the signal upside down\n"
+        "\n"
+        "usage: korvel-signal IN.LVT... OUT [side options]\n"
+        "Any of the options below writes a whole side instead: every IN.LVT in turn, through\n"
+        "libsndfile, all random choices drawn from --seed. Of the options above, --rate,\n"
+        "--pilot1, --pilot2 and --invert apply; the others belong to the plain writer alone.\n"
+        "  --format F      wav, wavex (WAVE_FORMAT_EXTENSIBLE), w64, aiff or flac (default wav)\n"
+        "  --bits B        8, 16, 24, 32 or float (default 8; flac up to 24)\n"
+        "  --stereo C      two channels, the second: same, dead, noise or inverted\n"
+        "  --chunks        chunks ahead of the samples: LIST/INFO and bext in wav, LIST/INFO in\n"
+        "                  wavex, NAME and ANNO in aiff (none in w64 or flac: refused)\n"
+        "  --timing T      castool (15/15, 30/30 samples at 44.1 kHz, castool's pilots and\n"
+        "                  pause) or machine (first halves longer, long start bits, the\n"
+        "                  machine's pilots and gaps) (default castool)\n"
+        "  --file-gap S    seconds between two files (default 2)\n"
+        "  --gap-level L   high, low or middle: where every gap sits (default high)\n"
+        "  --add-basic N   one more file after the others: a BASIC program N bytes long\n"
+        "  --seed N        seed of every random choice (default 1)\n"
+        "  --swing L       peak to peak in levels of 255 (default 255)\n"
+        "  --dc L          DC offset in levels of 255, either way (default 0)\n"
+        "  --hiss F        Gaussian noise, sigma as a fraction of the swing (default 0)\n"
+        "  --band-pass     a deck's: high-pass at 150 Hz and low-pass at 3.5 kHz\n"
+        "  --high-pass HZ  a high-pass of its own; --low-pass HZ a low-pass\n"
+        "  --speed F       playback speed, 1.1 = 10 % fast (default 1)\n"
+        "  --wow P[,HZ]    speed wobbling by P % at HZ (default 0.5 Hz)\n"
+        "  --jitter N      each half period up to N samples longer or shorter\n"
+        "  --dropouts N[,MS]  N dropouts of MS milliseconds (default 4) in each pilot\n"
+        "Full scale clips: an offset or swing past it flattens the peaks.\n",
         out);
+}
+
+bool Real(const char* text, double min, double max, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && value >= min && value <= max;
+}
+
+// "A" or "A,B" of reals; B keeps its value when not given.
+bool RealPair(const char* text, double max_a, double max_b, double& a, double& b) {
+    const char* comma = std::strchr(text, ',');
+    if (comma == nullptr) return Real(text, 0, max_a, a);
+    const std::string first(text, comma);
+    return Real(first.c_str(), 0, max_a, a) && Real(comma + 1, 0, max_b, b);
+}
+
+template <typename T>
+bool Choice(const char* text, std::initializer_list<std::pair<const char*, T>> choices, T& value) {
+    for (const auto& [name, v] : choices)
+        if (std::strcmp(text, name) == 0) {
+            value = v;
+            return true;
+        }
+    return false;
+}
+
+int WriteWholeSide(const std::vector<const char*>& files, korvel::testsignal::Side& side,
+                   std::size_t basic_bytes) {
+    using namespace korvel::testsignal;
+    for (std::size_t i = 0; i + 1 < files.size(); ++i) {
+        std::vector<std::uint8_t> lvt;
+        if (!ReadFile(files[i], lvt)) {
+            std::fprintf(stderr, "korvel-signal: cannot read %s\n", files[i]);
+            return 1;
+        }
+        side.Files.push_back(std::move(lvt));
+    }
+    if (basic_bytes > 0) side.Files.push_back(BasicImageOfLength("BASIC", basic_bytes, side.Seed));
+    std::string error;
+    if (!WriteSide(files.back(), side, error)) {
+        std::fprintf(stderr, "korvel-signal: cannot write %s: %s\n", files.back(), error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 bool Number(const char* text, unsigned long max, unsigned long& value) {
@@ -60,6 +135,12 @@ int main(int argc, char** argv) {
     Levels levels;
     unsigned long rate = 44100;
     bool long_given = false;
+    // Side options: any one of them writes a whole side; the plain writer's own are refused.
+    Side side;
+    bool whole_side = false;
+    const char* plain_only = nullptr;
+    bool pilot1_given = false, pilot2_given = false;
+    unsigned long basic_bytes = 0;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -73,36 +154,127 @@ int main(int argc, char** argv) {
             levels.Inverted = true;
         } else if (arg == "--gap-low") {
             timing.GapHigh = false;
+            plain_only = argv[i];
+        } else if (arg == "--chunks") {
+            side.Format.ExtraChunks = whole_side = true;
+        } else if (arg == "--band-pass") {
+            side.Worn.HighPassHz = kDeckHighPassHz;
+            side.Worn.LowPassHz = kDeckLowPassHz;
+            whole_side = true;
         } else if (!has_value && arg.rfind("--", 0) == 0) {
             ok = false;
         } else if (arg == "--rate") {
             ok = Number(argv[++i], 4000000000ul, rate) && rate > 0;
         } else if (arg == "--short") {
+            plain_only = argv[i];
             ok = Pair(argv[++i], timing.ShortHigh, timing.ShortLow);
         } else if (arg == "--long") {
+            plain_only = argv[i];
             ok = Pair(argv[++i], timing.LongHigh, timing.LongLow);
             long_given = true;
         } else if (arg == "--pilot1") {
             ok = Number(argv[++i], 1u << 24, v);
             timing.Pilot1Periods = v;
+            pilot1_given = true;
         } else if (arg == "--pilot2") {
             ok = Number(argv[++i], 1u << 24, v);
             timing.Pilot2Periods = v;
+            pilot2_given = true;
         } else if (arg == "--gap") {
+            plain_only = argv[i];
             ok = Number(argv[++i], 1u << 30, v);
             timing.GapSamples = v;
         } else if (arg == "--lead") {
+            plain_only = argv[i];
             ok = Number(argv[++i], 1u << 30, v);
             timing.LeadSamples = v;
         } else if (arg == "--tail") {
+            plain_only = argv[i];
             ok = Number(argv[++i], 1u << 30, v);
             timing.TailSamples = v;
         } else if (arg == "--high") {
+            plain_only = argv[i];
             ok = Number(argv[++i], 255, v) && v > 128;
             levels.High = static_cast<std::uint8_t>(v);
         } else if (arg == "--low") {
+            plain_only = argv[i];
             ok = Number(argv[++i], 128, v);
             levels.Low = static_cast<std::uint8_t>(v);
+        } else if (arg == "--format") {
+            ok = Choice<Container>(argv[++i], {{"wav", Container::Wav},
+                                               {"wavex", Container::WavExtensible},
+                                               {"w64", Container::W64},
+                                               {"aiff", Container::Aiff},
+                                               {"flac", Container::Flac}},
+                                   side.Format.Kind);
+            whole_side = true;
+        } else if (arg == "--bits") {
+            ok = Choice<SampleFormat>(argv[++i], {{"8", SampleFormat::Int8},
+                                                  {"16", SampleFormat::Int16},
+                                                  {"24", SampleFormat::Int24},
+                                                  {"32", SampleFormat::Int32},
+                                                  {"float", SampleFormat::Float32}},
+                                      side.Format.Samples);
+            whole_side = true;
+        } else if (arg == "--stereo") {
+            ok = Choice<OtherChannel>(argv[++i], {{"same", OtherChannel::Same},
+                                                  {"dead", OtherChannel::Dead},
+                                                  {"noise", OtherChannel::NoiseOnly},
+                                                  {"inverted", OtherChannel::Inverted}},
+                                      side.Other);
+            side.Format.Channels = 2;
+            whole_side = true;
+        } else if (arg == "--timing") {
+            const std::string t = argv[++i];
+            ok = t == "castool" || t == "machine";
+            side.Timing = t == "machine" ? HalfTiming::Machine() : HalfTiming::Castool();
+            side.Layout = t == "machine" ? FileLayout::Machine() : FileLayout::Castool();
+            whole_side = true;
+        } else if (arg == "--file-gap") {
+            ok = Real(argv[++i], 0, 3600, side.FileGapSeconds);
+            whole_side = true;
+        } else if (arg == "--gap-level") {
+            ok = Choice<float>(argv[++i], {{"high", 1.0f}, {"low", -1.0f}, {"middle", 0.0f}},
+                               side.GapLevel);
+            whole_side = true;
+        } else if (arg == "--add-basic") {
+            ok = Number(argv[++i], 60000, basic_bytes) && basic_bytes > 0;
+            whole_side = true;
+        } else if (arg == "--seed") {
+            char* end = nullptr;
+            side.Seed = std::strtoull(argv[++i], &end, 10);
+            ok = end != argv[i] && *end == '\0';
+            whole_side = true;
+        } else if (arg == "--swing") {
+            ok = Real(argv[++i], 0, 2 * 255, side.Worn.Swing) && side.Worn.Swing > 0;
+            whole_side = true;
+        } else if (arg == "--dc") {
+            ok = Real(argv[++i], -2 * 255, 2 * 255, side.Worn.DcOffset);
+            whole_side = true;
+        } else if (arg == "--hiss") {
+            ok = Real(argv[++i], 0, 10, side.Worn.HissSigma);
+            whole_side = true;
+        } else if (arg == "--high-pass") {
+            ok = Real(argv[++i], 1, 100000, side.Worn.HighPassHz);
+            whole_side = true;
+        } else if (arg == "--low-pass") {
+            ok = Real(argv[++i], 1, 100000, side.Worn.LowPassHz);
+            whole_side = true;
+        } else if (arg == "--speed") {
+            ok = Real(argv[++i], 0.25, 4, side.Worn.Speed);
+            whole_side = true;
+        } else if (arg == "--wow") {
+            ok = RealPair(argv[++i], 20, 10, side.Worn.WowPercent, side.Worn.WowHz);
+            whole_side = true;
+        } else if (arg == "--jitter") {
+            ok = Real(argv[++i], 0, 100, side.Worn.JitterSamples);
+            whole_side = true;
+        } else if (arg == "--dropouts") {
+            double count = 0, ms = side.Worn.DropoutSeconds * 1000;
+            ok = RealPair(argv[++i], 1000, 1000, count, ms) && count == std::floor(count);
+            side.Worn.DropoutsPerPilot = static_cast<std::size_t>(count);
+            side.Worn.DropoutSeconds = ms / 1000;
+            whole_side = true;
         } else if (arg.rfind("--", 0) == 0) {
             ok = false;
         } else {
@@ -113,6 +285,26 @@ int main(int argc, char** argv) {
             Usage(stderr);
             return 2;
         }
+    }
+    if (whole_side) {
+        if (plain_only != nullptr) {
+            std::fprintf(stderr, "korvel-signal: %s belongs to the plain 8-bit writer, not a side\n",
+                         plain_only);
+            return 2;
+        }
+        if (files.size() < 2 && !(files.size() == 1 && basic_bytes > 0)) {
+            Usage(stderr);
+            return 2;
+        }
+        if (rate > 1000000) {
+            std::fprintf(stderr, "korvel-signal: a side is written at 1000000 samples a second at most\n");
+            return 2;
+        }
+        side.Format.Rate = static_cast<int>(rate);
+        side.Worn.Inverted = levels.Inverted;
+        if (pilot1_given) side.Layout.Pilot1Periods = timing.Pilot1Periods;
+        if (pilot2_given) side.Layout.Pilot2Periods = timing.Pilot2Periods;
+        return WriteWholeSide(files, side, basic_bytes);
     }
     if (files.size() != 2) {
         Usage(stderr);

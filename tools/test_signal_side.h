@@ -1,0 +1,39 @@
+#pragma once
+// A whole cassette side as one recording: several tape files one after another, a gap between
+// each two, written through the signal model in any audio format and condition.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/test_signal_audio.h"
+#include "tools/test_signal_model.h"
+
+namespace korvel::testsignal {
+
+struct Side {
+    std::vector<std::vector<std::uint8_t>> Files;  // LVT images, in order
+    double FileGapSeconds = 2.0;   // between the end of one file and the start of the next
+    float GapLevel = 1.0f;         // the level of every gap: +1 the first halves' level (as
+                                   // castool and the machine hold it), -1 the other, 0 the
+                                   // middle (where only hiss is left)
+    HalfTiming Timing = HalfTiming::Castool();
+    FileLayout Layout = FileLayout::Castool();
+    Conditions Worn;
+    AudioFormat Format;
+    OtherChannel Other = OtherChannel::Same;  // when Format.Channels is 2
+    std::uint64_t Seed = 1;
+};
+
+// Renders the side into frames of full-scale floats handed to `sink` in blocks. False, with
+// the reason, when a file is not an LVT image (nothing rendered) or the sink refused.
+bool RenderSide(const Side& side, const SignalRenderer::Sink& sink, std::string& error);
+
+// Renders the side into an audio file at `path`.
+bool WriteSide(const std::string& path, const Side& side, std::string& error);
+
+// The side rendered at 8-bit resolution into memory, the samples of the first channel as an
+// unsigned 8-bit file would hold them: for checks against the 8-bit readers. Empty when a
+// file is not an LVT image.
+std::vector<std::uint8_t> SideSamples8(const Side& side);
+
+}  // namespace korvel::testsignal
