@@ -22,6 +22,7 @@ void TapeFileAssembler::Take(std::span<const TapeEvent> events, std::vector<Tape
 }
 
 void TapeFileAssembler::StartFile(const TapeEvent& pilot) {
+    lost_ = false;
     file_ = TapeFile{};
     file_.Position = pilot.Position;
     file_.ShortHalf16 = pilot.ShortHalf16;
@@ -73,8 +74,9 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
         case State::WaitPilot:
         case State::SkipRest: StartFile(event); break;
         case State::Header:
-            // The same pilot tone again after a glitch inside it: the file still begins where
-            // the tone first did.
+            // The same pilot tone again after a glitch or a dropout inside it: the file still
+            // begins where the tone first did. A tone that broke off long ago was no file.
+            if (lost_ && event.Position - lost_at_ > max_pause_) StartFile(event);
             break;
         case State::WaitBodyPilot:
             if (event.Position - header_end_ <= max_pause_) {
@@ -84,20 +86,23 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
                 StartFile(event);
             }
             break;
-        case State::Body: {
-            // A pilot tone inside the body: the body has ended, and a new file begins.
+        case State::Body:
+            // The body's pilot tone again after a dropout inside it changes nothing; a pilot
+            // tone after body bytes ends the body, and a new file begins.
+            if (file_.Body.empty() && !(lost_ && event.Position - lost_at_ > max_pause_)) break;
             Deliver(BodyComplete(false), done);
             StartFile(event);
             break;
         }
-        }
         break;
     case TapeEventKind::PilotLost:
-        // A tone that breaks off before any byte is no file; in the body's pause it may be
-        // the body pilot's first try, and the header is kept.
-        if (state_ == State::Header && header_.empty()) state_ = State::WaitPilot;
+        // A tone that breaks off before any byte may be a dropout inside it: the file waits
+        // for the tone to come back, for as long as a pause between header and body lasts.
+        lost_ = true;
+        lost_at_ = event.Position;
         break;
     case TapeEventKind::Byte:
+        lost_ = false;
         if (state_ == State::Header) {
             header_.push_back(event.Value);
             header_errors_.push_back(event.FramingError);

@@ -156,6 +156,26 @@ TEST(TapeFileAssembler, FileAfterFile) {
     EXPECT_LT(files[2].Position, files[3].Position);
 }
 
+// A dropout breaks a pilot tone off for a moment: the tone locks again, and the file goes on
+// as if nothing had happened. A tone that breaks off for good and a later one are two tones.
+TEST(TapeFileAssembler, ADropoutInsideAPilotChangesNothing) {
+    Events e;
+    e.Wait(100).Pilot().Wait(3000).Lost().Wait(50).Pilot().Header(0xD3, "DROP\0\0").Ended();
+    e.Wait(20000).Pilot().Wait(900).Lost().Wait(50).Pilot().Bytes({7, 0, 0}).Ended().End();
+    const auto files = e.Files(100000);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].Position, 100u);
+    EXPECT_EQ(files[0].Body, (std::vector<std::uint8_t>{7, 0, 0}));
+    EXPECT_TRUE(files[0].Complete);
+
+    Events stray;
+    stray.Wait(100).Pilot().Wait(10).Lost().Wait(500000).Pilot().Header(0xD3, "LATER\0").Ended();
+    stray.Pilot().Bytes({1}).Ended().End();
+    const auto later = stray.Files(100000);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_GT(later[0].Position, 500000u) << "the file begins at the tone that carries it";
+}
+
 TEST(TapeFileAssembler, AHeaderCutByTheEndIsKeptIncomplete) {
     Events e;
     e.Pilot().Bytes({0xD0, 0xD0, 0xD0}).End(true);
