@@ -4,9 +4,8 @@
 source "$(dirname "$0")/convert_lib.sh"
 command -v tmux >/dev/null || fail "tmux is not installed"
 
-SOCKET=korvel-convert-e2e-$$
-tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-trap 'tm kill-server >/dev/null 2>&1 || true; rm -rf "$WORK"' EXIT
+source "$SOURCE_DIR/tests/e2e/tmux_lib.sh"
+trap 'end_tmux; rm -rf "$WORK"' EXIT
 
 make_lvt tape.lvt D0 TERM01 4000 5FFF 4000
 record tape.lvt SOUND.WAV
