@@ -33,7 +33,7 @@ start_shell() {
     command -v tmux >/dev/null || fail "tmux is not installed"
     [[ -x $KORVEL ]] || fail "$KORVEL is not built"
     tm new-session -d -s app -x 80 -y 25 \
-        "cd '$WORK/run' && env -i PATH='$PATH' HOME='$WORK' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' bash --norc --noprofile -i"
+        "cd '$WORK/run' && env -i $(sanitizer_env)PATH='$PATH' HOME='$WORK' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' bash --norc --noprofile -i"
     tm set-option -g status off
     tm resize-window -t app -x 80 -y 25 >/dev/null 2>&1 || true
     wait_for '$' 10

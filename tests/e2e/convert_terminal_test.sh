@@ -11,7 +11,7 @@ make_lvt tape.lvt D0 TERM01 4000 5FFF 4000
 record tape.lvt SOUND.WAV
 
 tm new-session -d -s convert -x 80 -y 25 \
-    "cd '$WORK' && env -i PATH='$PATH' LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' bash --norc --noprofile -i"
+    "cd '$WORK' && env -i $(sanitizer_env)PATH='$PATH' LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' bash --norc --noprofile -i"
 tm set-option -g status off
 tm pipe-pane -t convert -o "cat >> '$WORK/terminal.log'"
 tm send-keys -t convert "'$CONVERT' SOUND.WAV OUT.LVT; echo CONVERT-EXIT=\$?" Enter

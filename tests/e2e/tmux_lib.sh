@@ -10,6 +10,16 @@ setsid bash -c 'tail --pid="$1" -f /dev/null; tmux -S "$2" kill-server; rm -rf "
     tmux-watchdog $$ "$TMUX_SOCKET" "$WORK" </dev/null >/dev/null 2>&1 &
 TMUX_WATCHDOG=$!
 
+# The sanitizers' settings as NAME=VALUE words, for a pane whose shell starts from an empty
+# environment (env -i), so that a sanitizer build runs there as it does under CTest.
+sanitizer_env() {
+    local name
+    for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+        [[ -v $name ]] && printf '%s=%q ' "$name" "${!name}"
+    done
+    return 0
+}
+
 end_tmux() {
     tm kill-server >/dev/null 2>&1 || true
     kill -- "-$TMUX_WATCHDOG" 2>/dev/null || true
