@@ -31,8 +31,10 @@ pass "installed packages pass in silence"
 
 absent=korvel-no-such-package
 if [[ $(id -u) == 0 ]]; then
-    # Another user than root cannot install: the line says sudo.
-    check setpriv --reuid=65534 --regid=65534 --clear-groups bash "$ENSURE" bash "$absent" coreutils
+    # Another user than root cannot install: the line says sudo. That user may not be allowed
+    # into the source tree, so the script comes on standard input and runs from /.
+    as_nobody() { (cd / && setpriv --reuid=65534 --regid=65534 --clear-groups bash -s -- "$@" <"$ENSURE"); }
+    check as_nobody bash "$absent" coreutils
     expect_one_line "Missing packages: $absent. Install them with: sudo apt-get install -y $absent" \
         "as another user"
     pass "another user than root gets one line naming only the missing package"
