@@ -26,15 +26,16 @@ run:
 	cmake --build $(BUILD) -j $(JOBS) --target korvel
 	cd examples && $(abspath $(BUILD))/korvel
 
+# Skipped tests are listed with their reasons after CTest's summary; the status stays CTest's.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); status=$$?; scripts/print-skips.sh $(BUILD); exit $$status
 
 # The same tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
 	@$(ENSURE) build test
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_TESTS=ON -DKORVEL_BENCH=OFF
 	cmake --build build-sanitize -j $(JOBS)
-	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS); status=$$?; scripts/print-skips.sh build-sanitize; exit $$status
 
 # The programs and their manual pages under PREFIX (DESTDIR is honoured as usual).
 install:
