@@ -18,6 +18,8 @@ Arguments ParseArguments(std::span<const char* const> args) {
                 options_done = true;
             } else if (arg == "--help" || arg == "-h") {
                 parsed.Help = true;
+            } else if (arg == "--version") {
+                parsed.Version = true;
             } else if (arg == "--inverse" || arg == "-i") {
                 parsed.Inverse = true;
             } else if (parsed.Error.empty()) {
@@ -28,7 +30,8 @@ Arguments ParseArguments(std::span<const char* const> args) {
         }
         names.emplace_back(arg);
     }
-    if (parsed.Help) {
+    if (parsed.Help || parsed.Version) {
+        parsed.Version = parsed.Version && !parsed.Help;
         parsed.Error.clear();
         return parsed;
     }
@@ -60,6 +63,7 @@ std::string HelpText(const std::string& program) {
            "\n"
            "  -i, --inverse  сигнал записан в обратной полярности\n"
            "  -h, --help     эта справка\n"
+           "  --version      версия программы\n"
            "  --             дальше только имена файлов\n"
            "\n"
            "Пока стандартный поток ошибок - терминал, на нём виден ход чтения. В конце\n"
@@ -82,5 +86,7 @@ std::string HelpText(const std::string& program) {
            "  143  остановлено сигналом SIGTERM\n"
            "  203  нет памяти для буфера сэмплов\n";
 }
+
+std::string VersionText() { return "korvel-convert " KORVEL_VERSION "\n"; }
 
 }  // namespace korvel::convert

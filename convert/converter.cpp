@@ -83,6 +83,10 @@ int RunConverter(std::span<const char* const> args, const Console& console,
         std::fputs(HelpText(program).c_str(), console.Out);
         return kExitComplete;
     }
+    if (parsed.Version) {
+        std::fputs(VersionText().c_str(), console.Out);
+        return kExitComplete;
+    }
     if (!parsed.Error.empty()) {
         std::fprintf(console.Err, "%s: %s\nПодробнее: %s --help\n", program.c_str(),
                      parsed.Error.c_str(), program.c_str());

@@ -22,7 +22,7 @@ protected:
         ProgressInfo.SampleCount = 1000;
         ProgressInfo.SamplePos = 250;
     }
-    Arguments args{false, true, "запись.wav", "日本.lvt", ""};
+    Arguments args{.Inverse = true, .Source = "запись.wav", .Target = "日本.lvt", .Error = ""};
     CapturedStream out, err;
     volatile std::sig_atomic_t stop_signal = 0;
 };

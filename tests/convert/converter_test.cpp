@@ -328,5 +328,15 @@ TEST(ConverterCommandLine, HelpAndBadArguments) {
     }
 }
 
+TEST_F(ConverterTest, VersionPrintsOneLineAndRunsNothing) {
+    const Outcome run = Convert({"--version", wav, lvt});
+
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "korvel-convert " KORVEL_VERSION "\n");
+    EXPECT_EQ(run.Err, "");
+    EXPECT_FALSE(std::filesystem::exists(lvt)) << "a run took place";
+    EXPECT_NE(Convert({"--help"}).Out.find("--version"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvel::convert

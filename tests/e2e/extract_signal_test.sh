@@ -17,8 +17,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "PASS: $*"; }
 [[ -x $EXTRACT ]] || fail "$EXTRACT is not built"
 [[ -x $SIGNAL ]] || fail "$SIGNAL is not built"
-[[ -f $CORPUS/aerocobr.lvt && -f $CORPUS/bstect.lvt ]] ||
-    fail "the corpus images are missing from $CORPUS (aerocobr.lvt, bstect.lvt)"
+# Without the real tape images the test says so and exits 77, which CTest lists as skipped.
+CORPUS=${KORVEL_CORPUS_DIR:-$CORPUS}
+if [[ ! -f $CORPUS/aerocobr.lvt || ! -f $CORPUS/bstect.lvt ]]; then
+    echo "SKIP: the LVT images aerocobr.lvt and bstect.lvt are not at $CORPUS"
+    exit 77
+fi
 source "$SOURCE_DIR/tests/e2e/tape_files_lib.sh"
 
 make_lvt own.lvt D0 OWN01 4000 43FF 4000

@@ -17,13 +17,7 @@ namespace {
 using testing::Bytes;
 namespace fs = std::filesystem;
 
-// The real tape images beside the project; KORVEL_CORPUS_DIR names another place (an empty
-// one shows how the tests fare without them).
-fs::path CorpusDir() {
-    if (const char* dir = std::getenv("KORVEL_CORPUS_DIR"); dir != nullptr && *dir != '\0') return dir;
-    return fs::path(KORVEL_SOURCE_DIR) / ".." / "shared" / "corpus" / "lvt";
-}
-const fs::path kCorpus = CorpusDir();
+const fs::path kCorpus = korvel::testfiles::CorpusDir();
 
 class CastoolRoundTrip : public ::testing::Test {
 protected:
