@@ -50,14 +50,16 @@ void TapeFileAssembler::CloseHeader() {
     }
 }
 
-// A binary body is complete with all the bytes its addresses announce; any other with at
-// least one byte, when the signal did not stop inside a byte.
+// A binary body is complete with all the bytes its addresses announce, a BASIC one when its
+// line chain closes; any other with at least one byte, when the signal did not stop inside
+// a byte.
 bool TapeFileAssembler::BodyComplete(bool cut_inside_byte) const {
     if (file_.IsBinary()) {
         const std::optional<std::size_t> expected = file_.ExpectedBodyLength();
         return expected && file_.Body.size() >= *expected;
     }
-    return !file_.Body.empty() && !cut_inside_byte;
+    if (file_.Body.empty() || cut_inside_byte) return false;
+    return !file_.IsBasic() || file_.BasicProgramClosed();
 }
 
 void TapeFileAssembler::Deliver(bool complete, std::vector<TapeFile>& done) {
