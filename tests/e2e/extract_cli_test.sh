@@ -70,12 +70,12 @@ grep -q "^02 .*BSTECT *C *2676 " out.txt || fail "the BASIC row shows its body l
 pass "a side of five files, one saved twice: each in order, byte for byte, reported"
 
 # What sound programs write: bit depths, floats, stereo, other containers and rates.
-for spec in "s16.wav:-b 16" "s24.wav:-b 24" "s32.wav:-b 32" "float.wav:-e floating-point -b 32" \
+for format in "s16.wav:-b 16" "s24.wav:-b 24" "s32.wav:-b 32" "float.wav:-e floating-point -b 32" \
             "side.flac:" "side.aiff:" "side.w64:" "r48.wav:-r 48000 -c 2" "r96.wav:-r 96000 -b 24" \
             "ext.wav:-b 24 -c 2 -t wavpcm" "u8.wav:-b 8 -e unsigned-integer"; do
-    file=${spec%%:*}
+    file=${format%%:*}
     # shellcheck disable=SC2086
-    sox -D side.wav ${spec#*:} "$file" 2>/dev/null
+    sox -D side.wav ${format#*:} "$file" 2>/dev/null
     rm -rf fmt && extract -o fmt "$file"
     expect_status 0 "$file"
     check_side fmt "$file"
