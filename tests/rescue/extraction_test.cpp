@@ -111,6 +111,27 @@ TEST(ExtractRecording, AChannelAsToldEvenTheDeadOne) {
     EXPECT_EQ(mix.Files.size(), 2u) << "half the swing is still a clean signal";
 }
 
+// Bytes whose stop bits are zeros are written as decoded, and every one is reported at its
+// offset in the LVT file: the type's copies and the name too when all of them are wrong.
+TEST(ExtractRecording, FramingErrorsAreWrittenAsDecodedAndReportedAtTheirOffsets) {
+    const Bytes image = testfiles::LvtImage(0xD0, "ERR", 0x4000, 0x4003, 0x4000, {1, 2, 3, 4});
+    testsignal::Timing timing;
+    timing.TrailingOnes = false;
+    testsignal::SampleWriter writer({}, timing);
+    writer.TapeFile(image);
+    TempDir dir;
+    const std::string path = (dir / "errors.wav").string();
+    WriteStereo(path, Wide(writer.Samples()), std::vector<Sample>(writer.Size(), 0));
+    const Extraction result = ExtractRecording(path, {});
+    ASSERT_EQ(result.Files.size(), 1u);
+    const TapeFile& file = result.Files[0];
+    EXPECT_EQ(file.LvtImage(), image);
+    EXPECT_TRUE(file.Complete);
+    std::vector<std::uint32_t> expected = {9};  // no copy of the type was read cleanly
+    for (std::uint32_t offset = 10; offset < image.size(); ++offset) expected.push_back(offset);
+    EXPECT_EQ(file.FramingErrors, expected);
+}
+
 TEST(ExtractRecording, AnUnreadableRecordingSaysSo) {
     TempDir dir;
     testfiles::WriteBytes(dir / "junk.wav", Bytes(100, 7));
