@@ -93,6 +93,7 @@ TEST(Report, NamesAreEscapedInTheTableAndTheJson) {
     report.Result.Info.Rate = 44100;
     report.Result.Info.Channels = 1;
     report.Result.Files.push_back(File(0xD3, "A\"\\\x07Z\0", {1, 2, 3}));
+    report.Result.Files[0].ShortHalf16 = 15 * 16 + 8;
     report.LvtNames = {"out/01-A___Z.lvt"};
     report.WriteErrors = {""};
     const std::string table = ReportTable(report);
@@ -103,6 +104,7 @@ TEST(Report, NamesAreEscapedInTheTableAndTheJson) {
     EXPECT_NE(table.find("side\\x1B[2J.wav"), std::string::npos) << table;
     EXPECT_NE(json.find("\"name\": \"A\\\"\\\\\\\\\\\\x07Z\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"status\": \"complete\""), std::string::npos);
+    EXPECT_NE(json.find("\"short_half\": 15.50"), std::string::npos) << "the speed learnt, in samples";
     EXPECT_NE(json.find("\"file\": \"out/01-A___Z.lvt\""), std::string::npos);
 }
 
