@@ -142,11 +142,20 @@ int main(int argc, char** argv) {
             std::fputs(ReportTable(reports[i]).c_str(), stdout);
         }
     }
+    // Every failure is told on standard error too, whatever form the report takes.
     for (const RecordingReport& report : reports) {
         if (report.Result.Result == Extraction::Outcome::CannotOpen)
             std::fprintf(stderr, "korvel-extract: %s: запись не открывается: %s\n",
                          korvel::convert::EscapeUtf8(report.Path).c_str(),
                          korvel::convert::EscapeUtf8(report.Result.Error).c_str());
+        if (report.Result.Result == Extraction::Outcome::ReadFailed)
+            std::fprintf(stderr, "korvel-extract: %s: ошибка чтения записи\n",
+                         korvel::convert::EscapeUtf8(report.Path).c_str());
+        for (std::size_t i = 0; i < report.WriteErrors.size(); ++i)
+            if (!report.WriteErrors[i].empty())
+                std::fprintf(stderr, "korvel-extract: %s: %s\n",
+                             korvel::convert::EscapeUtf8(report.LvtNames[i]).c_str(),
+                             report.WriteErrors[i].c_str());
     }
     return ExitStatus(reports);
 }

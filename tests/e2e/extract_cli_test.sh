@@ -47,6 +47,7 @@ for pair in own.wav:own.lvt:01-OWN01.lvt basic.wav:basic.lvt:01-BAS.lvt \
     expect_status 0 "$wav"
     cmp -s "$lvt" "alone/$name" || fail "$wav: $name is not $lvt byte for byte"
     [[ $(ls alone | wc -l) == 1 ]] || fail "$wav: more than one file: $(ls alone)"
+    [[ ! -s err.txt ]] || fail "$wav: standard error is no terminal, yet got: $(cat err.txt)"
 done
 pass "binary and BASIC images, ours and the corpus', come back byte for byte"
 
@@ -121,6 +122,7 @@ rm -rf keep && mkdir keep && echo old > keep/01-OWN01.lvt
 extract -o keep own.wav
 expect_status 4 "an existing file without --force"
 [[ $(cat keep/01-OWN01.lvt) == old ]] || fail "an existing file was overwritten"
+grep -q "keep/01-OWN01.lvt: файл уже есть" err.txt || fail "the kept file is not named on stderr: $(cat err.txt)"
 extract --force -o keep own.wav
 expect_status 0 "--force"
 cmp -s own.lvt keep/01-OWN01.lvt || fail "--force did not write the file"
