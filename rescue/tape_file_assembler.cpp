@@ -1,10 +1,13 @@
 #include "rescue/tape_file_assembler.h"
 
+#include <algorithm>
 #include <array>
 
 namespace korvel::rescue {
 namespace {
 constexpr std::size_t kTypeCopies = 10;
+// At most this many bytes before a pilot tone goes on again are a glitch inside the tone.
+constexpr std::size_t kGlitchBytes = 2;
 }
 
 TypeVote VoteType(std::span<const std::uint8_t> copies) {
@@ -136,7 +139,17 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
                 Deliver(false, done);
             }
         } else if (state_ == State::Body) {
-            Deliver(BodyComplete(false), done);
+            // A glitch inside the body's pilot tone reads as a byte or two, and the tone goes
+            // on; a real body is longer than that before a pilot tone follows it.
+            if (event.PilotFollows && file_.Body.size() <= kGlitchBytes) {
+                file_.Body.clear();
+                file_.FramingErrors.erase(
+                    std::remove_if(file_.FramingErrors.begin(), file_.FramingErrors.end(),
+                                   [](std::uint32_t offset) { return offset >= kBodyOffset; }),
+                    file_.FramingErrors.end());
+            } else {
+                Deliver(BodyComplete(false), done);
+            }
         } else if (state_ == State::SkipRest) {
             state_ = State::WaitPilot;
         }

@@ -132,6 +132,36 @@ TEST(ExtractRecording, FramingErrorsAreWrittenAsDecodedAndReportedAtTheirOffsets
     EXPECT_EQ(file.FramingErrors, expected);
 }
 
+// Glitches inside the pilot tones: a long period, a lone long half, a burst of hum. None of
+// them is a start bit; each header begins where its pilot tone ends.
+TEST(ExtractRecording, AGlitchInsideAPilotIsNoStartBit) {
+    const Bytes image = testfiles::LvtImage(0xD0, "GLITCH", 0x4000, 0x4002, 0x4000, {7, 8, 9});
+    testsignal::SampleWriter writer;
+    writer.Run(false, 2000);
+    writer.Pilot(1500);
+    writer.LongPeriod();             // a whole long period: the first half of a start bit
+    writer.Pilot(700);
+    writer.Cycle(30, 15);            // a lone long half
+    writer.Pilot(700);
+    for (int i = 0; i < 10; ++i) writer.Byte(image[9]);
+    writer.Bytes(std::span(image).subspan(10, 6));
+    writer.Run(true, 20000);
+    writer.Pilot(900);
+    writer.LongPeriod();
+    writer.Pilot(300);
+    writer.Bytes(std::span(image).subspan(16));
+    TempDir dir;
+    const std::string path = (dir / "glitch.wav").string();
+    const std::vector<Sample> samples = Wide(writer.Samples());
+    WriteStereo(path, samples, samples);
+    const Extraction result = ExtractRecording(path, {});
+    ASSERT_EQ(result.Files.size(), 1u);
+    EXPECT_EQ(result.Files[0].LvtImage(), image);
+    EXPECT_TRUE(result.Files[0].Complete);
+    EXPECT_TRUE(result.Files[0].FramingErrors.empty());
+    EXPECT_EQ(result.Files[0].Position, 2000u) << "the file begins where its first pilot does";
+}
+
 TEST(ExtractRecording, AnUnreadableRecordingSaysSo) {
     TempDir dir;
     testfiles::WriteBytes(dir / "junk.wav", Bytes(100, 7));

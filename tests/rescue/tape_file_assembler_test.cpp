@@ -133,15 +133,17 @@ TEST(VoteType, MajorityWinsAndATieGoesToTheFirst) {
     EXPECT_EQ(VoteType(tie).Type, 7);
 }
 
-// Bytes inside a pilot tone that goes on are a glitch; the header starts where the tone ends,
-// and the file still begins where the tone first did.
+// Bytes inside a pilot tone that goes on are a glitch, in the header's tone and in the
+// body's; the header starts where the tone ends, and the file still begins where the tone
+// first did.
 TEST(TapeFileAssembler, BytesInsideAPilotAreNoHeader) {
     Events e;
     e.Wait(100).Pilot().Byte(0xFF).Ended(true).Pilot().Header(0xD3, "PROG\0\0").Ended();
-    e.Pilot().Bytes(kProgram).Ended().End();
+    e.Pilot().Byte(0xFF, true).Ended(true).Pilot().Bytes(kProgram).Ended().End();
     const auto files = e.Files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].Position, 100u);
+    EXPECT_TRUE(files[0].FramingErrors.empty()) << "the glitch's byte is gone with its error";
     EXPECT_EQ(files[0].Type, 0xD3);
     EXPECT_EQ(files[0].Body, kProgram);
     EXPECT_TRUE(files[0].Complete);
