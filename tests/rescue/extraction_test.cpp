@@ -171,7 +171,7 @@ TEST(ExtractRecording, AnUnreadableRecordingSaysSo) {
     EXPECT_TRUE(result.Files.empty());
 }
 
-TEST(SplitChannels, TakesTheFirstTwoOfAnyNumber) {
+TEST(SplitChannels, TakesTheFirstTwoOfAnyNumberOrAnyOne) {
     const Sample frames[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     Sample a[3], b[3];
     SplitChannels(frames, 3, 3, a, b);
@@ -181,6 +181,10 @@ TEST(SplitChannels, TakesTheFirstTwoOfAnyNumber) {
     SplitChannels(frames, 4, 2, l, r);
     EXPECT_EQ(std::vector<Sample>(l, l + 4), (std::vector<Sample>{1, 3, 5, 7}));
     EXPECT_EQ(std::vector<Sample>(r, r + 4), (std::vector<Sample>{2, 4, 6, 8}));
+    TakeChannel(frames, 4, 2, 1, r);
+    EXPECT_EQ(std::vector<Sample>(r, r + 4), (std::vector<Sample>{2, 4, 6, 8}));
+    TakeChannel(frames, 3, 3, 2, a);
+    EXPECT_EQ(std::vector<Sample>(a, a + 3), (std::vector<Sample>{3, 6, 9}));
 }
 
 }  // namespace
