@@ -22,7 +22,7 @@ trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 
 # Six binary tape files of 27 KiB each, about seven and a half minutes apiece from castool.
-parts=()
+recordings=()
 for i in 1 2 3 4 5 6; do
     perl -e '
         my $n = $ARGV[0];
@@ -30,11 +30,11 @@ for i in 1 2 3 4 5 6; do
         print pack("C*", map { ($_ * 37 + 11 * $n) & 255 } 0x1000 .. 0x7BFF);
     ' "$i" > "tape$i.lvt"
     castool convert lviv "tape$i.lvt" "tape$i.wav" >/dev/null
-    parts+=("tape$i.wav")
+    recordings+=("tape$i.wav")
 done
 sox -n -r 44100 -c 1 -b 16 gap.wav trim 0 3
 side=()
-for p in "${parts[@]}"; do side+=("$p" gap.wav); done
+for p in "${recordings[@]}"; do side+=("$p" gap.wav); done
 sox "${side[@]}" side44.wav
 # Padded with silence to 45 minutes, then what a sound program records: 48 kHz, 16-bit stereo.
 sox side44.wav -r 48000 -c 2 -b 16 SIDE.WAV pad 0 0 trim 0 45:00 2>/dev/null

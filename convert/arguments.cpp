@@ -18,6 +18,8 @@ Arguments ParseArguments(std::span<const char* const> args) {
                 options_done = true;
             } else if (arg == "--help" || arg == "-h") {
                 parsed.Help = true;
+            } else if (arg == "--version") {
+                parsed.Version = true;
             } else if (arg == "--inverse" || arg == "-i") {
                 parsed.Inverse = true;
             } else if (parsed.Error.empty()) {
@@ -28,7 +30,8 @@ Arguments ParseArguments(std::span<const char* const> args) {
         }
         names.emplace_back(arg);
     }
-    if (parsed.Help) {
+    if (parsed.Help || parsed.Version) {
+        parsed.Version = parsed.Version && !parsed.Help;
         parsed.Error.clear();
         return parsed;
     }
@@ -60,12 +63,14 @@ std::string HelpText(const std::string& program) {
            "\n"
            "  -i, --inverse  сигнал записан в обратной полярности\n"
            "  -h, --help     эта справка\n"
+           "  --version      версия программы\n"
            "  --             дальше только имена файлов\n"
            "\n"
            "Пока стандартный поток ошибок - терминал, на нём виден ход чтения. В конце\n"
            "печатаются имя файла с ленты, сводка заголовка (тип:начало,конец,запуск) и\n"
-           "контрольная сумма данных. Ctrl-C останавливает чтение; уже прочитанные байты\n"
-           "остаются в LVT-файле. Повторный Ctrl-C прерывает программу сразу.\n"
+           "контрольная сумма данных. Ctrl-C, SIGTERM и SIGHUP останавливают чтение: уже\n"
+           "прочитанные байты остаются в LVT-файле, сводка печатается. Повторный сигнал\n"
+           "прерывает программу сразу.\n"
            "\n"
            "Код возврата:\n"
            "  0    файл прочитан полностью\n"
@@ -75,7 +80,13 @@ std::string HelpText(const std::string& program) {
            "  4    ошибка записи файла\n"
            "  5    запись кончилась раньше, чем файл на ленте\n"
            "  64   неверные аргументы\n"
-           "  130  остановлено по Ctrl-C\n";
+           "  74   файл прочитан полностью, но сводку не удалось вывести\n"
+           "  129  остановлено сигналом SIGHUP\n"
+           "  130  остановлено по Ctrl-C\n"
+           "  143  остановлено сигналом SIGTERM\n"
+           "  203  нет памяти для буфера сэмплов\n";
 }
+
+std::string VersionText() { return "korvel-convert " KORVEL_VERSION "\n"; }
 
 }  // namespace korvel::convert

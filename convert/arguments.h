@@ -1,5 +1,6 @@
 #pragma once
-// The converter's command line: `[--inverse] SOURCE.WAV TARGET.LVT`, or `--help`.
+// The converter's command line: `[--inverse] SOURCE.WAV TARGET.LVT`, or `--help`, or
+// `--version`.
 #include <span>
 #include <string>
 
@@ -7,6 +8,7 @@ namespace korvel::convert {
 
 struct Arguments {
     bool Help = false;
+    bool Version = false;
     bool Inverse = false;
     // The names exactly as given: the bytes the file system knows them by.
     std::string Source;
@@ -16,10 +18,14 @@ struct Arguments {
 };
 
 // Parses the arguments after the program name. Options may stand anywhere before "--", after
-// which every argument is a name (so a file called "-x.wav" can be given).
+// which every argument is a name (so a file called "-x.wav" can be given). --help, and after it
+// --version, win over every other argument and over any fault of the command line.
 Arguments ParseArguments(std::span<const char* const> args);
 
 // The text of --help (UTF-8), with the program name as invoked.
 std::string HelpText(const std::string& program);
+
+// The line of --version: the program's name and the project's version number.
+std::string VersionText();
 
 }  // namespace korvel::convert

@@ -1,10 +1,13 @@
 #include "convert/console_host.h"
 
+#include <cinttypes>
+
 #include "common/cp866.h"
 #include "convert/progress_bar.h"
 #include "convert/terminal_text.h"
 #include "engine/progress_info.h"
 #include "engine/read_tape.h"
+#include "engine/sample_stream.h"
 
 namespace korvel::convert {
 namespace {
@@ -18,8 +21,8 @@ constexpr std::uint32_t kPollsPerClock = 64;
 }  // namespace
 
 ConsoleHost::ConsoleHost(const Arguments& args, const Console& console,
-                         const volatile std::sig_atomic_t& interrupted)
-    : args_(args), console_(console), interrupted_(interrupted) {}
+                         const volatile std::sig_atomic_t& stop_signal)
+    : args_(args), console_(console), stop_signal_(stop_signal) {}
 
 std::uint16_t ConsoleHost::RunSettingsDialog(SettingsRecord& settings) {
     settings.SourceName.assign(cp866::FromUtf8(args_.Source));
@@ -37,17 +40,27 @@ void ConsoleHost::ShowErrorMessage(std::uint8_t number, const PText& text) {
     std::fflush(console_.Err);
 }
 
+// The run has just set up the sample stream: a recording too long for the sample count is
+// told of now, before the long read, not after it.
 bool ConsoleHost::OpenProgressWindow() {
     window_opened_ = true;
     polls_ = 0;
+    if (const std::int64_t skipped = SampleStream.SamplesOutOfReach; skipped > 0) {
+        const std::int32_t count = ProgressInfo.SampleCount;
+        std::fprintf(console_.Err,
+                     "korvel-convert: предупреждение: в записи больше %" PRId32 " сэмплов; читаются "
+                     "только первые %" PRId32 ", остальные %" PRId64 " пропускаются\n",
+                     count, count, skipped);
+        std::fflush(console_.Err);
+    }
     return true;
 }
 
 bool ConsoleHost::PollAbort() {
     // A console has no button to press: the run's final wait ends at once.
     if (RunAwaitingClose()) return true;
-    if (interrupted_ != 0) {
-        stopped_by_interrupt_ = true;
+    if (const int signal = stop_signal_; signal != 0) {
+        stopped_by_ = signal;
         return true;
     }
     if (console_.ErrIsTerminal && polls_++ % kPollsPerClock == 0) {

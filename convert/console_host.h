@@ -1,7 +1,8 @@
 #pragma once
 // The run's host on a console: the settings come from the command line, messages go to
 // standard error in UTF-8, and the progress window is a line redrawn in place on standard
-// error while that is a terminal. Ctrl-C is the cancel command.
+// error while that is a terminal. A stop signal (Ctrl-C's SIGINT, SIGTERM, SIGHUP) is the
+// cancel command.
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -22,9 +23,10 @@ struct Console {
 
 class ConsoleHost final : public RunHost {
 public:
-    // `interrupted` becomes non-zero when Ctrl-C arrives (set by a signal handler).
+    // `stop_signal` becomes the number of the first stop signal that arrives (set by a signal
+    // handler); zero until then.
     ConsoleHost(const Arguments& args, const Console& console,
-                const volatile std::sig_atomic_t& interrupted);
+                const volatile std::sig_atomic_t& stop_signal);
 
     // Fills the record from the command line and accepts it (command 10). The names go in
     // their code-page-866 form, with '?' for what the code page lacks; the files themselves
@@ -32,15 +34,15 @@ public:
     std::uint16_t RunSettingsDialog(SettingsRecord& settings) override;
     void ShowErrorMessage(std::uint8_t number, const PText& text) override;
     bool OpenProgressWindow() override;
-    // True once Ctrl-C has arrived. In the run's final wait it answers true at once: a console
-    // has no button to wait for, and the summary is printed when the run has returned.
+    // True once a stop signal has arrived. In the run's final wait it answers true at once: a
+    // console has no button to wait for, and the summary is printed when the run has returned.
     bool PollAbort() override;
     void CloseProgressWindow() override;
 
     // Whether the run opened its progress window, so that ProgressInfo describes this run.
     bool WindowOpened() const { return window_opened_; }
-    // Whether a poll answered true because of Ctrl-C (not the final wait).
-    bool StoppedByInterrupt() const { return stopped_by_interrupt_; }
+    // The signal for which a poll answered true (not the final wait); 0 when none did.
+    int StopSignal() const { return stopped_by_; }
 
 private:
     void DrawProgress();
@@ -48,9 +50,9 @@ private:
 
     const Arguments& args_;
     Console console_;
-    const volatile std::sig_atomic_t& interrupted_;
+    const volatile std::sig_atomic_t& stop_signal_;
     bool window_opened_ = false;
-    bool stopped_by_interrupt_ = false;
+    int stopped_by_ = 0;
     std::uint32_t polls_ = 0;
     std::chrono::steady_clock::time_point last_draw_{};
     std::size_t drawn_length_ = 0;  // characters of the progress line now on the terminal

@@ -16,7 +16,7 @@ public:
     static constexpr Handle NoFile = -1;
 
     enum class CreateResult : std::uint8_t {
-        Created,     // the file exists, is empty and open for reading and writing
+        Created,     // open for reading and writing; a regular file is empty
         Failed,      // it could not be opened or cut; an existing file may be unchanged
         SameAsSource // the name denotes the file given as `source`; nothing was changed
     };
@@ -26,10 +26,11 @@ public:
     // Opens an existing file for reading. NoFile when it cannot be opened.
     virtual Handle OpenExisting(const std::string& path) = 0;
 
-    // Creates `path`, or cuts an existing file of that name to zero length, open for reading
-    // and writing. When `source` is an open handle and `path` denotes the same file (same
-    // device and inode, whatever the names), nothing is created or cut and `handle` stays
-    // NoFile: the comparison is made before any truncation.
+    // Creates `path`, or cuts an existing regular file of that name to zero length, open for
+    // reading and writing. Anything else that opens so, a device for instance, is used as it
+    // stands; a named pipe is refused. When `source` is an open handle and `path` denotes the
+    // same file (same device and inode, whatever the names), nothing is created or cut and
+    // `handle` stays NoFile: the comparison is made before any truncation.
     virtual CreateResult CreateTruncated(const std::string& path, Handle source,
                                          Handle& handle) = 0;
 
@@ -45,7 +46,9 @@ public:
     virtual std::ptrdiff_t Read(Handle file, void* buffer, std::size_t count) = 0;
 
     // Writes `count` bytes at the file's position. Returns the number of bytes written, or -1
-    // when the write failed; fewer than `count` means the rest could not be written.
+    // when the write failed; fewer than `count` means the rest could not be written. A write
+    // refused for the process's file-size limit fails so, as on a full disk, provided the host
+    // ignores SIGXFSZ, which would otherwise end the process.
     virtual std::ptrdiff_t Write(Handle file, const void* data, std::size_t count) = 0;
 
     // Closes the file; false when the close reported an error (data may not have reached the

@@ -42,9 +42,16 @@ public:
             fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return CreateResult::Failed;
+        struct stat target_stat {};
+        if (::fstat(fd, &target_stat) != 0 || S_ISFIFO(target_stat.st_mode)) {
+            // A named pipe cannot be read back for the checksum, and with nobody reading it
+            // the copy would stall for good once its buffer is full.
+            ::close(fd);
+            return CreateResult::Failed;
+        }
         if (source != NoFile) {
-            struct stat target_stat {}, source_stat {};
-            if (::fstat(fd, &target_stat) != 0 || ::fstat(source, &source_stat) != 0) {
+            struct stat source_stat {};
+            if (::fstat(source, &source_stat) != 0) {
                 ::close(fd);
                 return CreateResult::Failed;
             }
@@ -54,13 +61,17 @@ public:
                 return CreateResult::SameAsSource;
             }
         }
-        int rc;
-        do {
-            rc = ::ftruncate(fd, 0);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            ::close(fd);
-            return CreateResult::Failed;
+        // Only a regular file has a length to cut. A device such as /dev/null or /dev/full is
+        // written as it is, and its writes meet the run's own failure tests.
+        if (S_ISREG(target_stat.st_mode)) {
+            int rc;
+            do {
+                rc = ::ftruncate(fd, 0);
+            } while (rc != 0 && errno == EINTR);
+            if (rc != 0) {
+                ::close(fd);
+                return CreateResult::Failed;
+            }
         }
         handle = fd;
         return CreateResult::Created;

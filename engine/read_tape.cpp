@@ -162,8 +162,10 @@ RunResult Convert(RunHost& host, FileAccess& files) {
     // The data. The counter is wider than the addresses, so an end address of 0xFFFF ends
     // the copy instead of wrapping. A byte is kept when the samples ended only after its
     // start bit and eight data bits were measured: a recording may stop right behind its
-    // last byte.
-    RunEnd end = SamplesExhausted() ? RunEnd::SamplesRanOut : RunEnd::Complete;
+    // last byte. By the same rule a tape file with nothing to copy is complete when the
+    // last address byte was measured, wherever the samples end after it.
+    RunEnd end = SamplesExhausted() && !PulseDecoder.LastByteComplete ? RunEnd::SamplesRanOut
+                                                                      : RunEnd::Complete;
     if (start_addr <= end_addr) {
         for (std::uint32_t counter = start_addr;; ++counter) {
             const std::uint8_t byte = ReadByte();

@@ -28,8 +28,11 @@ bool StartSampleStream(FileAccess& files, FileAccess::Handle source) {
     const bool sized = files.Size(source, size);
     std::int64_t count = sized ? size - WavHeaderSize : 0;
     // A recording of 2 GiB or more: the samples past 2^31 - 1 are never reached.
-    if (count > std::numeric_limits<std::int32_t>::max())
+    s.SamplesOutOfReach = 0;
+    if (count > std::numeric_limits<std::int32_t>::max()) {
+        s.SamplesOutOfReach = count - std::numeric_limits<std::int32_t>::max();
         count = std::numeric_limits<std::int32_t>::max();
+    }
     ProgressInfo.SampleCount = static_cast<std::int32_t>(count);
     ProgressInfo.SamplePos = 0;
     s.BufferIndex = 0;

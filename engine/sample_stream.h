@@ -33,6 +33,9 @@ struct SampleStreamState {
     std::int32_t Limit = 0;
     // A refill failed during this run; the run reports it.
     bool ReadFailed = false;
+    // Samples the file holds past SampleCount, which is at most 2^31 - 1: a recording of 2 GiB
+    // or more is read only that far. Zero for any shorter one. Set by StartSampleStream.
+    std::int64_t SamplesOutOfReach = 0;
     // Waits that ended at the end of the samples without finding their level, this run.
     std::uint32_t MissedWaits = 0;
     FileAccess* Files = nullptr;
@@ -42,7 +45,8 @@ struct SampleStreamState {
 extern SampleStreamState SampleStream;
 
 // Sets SampleCount from the size of `source` (less the 44-byte header; a recording of 2 GiB
-// or more counts as holding 2^31 - 1 samples), resets SamplePos and BufferIndex, positions the
+// or more counts as holding 2^31 - 1 samples, the rest in SamplesOutOfReach), resets SamplePos
+// and BufferIndex, positions the
 // file at byte 44 and reads the first block. True only when all of that succeeded and the
 // block came in full.
 bool StartSampleStream(FileAccess& files, FileAccess::Handle source);

@@ -116,6 +116,7 @@ AdaptiveFrontEnd::AdaptiveFrontEnd(int rate, bool inverse)
     const long taps = static_cast<long>(rate) * 8 / 44100;
     while (smooth_shift_ < 4 && (2L << smooth_shift_) <= taps) ++smooth_shift_;
     stretch_shift_ = stretch_ == 256 ? 8 : 7;
+    delay_ = (1u << smooth_shift_) / 2;
     pending_.assign(kHistory + stretch_, 0);
     glitch_ = static_cast<std::uint32_t>(static_cast<long>(rate) * 4 / 44100);
 }
@@ -168,6 +169,8 @@ void AdaptiveFrontEnd::Finish(std::vector<HalfPeriod>& out) {
     pending_count_ = 0;
     if (held_.Length > 0) out.push_back(held_);
     held_.Length = 0;
+    run_ += owed_;
+    owed_ = 0;
     if (run_ > 0) out.push_back({run_, raw_high_ != inverse_});
     run_ = 0;
 }
@@ -187,8 +190,17 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         // divide by shifts: the per-stretch work must stay small next to 128 samples.
         const bool whole = length == stretch_;
         const std::int64_t sum = SmoothAndSumBy(smooth_shift_, x + at, length, z);
-        sums_[sums_next_] = whole ? sum : sum * static_cast<std::int64_t>(stretch_) /
-                                              static_cast<std::int64_t>(length);
+        std::int64_t stretch_sum = whole ? sum : sum * static_cast<std::int64_t>(stretch_) /
+                                                      static_cast<std::int64_t>(length);
+        if (quiet_before_) {
+            // A signal that begins after quiet stretches: the middle is learned afresh, from
+            // halfway between this stretch's extremes, since the stretch may still hold some
+            // of the level the quiet held, which would pull its mean off the middle.
+            const auto [low, high] = std::minmax_element(z, z + length);
+            stretch_sum = (std::int64_t{*low} + *high) / 2 * static_cast<std::int64_t>(stretch_);
+            sums_filled_ = sums_next_ = 0;
+        }
+        sums_[sums_next_] = stretch_sum;
         sums_next_ = (sums_next_ + 1) % kMiddleStretches;
         sums_filled_ = std::min(sums_filled_ + 1, kMiddleStretches);
         std::int64_t total = 0;
@@ -215,6 +227,7 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         const bool faint = swing * 8 < held_swing_ * 3;
         const bool quiet = held_swing_ < kMinSwing || (faint && faint_before_);
         faint_before_ = faint;
+        quiet_before_ = quiet;
         if (quiet) {
             std::fill(marks_.data() + at / 64, marks_.data() + (at + length + 63) / 64, 0);
             previous_ = 0;
@@ -250,7 +263,15 @@ void AdaptiveFrontEnd::Walk(std::size_t count, std::vector<HalfPeriod>& out) {
             word &= word - 1;
             const bool above = c[i] > 0;
             if (above == raw_high) continue;
-            const std::uint32_t length = carried + static_cast<std::uint32_t>(i - half_start);
+            std::uint32_t length = carried + static_cast<std::uint32_t>(i - half_start);
+            if (!edged_) {
+                // The running mean sees every edge half its length late: the first half is
+                // cut by as much, so positions are where the edges lie in the recording (and
+                // the last half gets it back, so the lengths still add up).
+                edged_ = true;
+                length = length > delay_ ? length - delay_ : 1;
+                owed_ = carried + static_cast<std::uint32_t>(i - half_start) - length;
+            }
             if (length < glitch && held.Length > 0) {
                 // A spike of hiss inside a half period: the half before goes on through it.
                 carried = held.Length + length;

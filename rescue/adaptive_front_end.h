@@ -62,11 +62,15 @@ private:
     std::size_t sums_next_ = 0;
     int held_swing_ = 0;
     bool faint_before_ = false;
+    bool quiet_before_ = false;
 
     bool started_ = false;
     bool raw_high_ = false;
     std::uint32_t run_ = 0;
-    std::uint32_t glitch_ = 0;  // a half shorter than this is a spike, not a half period
+    std::uint32_t glitch_ = 0;
+    std::uint32_t delay_ = 0;   // how late the running mean sees an edge
+    std::uint32_t owed_ = 0;    // what the first half gave up, for the last one
+    bool edged_ = false;        // a half has been handed on  // a half shorter than this is a spike, not a half period
     HalfPeriod held_;           // the last half ended, handed on once the next one is no spike
     Sample previous_ = 0;  // the zone the stretch before ended in: +32767, -32767 or 0
 };

@@ -36,6 +36,17 @@ void SplitChannels(const Sample* frames, std::size_t count, std::size_t channels
     }
 }
 
+void TakeChannel(const Sample* frames, std::size_t count, std::size_t channels,
+                 std::size_t which, Sample* out) {
+    const Sample* from = frames + which;
+    if (channels == 2) {
+        // The common case with a fixed stride, which the compiler turns into shuffles.
+        for (std::size_t i = 0; i < count; ++i) out[i] = from[2 * i];
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) out[i] = from[i * channels];
+}
+
 namespace {
 
 // What one pass over the recording reads: the channel picked, or the mix of the first two.
@@ -54,7 +65,7 @@ bool DecodeChannel(AudioSource& source, Pass pass, ChannelDecoder& decoder,
     const auto channels = static_cast<std::size_t>(source.Info().Channels);
     std::vector<Sample> block(kBlockFrames * channels);
     std::vector<Sample> first(channels > 1 ? kBlockFrames : 0);
-    std::vector<Sample> second(channels > 1 ? kBlockFrames : 0);
+    std::vector<Sample> second(channels > 1 && pass == Pass::Mix ? kBlockFrames : 0);
     bool ok = true;
     for (;;) {
         const std::optional<std::size_t> got = source.Read(block);
@@ -65,13 +76,15 @@ bool DecodeChannel(AudioSource& source, Pass pass, ChannelDecoder& decoder,
         if (*got == 0) break;
         if (channels == 1) {
             decoder.Feed(block.data(), *got, 1);
-        } else {
+        } else if (pass == Pass::Mix) {
             SplitChannels(block.data(), *got, channels, first.data(), second.data());
-            if (pass == Pass::Mix) {
-                for (std::size_t i = 0; i < *got; ++i)
-                    first[i] = static_cast<Sample>((first[i] + second[i]) / 2);
-            }
-            decoder.Feed(pass == Pass::Second ? second.data() : first.data(), *got, 1);
+            for (std::size_t i = 0; i < *got; ++i)
+                first[i] = static_cast<Sample>((first[i] + second[i]) / 2);
+            decoder.Feed(first.data(), *got, 1);
+        } else {
+            // A pass reads one channel: only that one is copied out of the frames.
+            TakeChannel(block.data(), *got, channels, pass == Pass::Second ? 1 : 0, first.data());
+            decoder.Feed(first.data(), *got, 1);
         }
         if (frames_done) frames_done->fetch_add(*got, std::memory_order_relaxed);
     }

@@ -36,6 +36,10 @@ inline constexpr std::uint64_t kMaxPauseSeconds = 5;
 void SplitChannels(const Sample* frames, std::size_t count, std::size_t channels, Sample* first,
                    Sample* second);
 
+// Channel `which` of `count` interleaved frames of `channels` samples, into a plane.
+void TakeChannel(const Sample* frames, std::size_t count, std::size_t channels,
+                 std::size_t which, Sample* out);
+
 // Reads `path` through. `frames_done`, when given, is advanced as blocks are read, for a
 // progress display in another thread.
 Extraction ExtractRecording(const std::string& path, const ExtractOptions& options,

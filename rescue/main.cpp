@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <span>
 #include <sys/ioctl.h>
 #include <thread>
@@ -36,12 +38,28 @@ std::uint64_t TotalFrames(const std::vector<std::string>& recordings) {
     return total;
 }
 
-// Redraws the progress line on standard error until `finished`, then clears it.
-void ShowProgress(const std::atomic<std::uint64_t>& done, std::uint64_t total,
-                  const std::atomic<bool>& finished) {
+// The progress thread's stop signal: set once the work is done, and it wakes the thread at
+// once instead of after its next pause.
+struct ProgressStop {
+    std::mutex Lock;
+    std::condition_variable Woken;
+    bool Finished = false;
+
+    void Finish() {
+        {
+            std::lock_guard<std::mutex> hold(Lock);
+            Finished = true;
+        }
+        Woken.notify_all();
+    }
+};
+
+// Draws the progress line on standard error at least once and then every tenth of a second
+// until the work is done, then clears it.
+void ShowProgress(const std::atomic<std::uint64_t>& done, std::uint64_t total, ProgressStop& stop) {
     const std::size_t width = TerminalWidth();
     std::size_t drawn = 0;
-    while (!finished.load()) {
+    for (;;) {
         const std::uint64_t pos = std::min(done.load(std::memory_order_relaxed), total);
         const auto permille = static_cast<std::int32_t>(total > 0 ? pos * 1000 / total : 0);
         const std::string line =
@@ -53,7 +71,9 @@ void ShowProgress(const std::atomic<std::uint64_t>& done, std::uint64_t total,
         std::fputs(out.c_str(), stderr);
         std::fflush(stderr);
         drawn = std::max<std::size_t>(length, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::unique_lock<std::mutex> hold(stop.Lock);
+        if (stop.Woken.wait_for(hold, std::chrono::milliseconds(100), [&stop] { return stop.Finished; }))
+            break;
     }
     if (drawn > 0) {
         std::string blank(drawn + 2, ' ');
@@ -92,12 +112,12 @@ int main(int argc, char** argv) {
 
     const bool progress = ::isatty(STDERR_FILENO) == 1;
     std::atomic<std::uint64_t> frames_done{0};
-    std::atomic<bool> finished{false};
+    ProgressStop stop;
     std::atomic<std::size_t> next{0};
     std::thread progress_thread;
     if (progress) {
         const std::uint64_t total = TotalFrames(args.Recordings);
-        progress_thread = std::thread(ShowProgress, std::cref(frames_done), total, std::cref(finished));
+        progress_thread = std::thread(ShowProgress, std::cref(frames_done), total, std::ref(stop));
     }
     const auto work = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < count;) {
@@ -111,7 +131,7 @@ int main(int argc, char** argv) {
     for (std::size_t j = 1; j < jobs; ++j) workers.emplace_back(work);
     work();
     for (std::thread& worker : workers) worker.join();
-    finished = true;
+    stop.Finish();
     if (progress_thread.joinable()) progress_thread.join();
 
     if (args.Json) {
@@ -122,11 +142,20 @@ int main(int argc, char** argv) {
             std::fputs(ReportTable(reports[i]).c_str(), stdout);
         }
     }
+    // Every failure is told on standard error too, whatever form the report takes.
     for (const RecordingReport& report : reports) {
         if (report.Result.Result == Extraction::Outcome::CannotOpen)
             std::fprintf(stderr, "korvel-extract: %s: запись не открывается: %s\n",
                          korvel::convert::EscapeUtf8(report.Path).c_str(),
                          korvel::convert::EscapeUtf8(report.Result.Error).c_str());
+        if (report.Result.Result == Extraction::Outcome::ReadFailed)
+            std::fprintf(stderr, "korvel-extract: %s: ошибка чтения записи\n",
+                         korvel::convert::EscapeUtf8(report.Path).c_str());
+        for (std::size_t i = 0; i < report.WriteErrors.size(); ++i)
+            if (!report.WriteErrors[i].empty())
+                std::fprintf(stderr, "korvel-extract: %s: %s\n",
+                             korvel::convert::EscapeUtf8(report.LvtNames[i]).c_str(),
+                             report.WriteErrors[i].c_str());
     }
     return ExitStatus(reports);
 }

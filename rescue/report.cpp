@@ -175,6 +175,9 @@ std::string ReportJson(std::span<const RecordingReport> reports) {
             out += "\"index\": " + std::to_string(i + 1);
             out += ", \"position\": \"" + PositionText(file.Position, result.Info.Rate) + "\"";
             out += ", \"sample\": " + std::to_string(file.Position);
+            char speed[32];
+            std::snprintf(speed, sizeof speed, ", \"short_half\": %.2f", file.ShortHalf16 / 16.0);
+            out += speed;
             out += ", \"name\": " + JsonString(convert::EscapeCp866(ShownName(file)));
             out += ", \"type\": \"" + Hex2(file.Type) + "\"";
             out += ", \"letter\": \"" + std::string(1, TypeLetter(file.Type)) + "\"";

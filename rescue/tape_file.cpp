@@ -22,6 +22,29 @@ std::optional<std::size_t> TapeFile::ExpectedBodyLength() const {
     return kAddressBytes + data;
 }
 
+bool TapeFile::BasicProgramClosed() const {
+    // The program's load address is not on tape: the first link fixes it, and every later
+    // link must point where the next line really begins.
+    std::size_t line = 0;
+    std::optional<std::size_t> base;
+    while (line + 2 <= Body.size()) {
+        const std::size_t link = Body[line] | (Body[line + 1] << 8);
+        if (link == 0) return true;
+        std::size_t end = line + 4;
+        while (end < Body.size() && Body[end] != 0) ++end;
+        if (end >= Body.size()) return false;
+        const std::size_t next = end + 1;
+        if (!base) {
+            if (link < next) return false;
+            base = link - next;
+        } else if (link != *base + next) {
+            return false;
+        }
+        line = next;
+    }
+    return false;
+}
+
 std::vector<std::uint8_t> TapeFile::LvtImage() const {
     std::vector<std::uint8_t> image(std::begin(LvtSignature), std::end(LvtSignature));
     image.push_back(Type);

@@ -10,6 +10,7 @@
 namespace korvel::rescue {
 
 inline constexpr std::uint8_t kBinaryType = 0xD0;
+inline constexpr std::uint8_t kBasicType = 0xD3;
 inline constexpr std::size_t kHeaderBytes = 16;   // the type ten times, then six name bytes
 inline constexpr std::size_t kBodyOffset = 16;    // where the body starts in an LVT image
 inline constexpr std::size_t kAddressBytes = 6;   // start, end and run of a binary body
@@ -43,6 +44,11 @@ struct TapeFile {
     // The body length a binary file announces (the address words and the data from start
     // to end); nothing for other types or before the words are read.
     std::optional<std::size_t> ExpectedBodyLength() const;
+
+    bool IsBasic() const { return Type == kBasicType; }
+    // A BASIC body holds its whole program: the lines (link word, line number word, text, a
+    // zero byte) chain, each link the address of the line after it, up to a zero link.
+    bool BasicProgramClosed() const;
 
     // The LVT image: signature, type, the six name bytes, the body.
     std::vector<std::uint8_t> LvtImage() const;

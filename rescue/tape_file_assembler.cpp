@@ -1,10 +1,13 @@
 #include "rescue/tape_file_assembler.h"
 
+#include <algorithm>
 #include <array>
 
 namespace korvel::rescue {
 namespace {
 constexpr std::size_t kTypeCopies = 10;
+// At most this many bytes before a pilot tone goes on again are a glitch inside the tone.
+constexpr std::size_t kGlitchBytes = 2;
 }
 
 TypeVote VoteType(std::span<const std::uint8_t> copies) {
@@ -22,6 +25,7 @@ void TapeFileAssembler::Take(std::span<const TapeEvent> events, std::vector<Tape
 }
 
 void TapeFileAssembler::StartFile(const TapeEvent& pilot) {
+    lost_ = false;
     file_ = TapeFile{};
     file_.Position = pilot.Position;
     file_.ShortHalf16 = pilot.ShortHalf16;
@@ -52,14 +56,16 @@ void TapeFileAssembler::CloseHeader() {
     }
 }
 
-// A binary body is complete with all the bytes its addresses announce; any other with at
-// least one byte, when the signal did not stop inside a byte.
+// A binary body is complete with all the bytes its addresses announce, a BASIC one when its
+// line chain closes; any other with at least one byte, when the signal did not stop inside
+// a byte.
 bool TapeFileAssembler::BodyComplete(bool cut_inside_byte) const {
     if (file_.IsBinary()) {
         const std::optional<std::size_t> expected = file_.ExpectedBodyLength();
         return expected && file_.Body.size() >= *expected;
     }
-    return !file_.Body.empty() && !cut_inside_byte;
+    if (file_.Body.empty() || cut_inside_byte) return false;
+    return !file_.IsBasic() || file_.BasicProgramClosed();
 }
 
 void TapeFileAssembler::Deliver(bool complete, std::vector<TapeFile>& done) {
@@ -76,8 +82,9 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
         case State::WaitPilot:
         case State::SkipRest: StartFile(event); break;
         case State::Header:
-            // The same pilot tone again after a glitch inside it: the file still begins where
-            // the tone first did.
+            // The same pilot tone again after a glitch or a dropout inside it: the file still
+            // begins where the tone first did. A tone that broke off long ago was no file.
+            if (lost_ && event.Position - lost_at_ > max_pause_) StartFile(event);
             break;
         case State::WaitBodyPilot:
             if (event.Position - header_end_ <= max_pause_) {
@@ -87,20 +94,23 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
                 StartFile(event);
             }
             break;
-        case State::Body: {
-            // A pilot tone inside the body: the body has ended, and a new file begins.
+        case State::Body:
+            // The body's pilot tone again after a dropout inside it changes nothing; a pilot
+            // tone after body bytes ends the body, and a new file begins.
+            if (file_.Body.empty() && !(lost_ && event.Position - lost_at_ > max_pause_)) break;
             Deliver(BodyComplete(false), done);
             StartFile(event);
             break;
         }
-        }
         break;
     case TapeEventKind::PilotLost:
-        // A tone that breaks off before any byte is no file; in the body's pause it may be
-        // the body pilot's first try, and the header is kept.
-        if (state_ == State::Header && header_.empty()) state_ = State::WaitPilot;
+        // A tone that breaks off before any byte may be a dropout inside it: the file waits
+        // for the tone to come back, for as long as a pause between header and body lasts.
+        lost_ = true;
+        lost_at_ = event.Position;
         break;
     case TapeEventKind::Byte:
+        lost_ = false;
         if (state_ == State::Header) {
             if (header_.empty()) file_.Inverted = !event.StartHigh;
             header_.push_back(event.Value);
@@ -135,7 +145,17 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
                 Deliver(false, done);
             }
         } else if (state_ == State::Body) {
-            Deliver(BodyComplete(false), done);
+            // A glitch inside the body's pilot tone reads as a byte or two, and the tone goes
+            // on; a real body is longer than that before a pilot tone follows it.
+            if (event.PilotFollows && file_.Body.size() <= kGlitchBytes) {
+                file_.Body.clear();
+                const auto in_body = [](std::uint32_t offset) { return offset >= kBodyOffset; };
+                for (std::vector<std::uint32_t>* offsets : {&file_.FramingErrors, &file_.Doubtful})
+                    offsets->erase(std::remove_if(offsets->begin(), offsets->end(), in_body),
+                                   offsets->end());
+            } else {
+                Deliver(BodyComplete(false), done);
+            }
         } else if (state_ == State::SkipRest) {
             state_ = State::WaitPilot;
         }

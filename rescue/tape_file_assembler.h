@@ -38,6 +38,8 @@ private:
     std::vector<bool> header_errors_;
     std::vector<bool> header_doubtful_;
     std::uint64_t header_end_ = 0;
+    bool lost_ = false;            // a pilot tone broke off since the last byte
+    std::uint64_t lost_at_ = 0;    // where it did
 };
 
 // The type byte most of the copies carry (the first such on a tie) and its count.

@@ -101,7 +101,9 @@ void ThresholdFrontEnd::Scan(const Sample* plane, std::size_t count,
             carried = 0;
         }
     }
-    run_ = carried + static_cast<std::uint32_t>(count - half_start);
+    // A silence longer than a day at 48 kHz stays at the longest length rather than wrapping.
+    const std::uint64_t run = std::uint64_t{carried} + (count - half_start);
+    run_ = run > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(run);
     raw_high_ = raw_high;
 }
 

@@ -65,9 +65,22 @@ void Application::readTerminal(int timeoutMs) {
     backend_.readInput(input_, timeoutMs);
     lastRead_ = Clock::now();
     sortInput();
+    if (terminationRequested()) noteTermination();
+}
+
+void Application::noteTermination() {
+    if (quitRequested_) return;
+    quitRequested_ = true;
+    endModal(cmQuit);
 }
 
 void Application::getEvent(Event& event) {
+    if (terminationRequested()) {
+        noteTermination();
+        // Whatever was put back stays unfetched: a button pressed now presses nothing.
+        event = Event::Command(cmCancel);
+        return;
+    }
     if (hasPending_) {
         event = pending_;
         hasPending_ = false;

@@ -42,11 +42,12 @@ public:
     terminal::ScreenBuffer& screen() { return screen_; }
     terminal::Backend& backend() { return backend_; }
 
-    // Never waits. In order of preference: the put-back event; else a waiting mouse event;
-    // else a waiting key event; else, after the idle step, an empty event with every field
-    // zero. Key events, and mouse presses on the status line, are offered to the status line
-    // first. The terminal is read at most a few hundred times a second and written at most
-    // about 60 times; calls in between cost well under a microsecond.
+    // Never waits. While termination is requested: the cancel command. Otherwise, in order of
+    // preference: the put-back event; else a waiting mouse event; else a waiting key event;
+    // else, after the idle step, an empty event with every field zero. Key events, and mouse
+    // presses on the status line, are offered to the status line first. The terminal is read
+    // at most a few hundred times a second and written at most about 60 times; calls in
+    // between cost well under a microsecond.
     virtual void getEvent(Event& event);
     // Holds one event for the next fetch; a second put replaces the first.
     void putEvent(const Event& event);
@@ -78,6 +79,14 @@ public:
     // Whether the main loop has been told to end (the quit command was taken).
     bool quitRequested() const { return quitRequested_; }
 
+    // A signal asked the program to end (the backend's terminationSignal). From then on every
+    // fetch gives the cancel command, whatever input waits, and the main loop is marked to
+    // end: every modal loop ends as if cancelled, a conversion's poll stops the run, and the
+    // main loop ends once control is back in it.
+    bool terminationRequested() const { return backend_.terminationSignal() != 0; }
+    // Where the mouse was last seen, for a tracking loop that ends without a release.
+    Point lastMouseAt() const { return heldAt_; }
+
 private:
     terminal::Backend& backend_;
     terminal::ScreenBuffer screen_;
@@ -103,6 +112,7 @@ private:
     Clock::time_point autoDue_{};
 
     void readTerminal(int timeoutMs);
+    void noteTermination();  // marks the main loop to end
     void sortInput();
     bool inputWaiting() const { return hasPending_ || !mouse_.empty() || !keys_.empty(); }
     void placeCursor();

@@ -164,8 +164,9 @@ std::uint16_t MenuBar::runMenu(const Event* press) {
                 }
                 break;
             case evCommand:
-                // The menu key again (F10 through the status line) closes the menu.
-                if (e.code == cmMenu) done = true;
+                // The menu key again (F10 through the status line) closes the menu, and so does
+                // the cancel command, as Esc does.
+                if (e.code == cmMenu || e.code == cmCancel) done = true;
                 break;
             default:
                 break;

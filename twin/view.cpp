@@ -236,6 +236,12 @@ bool View::mouseEvent(Event& event, std::uint16_t mask) {
     if (!app) return false;
     for (;;) {
         app->getEvent(event);
+        if (app->terminationRequested()) {
+            // Let go where the mouse is: a window stays put, and what a release there
+            // presses is never fetched.
+            event = Event::Mouse(evMouseUp, app->lastMouseAt(), 0);
+            return false;
+        }
         if (event.what == evNothing) {
             app->waitForInput();
             continue;

@@ -66,7 +66,7 @@ TProgressDialog::TProgressDialog() : twin::Dialog(twin::Rect(0, 0, 40, 15), Text
     selectNext(true);
 }
 
-void RefreshProgress(TProgressDialog& window) {
+bool RefreshProgress(TProgressDialog& window) {
     const PText* texts[5] = {ProgressInfo.WritingName, ProgressInfo.ReadingName, ProgressInfo.OperationText,
                              ProgressInfo.InfoText, ProgressInfo.ChecksumText};
     bool textChanged = false;
@@ -78,9 +78,9 @@ void RefreshProgress(TProgressDialog& window) {
     constexpr int kPollsPerClockLook = 64;
     const bool framed = window.frame_.count() > 0;
     if (!textChanged && framed) {
-        if (--window.pollsUntilClock_ > 0) return;
+        if (--window.pollsUntilClock_ > 0) return false;
         window.pollsUntilClock_ = kPollsPerClockLook;
-        if (std::chrono::steady_clock::now() - window.shownAt_ < window.frame_) return;
+        if (std::chrono::steady_clock::now() - window.shownAt_ < window.frame_) return false;
     }
     if (framed) window.shownAt_ = std::chrono::steady_clock::now();
 
@@ -91,6 +91,7 @@ void RefreshProgress(TProgressDialog& window) {
     Bind(window.OperationLine, ArgOf(ProgressInfo.OperationText));
     Bind(window.InfoLine, ArgOf(ProgressInfo.InfoText));
     Bind(window.ChecksumLine, ArgOf(ProgressInfo.ChecksumText));
+    return textChanged;
 }
 
 }  // namespace korvel

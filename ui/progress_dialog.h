@@ -24,7 +24,7 @@ public:
     twin::ParamText* ChecksumLine = nullptr;
 
 private:
-    friend void RefreshProgress(TProgressDialog& window);
+    friend bool RefreshProgress(TProgressDialog& window);
     // What the texts held at the last redraw, and when it was: the run polls once per data
     // byte, far more often than a terminal can show, and drawing the seven lines is the
     // poll's main cost.
@@ -44,6 +44,10 @@ private:
 // the rate the terminal shows it, while every change of phase, name, summary or checksum is
 // drawn by the very poll that first sees it. A terminal without a frame (the headless one of
 // the tests) gets the redraw at every poll.
-void RefreshProgress(TProgressDialog& window);
+//
+// True when one of the texts changed: the caller then sends the screen at once instead of at
+// the end of the frame, since the phases that follow a change may make no poll for a long
+// time, and the terminal would go on showing the phase before.
+bool RefreshProgress(TProgressDialog& window);
 
 }  // namespace korvel

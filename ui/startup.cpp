@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "engine/progress_info.h"
@@ -9,6 +10,9 @@
 namespace korvel {
 
 int RunReaderProgram(bool (*allocateSampleBuffer)()) {
+    // A write beyond the file-size limit then fails with EFBIG instead of killing the
+    // program, and the run reports it as it reports a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     BindProgressTexts();
     if (allocateSampleBuffer == nullptr || !allocateSampleBuffer()) {
         // Written before the terminal is taken over, so in UTF-8 straight to the console.
@@ -26,7 +30,14 @@ int RunReaderProgram(bool (*allocateSampleBuffer)()) {
         TReaderApp app(*terminal);
         app.run();
     }
+    // SIGTERM or SIGHUP ended the program as a stop and a quit would: once the terminal is
+    // back, the program ends by that signal, as whoever sent it expects.
+    const int endSignal = terminal->terminationSignal();
     terminal.reset();  // restores the screen
+    if (endSignal != 0) {
+        std::signal(endSignal, SIG_DFL);
+        std::raise(endSignal);
+    }
     return kExitOk;
 }
 

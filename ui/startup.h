@@ -2,7 +2,9 @@
 // Start-up and shut-down of the text-mode program, in order: the progress texts bound to
 // their buffers, the sample buffer obtained, the terminal taken over, the application object
 // constructed, its main loop run until the quit command, the application destroyed and the
-// terminal restored.
+// terminal restored. SIGTERM and SIGHUP end a run as its stop button does (the copy ends, the
+// file is flushed and closed) and then the program, which ends by that signal once the
+// terminal is back.
 namespace korvel {
 
 // Exit codes of the program.

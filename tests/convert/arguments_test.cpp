@@ -45,6 +45,31 @@ TEST(Arguments, CommandLines) {
     }
 }
 
+TEST(Arguments, VersionWinsOverAllButHelp) {
+    struct VersionCase {
+        std::vector<const char*> args;
+        bool version;
+        bool help;
+    };
+    const VersionCase cases[] = {
+        {{"--version"}, true, false},
+        {{"in.wav", "--version", "out.lvt"}, true, false},
+        {{"--bogus", "--version"}, true, false},  // no fault reported
+        {{"--version", "--help"}, false, true},
+        {{"--help", "--version"}, false, true},
+        {{"--", "--version", "out.lvt"}, false, false},  // a file named "--version"
+    };
+    for (const VersionCase& c : cases) {
+        std::string line;
+        for (const char* a : c.args) line += std::string("'") + a + "' ";
+        SCOPED_TRACE(line);
+        const Arguments parsed = ParseArguments(c.args);
+        EXPECT_TRUE(parsed.Error.empty()) << parsed.Error;
+        EXPECT_EQ(parsed.Version, c.version);
+        EXPECT_EQ(parsed.Help, c.help);
+    }
+}
+
 TEST(Arguments, AnUnknownOptionIsNamedEscaped) {
     // The message is printed on the terminal: an option of control bytes must not act there.
     const std::vector<const char*> args = {"--\x1b]0;X\x07", "a.wav", "b.lvt"};

@@ -22,13 +22,13 @@ protected:
         ProgressInfo.SampleCount = 1000;
         ProgressInfo.SamplePos = 250;
     }
-    Arguments args{false, true, "запись.wav", "日本.lvt", ""};
+    Arguments args{.Inverse = true, .Source = "запись.wav", .Target = "日本.lvt", .Error = ""};
     CapturedStream out, err;
-    volatile std::sig_atomic_t interrupted = 0;
+    volatile std::sig_atomic_t stop_signal = 0;
 };
 
 TEST_F(ConsoleHostTest, SettingsComeFromTheCommandLineInCodePage866) {
-    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, interrupted);
+    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, stop_signal);
     SettingsRecord settings{};
     EXPECT_EQ(host.RunSettingsDialog(settings), 10);
     EXPECT_EQ(settings.SourceName.view(), "\xA7\xA0\xAF\xA8\xE1\xEC.wav");
@@ -38,20 +38,20 @@ TEST_F(ConsoleHostTest, SettingsComeFromTheCommandLineInCodePage866) {
 
 // The final wait ending at once is shown by every whole run in converter_test.cpp: a run
 // that completes returns only once its final wait has ended.
-TEST_F(ConsoleHostTest, CtrlCIsTheCancelCommand) {
-    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, interrupted);
+TEST_F(ConsoleHostTest, AStopSignalIsTheCancelCommand) {
+    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, stop_signal);
     ASSERT_TRUE(host.OpenProgressWindow());
     EXPECT_FALSE(host.PollAbort());
     EXPECT_FALSE(host.PollAbort());
-    EXPECT_FALSE(host.StoppedByInterrupt());
-    interrupted = 1;
+    EXPECT_EQ(host.StopSignal(), 0);
+    stop_signal = SIGTERM;
     EXPECT_TRUE(host.PollAbort());
-    EXPECT_TRUE(host.StoppedByInterrupt());
+    EXPECT_EQ(host.StopSignal(), SIGTERM);
     EXPECT_EQ(err.Text(), "") << "no progress off a terminal";
 }
 
 TEST_F(ConsoleHostTest, ProgressLineIsDrawnOnATerminalAndClearedAtTheEnd) {
-    ConsoleHost host(args, Console{out.file(), err.file(), true, 60}, interrupted);
+    ConsoleHost host(args, Console{out.file(), err.file(), true, 60}, stop_signal);
     ASSERT_TRUE(host.OpenProgressWindow());
     EXPECT_FALSE(host.PollAbort());
     const std::string drawn = err.Text();
@@ -66,11 +66,14 @@ TEST_F(ConsoleHostTest, ProgressLineIsDrawnOnATerminalAndClearedAtTheEnd) {
 }
 
 TEST_F(ConsoleHostTest, ErrorMessagesAreUtf8AndNameTheirFile) {
-    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, interrupted);
-    host.ShowErrorMessage(1, RunTexts().Errors[0]);
-    host.ShowErrorMessage(4, RunTexts().Errors[3]);
+    ConsoleHost host(args, Console{out.file(), err.file(), false, 80}, stop_signal);
+    // Messages 1 and 3 concern the recording, 2 and 4 the tape image.
+    for (std::uint8_t number = 1; number <= 4; ++number)
+        host.ShowErrorMessage(number, RunTexts().Errors[number - 1]);
     EXPECT_EQ(err.Text(),
               "korvel-convert: Исходный файл не найден: запись.wav\n"
+              "korvel-convert: Ошибка создания файла: 日本.lvt\n"
+              "korvel-convert: Ошибка чтения файла: запись.wav\n"
               "korvel-convert: Ошибка записи файла: 日本.lvt\n");
 }
 

@@ -25,7 +25,7 @@ struct Outcome {
 };
 
 Outcome Convert(std::vector<std::string> args, FileAccess& files = SystemFiles(),
-                std::sig_atomic_t interrupted = 0) {
+                std::sig_atomic_t stop_signal = 0) {
     testing::PrepareEngine();
     args.insert(args.begin(), "korvel-convert");
     std::vector<const char*> argv;
@@ -33,7 +33,7 @@ Outcome Convert(std::vector<std::string> args, FileAccess& files = SystemFiles()
     CapturedStream out, err;
     Console console{out.file(), err.file(), false, 80};
     static volatile std::sig_atomic_t flag;
-    flag = interrupted;
+    flag = stop_signal;
     Outcome outcome;
     outcome.Status = RunConverter(argv, console, flag, files);
     outcome.Out = out.Text();
@@ -99,6 +99,28 @@ TEST_F(ConverterTest, RecordingCutInsideTheDataEndsWithStatusFive) {
     EXPECT_NE(run.Out.find("Итог:          запись кончилась раньше"), std::string::npos);
 }
 
+// A recording of 2 GiB or more is read to sample 2^31 - 1 only; the user is told. A sparse
+// file holds the tape at its front and costs no real 2 GiB. (Where the count is cut, one
+// sample more or less, is the sample stream's test.) The recording is inverted, so that the
+// zeros of the sparse tail are high and the wait behind the last bit ends at once instead of
+// reading 2 GiB of them.
+TEST_F(ConverterTest, ARecordingTooLongToReadWholeIsWarnedOf) {
+    const Bytes image = testing::LvtImage(0xD0, "HUGE", 0x4000, 0x400F, 0x4000, testing::Pattern(16));
+    testsignal::Levels inverted;
+    inverted.Inverted = true;
+    testing::WriteBytes(wav, testing::Recording(image, inverted));
+    std::filesystem::resize_file(wav, std::uintmax_t{2147483647} + 44 + 1000);
+
+    const Outcome run = Convert({"--inverse", wav, lvt});
+
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(testing::ReadBytes(lvt), image);
+    EXPECT_EQ(run.Err,
+              "korvel-convert: предупреждение: в записи больше 2147483647 сэмплов; читаются только "
+              "первые 2147483647, остальные 1000 пропускаются\n");
+    EXPECT_NE(run.Out.find("Всего сэмплов: 2147483647\n"), std::string::npos) << run.Out;
+}
+
 TEST_F(ConverterTest, FailuresBeforeTheWindowGiveTheMessageNumberAndNoSummary) {
     struct Case {
         const char* what;
@@ -148,6 +170,44 @@ TEST_F(ConverterTest, TargetNamingTheSourceLeavesTheRecordingAlone) {
     EXPECT_EQ(testing::ReadBytes(wav), recording);
 }
 
+// The summary is the run's result on the console: when it cannot be written, a run that went
+// well says so in its status; a status that already tells of a failure stands.
+TEST_F(ConverterTest, ASummaryThatCannotBeWrittenIsAFailure) {
+    const Bytes image = testing::LvtImage(0xD0, "LOST", 0x4000, 0x40FF, 0x4000, testing::Pattern(256));
+    const Bytes recording = testing::Recording(image);
+    testing::WriteBytes(dir / "CUT.WAV", Bytes(recording.begin(), recording.begin() + recording.size() * 3 / 4));
+    testing::WriteBytes(wav, recording);
+    testing::WriteBytes(dir / "readonly.txt", {});
+    struct Case {
+        const char* what;
+        std::string out;   // where the summary goes
+        const char* mode;  // how it is opened
+        std::string source;
+        int status;
+    } cases[] = {
+        {"a full device", "/dev/full", "w", wav, 74},
+        {"a stream that takes no writes, as a closed one", dir / "readonly.txt", "r", wav, 74},
+        {"a full device after a recording cut short", "/dev/full", "w", dir / "CUT.WAV", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::PrepareEngine();
+        std::FILE* out = std::fopen(c.out.c_str(), c.mode);
+        ASSERT_NE(out, nullptr);
+        CapturedStream err;
+        const std::string program = "korvel-convert";
+        const char* argv[] = {program.c_str(), c.source.c_str(), lvt.c_str()};
+        static volatile std::sig_atomic_t no_signal = 0;
+        const int status = RunConverter(argv, Console{out, err.file(), false, 80}, no_signal, SystemFiles());
+        std::fclose(out);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(err.Text(), "korvel-convert: не удалось вывести сводку\n");
+        if (c.status == 74) {
+            EXPECT_EQ(testing::ReadBytes(lvt), image) << "the LVT file itself is whole";
+        }
+    }
+}
+
 // Writes fail on the target from the `fail_from`-th write on (counting from 1).
 class FailingWrites final : public FileAccess {
 public:
@@ -187,15 +247,25 @@ TEST_F(ConverterTest, WriteFailuresGiveStatusFour) {
     }
 }
 
-TEST_F(ConverterTest, InterruptBeforeTheCopyLeavesTheSignatureAndStatus130) {
+TEST_F(ConverterTest, AStopSignalBeforeTheCopyLeavesTheSignatureAndGives128PlusItsNumber) {
     const Bytes image = testing::LvtImage(0xD0, "STOP", 0, 15, 0, testing::Pattern(16));
     testing::WriteBytes(wav, testing::Recording(image));
-
-    const Outcome run = Convert({wav, lvt}, SystemFiles(), 1);
-
-    EXPECT_EQ(run.Status, 130);
-    EXPECT_EQ(testing::ReadBytes(lvt), Bytes(image.begin(), image.begin() + 9));
-    EXPECT_NE(run.Out.find("Итог:          остановлено по Ctrl-C"), std::string::npos) << run.Out;
+    struct Case {
+        int signal;
+        int status;
+        const char* outcome;
+    } cases[] = {
+        {SIGINT, 130, "Итог:          остановлено по Ctrl-C до начала копирования\n"},
+        {SIGTERM, 143, "Итог:          остановлено сигналом SIGTERM до начала копирования\n"},
+        {SIGHUP, 129, "Итог:          остановлено сигналом SIGHUP до начала копирования\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const Outcome run = Convert({wav, lvt}, SystemFiles(), c.signal);
+        EXPECT_EQ(run.Status, c.status);
+        EXPECT_EQ(testing::ReadBytes(lvt), Bytes(image.begin(), image.begin() + 9));
+        EXPECT_NE(run.Out.find(c.outcome), std::string::npos) << run.Out;
+    }
 }
 
 TEST_F(ConverterTest, TapeNameWithControlBytesIsPrintedEscaped) {
@@ -246,7 +316,8 @@ TEST(ConverterCommandLine, HelpAndBadArguments) {
     const Outcome help = Convert({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("--inverse"), std::string::npos);
-    EXPECT_NE(help.Out.find("130"), std::string::npos) << "the exit statuses are explained";
+    for (const char* status : {"  74   ", "  129  ", "  130  ", "  143  ", "  203  "})
+        EXPECT_NE(help.Out.find(status), std::string::npos) << "exit status" << status << "is explained";
 
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{}, {"a.wav"}, {"a.wav", "b.lvt", "c"}, {"--bogus", "a", "b"}}) {
@@ -255,6 +326,16 @@ TEST(ConverterCommandLine, HelpAndBadArguments) {
         EXPECT_NE(bad.Err.find("--help"), std::string::npos) << bad.Err;
         EXPECT_EQ(bad.Out, "");
     }
+}
+
+TEST_F(ConverterTest, VersionPrintsOneLineAndRunsNothing) {
+    const Outcome run = Convert({"--version", wav, lvt});
+
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "korvel-convert " KORVEL_VERSION "\n");
+    EXPECT_EQ(run.Err, "");
+    EXPECT_FALSE(std::filesystem::exists(lvt)) << "a run took place";
+    EXPECT_NE(Convert({"--help"}).Out.find("--version"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 # Shared by the application's end-to-end tests (sourced, with BUILD_DIR and SOURCE_DIR as $1
-# and $2): the real program in a private tmux server of 80x25 with TERM=xterm-256color, a
+# and $2): the real program in a private tmux server (tmux_lib.sh) of 80x25 with TERM=xterm-256color, a
 # shell around it, tape images and their recordings made with castool and sox, and waits that
 # poll the screen with a timeout.
 set -euo pipefail
@@ -8,12 +8,11 @@ BUILD_DIR=$(cd "$1" && pwd)
 SOURCE_DIR=$(cd "$2" && pwd)
 KORVEL=$BUILD_DIR/korvel
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvel-e2e.XXXXXX")
-SOCKET=korvel-e2e-$$
 mkdir -p "$WORK/run"
 
-tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+source "$SOURCE_DIR/tests/e2e/tmux_lib.sh"
 cleanup() {
-    tm kill-server >/dev/null 2>&1 || true
+    end_tmux
     # The shell may still be on its way out.
     rm -rf "$WORK" 2>/dev/null || { sleep 0.5; rm -rf "$WORK"; }
 }
@@ -34,7 +33,7 @@ start_shell() {
     command -v tmux >/dev/null || fail "tmux is not installed"
     [[ -x $KORVEL ]] || fail "$KORVEL is not built"
     tm new-session -d -s app -x 80 -y 25 \
-        "cd '$WORK/run' && env -i PATH='$PATH' HOME='$WORK' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' bash --norc --noprofile -i"
+        "cd '$WORK/run' && env -i $(sanitizer_env)PATH='$PATH' HOME='$WORK' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' bash --norc --noprofile -i"
     tm set-option -g status off
     tm resize-window -t app -x 80 -y 25 >/dev/null 2>&1 || true
     wait_for '$' 10

@@ -4,15 +4,14 @@
 source "$(dirname "$0")/convert_lib.sh"
 command -v tmux >/dev/null || fail "tmux is not installed"
 
-SOCKET=korvel-convert-e2e-$$
-tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-trap 'tm kill-server >/dev/null 2>&1 || true; rm -rf "$WORK"' EXIT
+source "$SOURCE_DIR/tests/e2e/tmux_lib.sh"
+trap 'end_tmux; rm -rf "$WORK"' EXIT
 
 make_lvt tape.lvt D0 TERM01 4000 5FFF 4000
 record tape.lvt SOUND.WAV
 
 tm new-session -d -s convert -x 80 -y 25 \
-    "cd '$WORK' && env -i PATH='$PATH' LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' bash --norc --noprofile -i"
+    "cd '$WORK' && env -i $(sanitizer_env)PATH='$PATH' LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' bash --norc --noprofile -i"
 tm set-option -g status off
 tm pipe-pane -t convert -o "cat >> '$WORK/terminal.log'"
 tm send-keys -t convert "'$CONVERT' SOUND.WAV OUT.LVT; echo CONVERT-EXIT=\$?" Enter

@@ -16,8 +16,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "PASS: $*"; }
 [[ -x $EXTRACT ]] || fail "$EXTRACT is not built"
 source "$SOURCE_DIR/tests/e2e/tape_files_lib.sh"
-[[ -f $CORPUS/aerocobr.lvt && -f $CORPUS/bstect.lvt ]] ||
-    fail "the corpus images are missing from $CORPUS (aerocobr.lvt, bstect.lvt)"
+# Without the real tape images the test says so and exits 77, which CTest lists as skipped.
+CORPUS=${KORVEL_CORPUS_DIR:-$CORPUS}
+if [[ ! -f $CORPUS/aerocobr.lvt || ! -f $CORPUS/bstect.lvt ]]; then
+    echo "SKIP: the LVT images aerocobr.lvt and bstect.lvt are not at $CORPUS"
+    exit 77
+fi
 
 extract() {
     status=0
@@ -43,6 +47,7 @@ for pair in own.wav:own.lvt:01-OWN01.lvt basic.wav:basic.lvt:01-BAS.lvt \
     expect_status 0 "$wav"
     cmp -s "$lvt" "alone/$name" || fail "$wav: $name is not $lvt byte for byte"
     [[ $(ls alone | wc -l) == 1 ]] || fail "$wav: more than one file: $(ls alone)"
+    [[ ! -s err.txt ]] || fail "$wav: standard error is no terminal, yet got: $(cat err.txt)"
 done
 pass "binary and BASIC images, ours and the corpus', come back byte for byte"
 
@@ -66,12 +71,12 @@ grep -q "^02 .*BSTECT *C *2676 " out.txt || fail "the BASIC row shows its body l
 pass "a side of five files, one saved twice: each in order, byte for byte, reported"
 
 # What sound programs write: bit depths, floats, stereo, other containers and rates.
-for spec in "s16.wav:-b 16" "s24.wav:-b 24" "s32.wav:-b 32" "float.wav:-e floating-point -b 32" \
+for format in "s16.wav:-b 16" "s24.wav:-b 24" "s32.wav:-b 32" "float.wav:-e floating-point -b 32" \
             "side.flac:" "side.aiff:" "side.w64:" "r48.wav:-r 48000 -c 2" "r96.wav:-r 96000 -b 24" \
             "ext.wav:-b 24 -c 2 -t wavpcm" "u8.wav:-b 8 -e unsigned-integer"; do
-    file=${spec%%:*}
+    file=${format%%:*}
     # shellcheck disable=SC2086
-    sox -D side.wav ${spec#*:} "$file" 2>/dev/null
+    sox -D side.wav ${format#*:} "$file" 2>/dev/null
     rm -rf fmt && extract -o fmt "$file"
     expect_status 0 "$file"
     check_side fmt "$file"
@@ -117,6 +122,7 @@ rm -rf keep && mkdir keep && echo old > keep/01-OWN01.lvt
 extract -o keep own.wav
 expect_status 4 "an existing file without --force"
 [[ $(cat keep/01-OWN01.lvt) == old ]] || fail "an existing file was overwritten"
+grep -q "keep/01-OWN01.lvt: файл уже есть" err.txt || fail "the kept file is not named on stderr: $(cat err.txt)"
 extract --force -o keep own.wav
 expect_status 0 "--force"
 cmp -s own.lvt keep/01-OWN01.lvt || fail "--force did not write the file"

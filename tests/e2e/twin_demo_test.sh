@@ -9,10 +9,9 @@ BUILD_DIR=$1
 DEMO=$BUILD_DIR/tests/twin_demo
 [[ -x $DEMO ]] || { echo "missing $DEMO"; exit 1; }
 
-SOCKET=korvel-twin-e2e-$$
 WORK=$(mktemp -d)
-tm() { tmux -f /dev/null -L "$SOCKET" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$WORK"; }
+source "$(dirname "$0")/tmux_lib.sh"
+cleanup() { end_tmux; rm -rf "$WORK"; }
 trap cleanup EXIT
 
 fail() {

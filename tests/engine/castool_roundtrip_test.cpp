@@ -2,6 +2,7 @@
 // 8-bit unsigned mono with sox, and converted back by a whole run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/progress_info.h"
@@ -16,7 +17,7 @@ namespace {
 using testing::Bytes;
 namespace fs = std::filesystem;
 
-const fs::path kCorpus = fs::path(KORVEL_SOURCE_DIR) / ".." / "shared" / "corpus" / "lvt";
+const fs::path kCorpus = korvel::testfiles::CorpusDir();
 
 class CastoolRoundTrip : public ::testing::Test {
 protected:
@@ -61,7 +62,7 @@ TEST_F(CastoolRoundTrip, BinaryFilesOfOursComeBackByteForByte) {
 }
 
 TEST_F(CastoolRoundTrip, CorpusBinaryFilesComeBackByteForByte) {
-    if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+    if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no LVT corpus at " << kCorpus << ": the real tape images are not tested";
     int binaries = 0;
     for (const auto& entry : fs::directory_iterator(kCorpus)) {
         if (entry.path().extension() != ".lvt") continue;
@@ -77,7 +78,7 @@ TEST_F(CastoolRoundTrip, CorpusBinaryFilesComeBackByteForByte) {
 
 TEST_F(CastoolRoundTrip, ABasicFileReadsItsProgramTextAsAddressesAndCopiesNothing) {
     const fs::path basic = kCorpus / "bstect.lvt";
-    if (!fs::exists(basic)) GTEST_SKIP() << "no " << basic;
+    if (!fs::exists(basic)) GTEST_SKIP() << "no " << basic << " in the LVT corpus: the real BASIC file is not tested";
     const Bytes lvt = testing::ReadBytes(basic);
     RunResult result;
     const Bytes out = RoundTrip(basic, result);

@@ -3,8 +3,10 @@
 // and the faults a run must not make (a short file shown as success, stale samples, a
 // recording cut to nothing, a last byte lost).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <numeric>
 
@@ -173,14 +175,39 @@ TEST_F(ReadTapeTest, ABasicFileReadsItsFirstProgramBytesAsTheAddresses) {
     EXPECT_EQ(Output(), Head(image, 25));
 }
 
+// With nothing to copy the tape file is complete once its address words are in, also when
+// the recording ends right behind them; only a recording that ends inside them is cut short.
 TEST_F(ReadTapeTest, AnEndBelowTheStartCopiesNothingAndFinishesNormally) {
-    const Bytes lvt = testing::LvtImage(0xD0, "BACK", 0x5000, 0x4000, 0x5000, Bytes(40, 0x77));
-    Record(lvt);
-    EXPECT_EQ(Run().End, RunEnd::Complete);
-    EXPECT_EQ(Output(), Head(lvt, 22));
-    EXPECT_EQ(testing::Utf8(*ProgressInfo.ChecksumText), "0000");
-    EXPECT_TRUE(ReachedFinalWait());
-    EXPECT_EQ(host.PollsShowing(kLoading), 1);  // the summary's poll, no copy
+    struct Case {
+        const char* what;
+        std::size_t data_behind;  // bytes recorded after the address words
+        std::size_t tail;         // samples after the last period
+        std::size_t cut;          // samples taken off the end of the recording
+        RunEnd end;
+    } cases[] = {
+        {"data behind the addresses", 40, 2000, 0, RunEnd::Complete},
+        {"the recording ends right behind them", 0, 0, 0, RunEnd::Complete},
+        {"a few samples behind them", 0, 3, 0, RunEnd::Complete},
+        {"the recording ends inside the run address", 0, 0, 100, RunEnd::SamplesRanOut},
+    };
+    for (const Case& c : cases) {
+        const Bytes lvt = testing::LvtImage(0xD0, "BACK", 0x5000, 0x4000, 0x5000, Bytes(c.data_behind, 0x77));
+        auto timing = testing::CompactTiming();
+        timing.Pilot1Periods = 5000;  // a first block's worth of recording ahead of the tape
+        timing.TailSamples = c.tail;
+        Bytes samples = testing::TapeSamples(lvt, timing);
+        samples.resize(samples.size() - c.cut);
+        testing::WriteRecording(source, samples, 0);
+        FreshHost();
+        EXPECT_EQ(Run().End, c.end) << c.what;
+        EXPECT_TRUE(host.Errors.empty()) << c.what;
+        EXPECT_EQ(testing::Utf8(*ProgressInfo.ChecksumText), "0000") << c.what;
+        EXPECT_TRUE(ReachedFinalWait()) << c.what;
+        EXPECT_EQ(host.PollsShowing(kLoading), 1) << c.what << ": the summary's poll, no copy";
+        if (c.end == RunEnd::Complete) {
+            EXPECT_EQ(Output(), Head(lvt, 22)) << c.what;
+        }
+    }
 }
 
 TEST_F(ReadTapeTest, TheLastByteIsKeptWhenTheRecordingEndsRightBehindIt) {
@@ -264,6 +291,16 @@ TEST_F(ReadTapeTest, CancelDuringTheCopyKeepsTheWindowUntilTheNextCancel) {
     EXPECT_EQ(testing::Utf8(*ProgressInfo.ChecksumText), Checksum(Bytes(out.begin() + 22, out.end())));
     EXPECT_EQ(final_polls, 4);
     EXPECT_EQ(host.Polls.back().Operation, kDone);
+    // Each poll of the copy comes after its byte was read, so every one stands further on than
+    // the poll before it, the first one than the summary's, and the stop leaves the position
+    // behind the byte in hand.
+    std::vector<std::int32_t> loading;
+    for (const auto& poll : host.Polls)
+        if (!poll.AwaitingClose && poll.Operation == kLoading) loading.push_back(poll.SamplePos);
+    ASSERT_EQ(loading.size(), 1u + 11);
+    for (std::size_t i = 1; i < loading.size(); ++i)
+        EXPECT_GT(loading[i], loading[i - 1]) << "no byte was read before copy poll " << i;
+    EXPECT_EQ(ProgressInfo.SamplePos, loading.back());
 }
 
 TEST_F(ReadTapeTest, CancellingTheSettingsTouchesNoFile) {
@@ -337,6 +374,39 @@ TEST_F(ReadTapeTest, ATargetThatCannotBeCreatedClosesTheSource) {
     EXPECT_EQ(host.Errors[0].Text, "Ошибка создания файла");
     EXPECT_EQ(files.CountOf(FileOp::Close, FileRole::Source), 1);
     EXPECT_EQ(host.WindowsOpened, 0);
+}
+
+// Only a regular file can be cut. A device opens as it is and meets the run's own tests: a
+// device that refuses writes fails at the signature, one that swallows them takes a whole run.
+// A named pipe cannot be read back for the checksum and, with nobody reading it, would stall
+// the copy once its buffer is full: it is no target.
+TEST_F(ReadTapeTest, ATargetThatIsNoRegularFileIsWrittenAsItIsOrRefused) {
+    const Bytes lvt = testing::MakeBinaryLvt("DEV", 0x4000, 0x40FF);
+    Record(lvt);
+    const fs::path pipe = dir / "pipe.lvt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::string target;
+        RunEnd end;
+        std::uint8_t message;
+        int windows;
+    } cases[] = {
+        {"/dev/full", RunEnd::Failed, 4, 0},
+        {"/dev/null", RunEnd::Complete, 0, 1},
+        {pipe.string(), RunEnd::Failed, 2, 0},
+    };
+    for (const Case& c : cases) {
+        FreshHost();
+        host.Target = c.target;
+        const RunResult result = Run();
+        EXPECT_EQ(result.End, c.end) << c.target;
+        EXPECT_EQ(result.Message, c.message) << c.target;
+        EXPECT_EQ(host.WindowsOpened, c.windows) << c.target;
+        if (c.end == RunEnd::Complete) {
+            EXPECT_TRUE(ReachedFinalWait()) << c.target;
+            EXPECT_EQ(testing::Utf8(*ProgressInfo.ChecksumText), "0000") << "nothing comes back";
+        }
+    }
 }
 
 TEST_F(ReadTapeTest, AFailedOrShortSignatureWriteEndsTheRun) {
@@ -432,6 +502,61 @@ TEST_F(ReadTapeTest, AFailingDataWriteOrCloseIsReportedNotShownAsDone) {
         // The window is drawn again around the message box: it must not say the run is done.
         EXPECT_NE(host.Errors[0].Operation, kDone) << c.what;
         EXPECT_FALSE(ReachedFinalWait()) << c.what;
+    }
+}
+
+// A file-size limit for this process, with SIGXFSZ ignored as the programs ignore it, so that a
+// write past the limit fails with EFBIG instead of ending the process; both undone at the end.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_limit_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_limit_;
+        limit.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_limit_{};
+    void (*old_handler_)(int) = SIG_DFL;
+    bool ok_ = false;
+};
+
+// A write refused for the file's size fails as a full disk does, wherever the limit falls.
+TEST_F(ReadTapeTest, AFileSizeLimitIsAFailedWrite) {
+    const Bytes lvt = testing::MakeBinaryLvt("BIG", 0x1000, 0x2FFF);
+    Record(lvt);
+    struct Case {
+        const char* where;
+        rlim_t limit;
+        bool window;
+    } cases[] = {
+        {"inside the signature", 5, false},
+        {"inside the header block", 15, true},
+        {"inside the first data bytes handed to the file", 1000, true},
+        {"after some data", 5000, true},
+    };
+    for (const Case& c : cases) {
+        FreshHost();
+        RunResult result;
+        {
+            FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.ok());
+            result = Run();
+        }
+        EXPECT_EQ(result.End, RunEnd::Failed) << c.where;
+        EXPECT_EQ(ErrorNumbers(), (std::vector<std::uint8_t>{4})) << c.where;
+        EXPECT_EQ(host.WindowsOpened, c.window ? 1 : 0) << c.where;
+        EXPECT_FALSE(ReachedFinalWait()) << c.where;
+        EXPECT_EQ(Output(), Head(lvt, c.limit)) << c.where << ": what fit is the front of the file";
     }
 }
 

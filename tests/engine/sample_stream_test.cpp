@@ -186,17 +186,20 @@ TEST(StartSampleStream, ARecordingOfTwoGibibytesOrMoreCountsAsTheLargestCount) {
     struct Case {
         std::int64_t size;
         std::int32_t count;
+        std::int64_t out_of_reach;  // what the hosts warn of
     } cases[] = {
-        {kMax + 44 - 1, static_cast<std::int32_t>(kMax - 1)},
-        {kMax + 44, static_cast<std::int32_t>(kMax)},
-        {kMax + 45, static_cast<std::int32_t>(kMax)},
-        {std::int64_t{5} << 32, static_cast<std::int32_t>(kMax)},
+        // The largest first: each run sets the count of its own recording, not an earlier one's.
+        {std::int64_t{5} << 32, static_cast<std::int32_t>(kMax), (std::int64_t{5} << 32) - 44 - kMax},
+        {kMax + 44 - 1, static_cast<std::int32_t>(kMax - 1), 0},
+        {kMax + 44, static_cast<std::int32_t>(kMax), 0},
+        {kMax + 45, static_cast<std::int32_t>(kMax), 1},
     };
     for (const Case& c : cases) {
         LoggedStream stream(Bytes(32768, 0));
         stream.files.PretendSourceSize(c.size, 255);  // high samples past the real ones
         ASSERT_TRUE(stream.Start());
         EXPECT_EQ(ProgressInfo.SampleCount, c.count) << c.size;
+        EXPECT_EQ(SampleStream.SamplesOutOfReach, c.out_of_reach) << c.size;
         // The stream runs on into the next block as for any long recording.
         EXPECT_EQ(WaitLevel(true), 32769);
         EXPECT_FALSE(SamplesExhausted());

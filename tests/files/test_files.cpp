@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -21,6 +22,11 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path CorpusDir() {
+    if (const char* dir = std::getenv("KORVEL_CORPUS_DIR"); dir != nullptr && *dir != '\0') return dir;
+    return std::filesystem::path(KORVEL_SOURCE_DIR) / ".." / "shared" / "corpus" / "lvt";
 }
 
 Bytes ReadBytes(const std::filesystem::path& path) {

@@ -25,6 +25,10 @@ private:
     std::filesystem::path path_;
 };
 
+// The real tape images beside the project (`../shared/corpus/lvt`); KORVEL_CORPUS_DIR names
+// another place (an empty one shows how the tests fare without them).
+std::filesystem::path CorpusDir();
+
 Bytes ReadBytes(const std::filesystem::path& path);
 // A file that cannot be written fails the test.
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);

@@ -58,6 +58,12 @@ private:
     std::uint64_t pos_ = 0;
 };
 
+// A BASIC program of two lines loaded at 0x2409: each link the address of the next line,
+// then the zero link and the closing zeros.
+const std::vector<std::uint8_t> kProgram = {0x0F, 0x24, 0x0A, 0x00, 0x95, 0x00,
+                                            0x16, 0x24, 0x14, 0x00, 0x80, 0x31, 0x00,
+                                            0x00, 0x00, 0, 0, 0, 0, 0, 0, 0};
+
 // A binary body of one data byte at 0x4000: start, end, run, then the data.
 const std::vector<std::uint8_t> kOneByteBody = {0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0xAA};
 
@@ -90,9 +96,12 @@ TEST(TapeFileAssembler, CompletenessByTypeAndByHowTheBytesStop) {
         {"binary, the recording ends short", 0xD0, {0x00, 0x40, 0x02, 0x40, 0, 0, 1}, false, true, false},
         {"binary, silence before the end", 0xD0, {0x00, 0x40, 0x02, 0x40, 0, 0, 1}, false, false, false},
         {"binary, end below start: no data", 0xD0, {0x05, 0x40, 0x00, 0x40, 0, 0}, false, true, true},
-        {"BASIC up to the silence", 0xD3, {1, 2, 3, 0, 0, 0}, false, false, true},
-        {"BASIC up to the end of the recording", 0xD3, {1, 2, 3, 0, 0}, false, true, true},
-        {"BASIC cut inside a byte", 0xD3, {1, 2, 3}, true, true, false},
+        {"BASIC up to the silence", 0xD3, kProgram, false, false, true},
+        {"BASIC up to the end of the recording", 0xD3, kProgram, false, true, true},
+        {"BASIC cut inside a byte", 0xD3, kProgram, true, true, false},
+        {"BASIC cut at a byte inside its text", 0xD3, {0x0F, 0x24, 0x0A, 0x00, 0x95}, false, true, false},
+        {"BASIC broken off by silence before its zero link", 0xD3,
+         {0x0F, 0x24, 0x0A, 0x00, 0x95, 0x00, 0x16}, false, false, false},
         {"unknown type up to the silence", 0x42, {9, 9}, false, false, true},
     };
     for (const Case& c : cases) {
@@ -131,25 +140,28 @@ TEST(VoteType, MajorityWinsAndATieGoesToTheFirst) {
     EXPECT_EQ(VoteType(tie).Type, 7);
 }
 
-// Bytes inside a pilot tone that goes on are a glitch; the header starts where the tone ends,
-// and the file still begins where the tone first did.
+// Bytes inside a pilot tone that goes on are a glitch, in the header's tone and in the
+// body's; the header starts where the tone ends, and the file still begins where the tone
+// first did.
 TEST(TapeFileAssembler, BytesInsideAPilotAreNoHeader) {
     Events e;
     e.Wait(100).Pilot().Byte(0xFF).Ended(true).Pilot().Header(0xD3, "PROG\0\0").Ended();
-    e.Pilot().Bytes({1, 0, 0}).Ended().End();
+    e.Pilot().Byte(0xFF, true).Ended(true).Pilot().Bytes(kProgram).Ended().End();
     const auto files = e.Files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].Position, 100u);
+    EXPECT_TRUE(files[0].FramingErrors.empty()) << "the glitch's byte is gone with its error";
     EXPECT_EQ(files[0].Type, 0xD3);
-    EXPECT_EQ(files[0].Body, (std::vector<std::uint8_t>{1, 0, 0}));
+    EXPECT_EQ(files[0].Body, kProgram);
+    EXPECT_TRUE(files[0].Complete);
 }
 
 // The same program saved twice is two files; a body pilot that comes too late after its header
 // is the start of the next file, and the lone header is kept, incomplete.
 TEST(TapeFileAssembler, FileAfterFile) {
     Events e;
-    e.Pilot().Header(0xD3, "TWICE\0").Ended().Pilot().Bytes({1, 2}).Ended().Wait(5000);
-    e.Pilot().Header(0xD3, "TWICE\0").Ended().Pilot().Bytes({1, 2}).Ended().Wait(5000);
+    e.Pilot().Header(0xD3, "TWICE\0").Ended().Pilot().Bytes(kProgram).Ended().Wait(5000);
+    e.Pilot().Header(0xD3, "TWICE\0").Ended().Pilot().Bytes(kProgram).Ended().Wait(5000);
     e.Pilot().Header(0xD0, "LONELY").Ended().Wait(200000);
     e.Pilot().Header(0xD0, "LAST\0\0").Ended().Pilot().Bytes(kOneByteBody).End();
     const auto files = e.Files(100000);
@@ -161,6 +173,26 @@ TEST(TapeFileAssembler, FileAfterFile) {
     EXPECT_TRUE(files[2].Body.empty());
     EXPECT_TRUE(files[3].Complete);
     EXPECT_LT(files[2].Position, files[3].Position);
+}
+
+// A dropout breaks a pilot tone off for a moment: the tone locks again, and the file goes on
+// as if nothing had happened. A tone that breaks off for good and a later one are two tones.
+TEST(TapeFileAssembler, ADropoutInsideAPilotChangesNothing) {
+    Events e;
+    e.Wait(100).Pilot().Wait(3000).Lost().Wait(50).Pilot().Header(0xD3, "DROP\0\0").Ended();
+    e.Wait(20000).Pilot().Wait(900).Lost().Wait(50).Pilot().Bytes(kProgram).Ended().End();
+    const auto files = e.Files(100000);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].Position, 100u);
+    EXPECT_EQ(files[0].Body, kProgram);
+    EXPECT_TRUE(files[0].Complete);
+
+    Events stray;
+    stray.Wait(100).Pilot().Wait(10).Lost().Wait(500000).Pilot().Header(0xD3, "LATER\0").Ended();
+    stray.Pilot().Bytes({1}).Ended().End();
+    const auto later = stray.Files(100000);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_GT(later[0].Position, 500000u) << "the file begins at the tone that carries it";
 }
 
 TEST(TapeFileAssembler, AHeaderCutByTheEndIsKeptIncomplete) {
@@ -205,6 +237,35 @@ TEST(TapeFileAssembler, DoubtfulBytesAndPolarity) {
     EXPECT_EQ(files[0].Type, 0xD3);
     EXPECT_EQ(files[0].Doubtful, (std::vector<std::uint32_t>{9})) << "four copies in ten";
     EXPECT_TRUE(files[0].FramingErrors.empty());
+}
+
+}  // namespace
+}  // namespace korvel::rescue
+
+namespace korvel::rescue {
+namespace {
+
+TEST(BasicProgramClosed, TheLineChainMustReachItsZeroLink) {
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> body;
+        bool closed;
+    } cases[] = {
+        {"two lines, zero link, closing zeros", kProgram, true},
+        {"an empty program", {0x00, 0x00, 0, 0, 0, 0, 0, 0, 0}, true},
+        {"cut inside the second line", {0x0F, 0x24, 0x0A, 0x00, 0x95, 0x00, 0x16, 0x24, 0x14}, false},
+        {"cut before the zero link", {0x0F, 0x24, 0x0A, 0x00, 0x95, 0x00}, false},
+        {"a second link pointing elsewhere",
+         {0x0F, 0x24, 0x0A, 0x00, 0x95, 0x00, 0x17, 0x24, 0x14, 0x00, 0x80, 0x31, 0x00, 0, 0}, false},
+        {"a first link below its own line", {0x02, 0x00, 0x0A, 0x00, 0x95, 0x00, 0x00, 0x00}, false},
+        {"nothing at all", {}, false},
+    };
+    for (const auto& c : cases) {
+        TapeFile file;
+        file.Type = kBasicType;
+        file.Body = c.body;
+        EXPECT_EQ(file.BasicProgramClosed(), c.closed) << c.what;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace korvel::rescue {
@@ -81,6 +83,77 @@ TEST(ThresholdFrontEnd, StrideReadsOneChannelOfInterleavedFrames) {
     front.Finish(out);
     const std::vector<std::pair<bool, std::uint32_t>> expected = {{false, 3}, {true, 7}};
     EXPECT_EQ(Lengths(out), expected);
+}
+
+}  // namespace
+}  // namespace korvel::rescue
+
+namespace korvel::rescue {
+namespace {
+
+// The front end's definition, one sample at a time: the level flips at the first sample
+// beyond the hysteresis on the other side of zero.
+std::vector<HalfPeriod> Literal(const std::vector<Sample>& samples, int h) {
+    std::vector<HalfPeriod> out;
+    bool high = samples[0] > 0;
+    std::uint32_t run = 0;
+    for (Sample s : samples) {
+        if (high ? s < -h : s > h) {
+            out.push_back({run, high});
+            high = !high;
+            run = 0;
+        }
+        ++run;
+    }
+    out.push_back({run, high});
+    return out;
+}
+
+// A square wave of wandering period with noise on top, some of it crossing into the band and
+// back: every way a sample can enter a zone, at every place in a word and across blocks.
+std::vector<Sample> NoisySquare(std::size_t count, unsigned seed) {
+    std::vector<Sample> samples;
+    bool high = true;
+    unsigned state = seed;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
+    while (samples.size() < count) {
+        const std::size_t length = 1 + next() % 40;
+        for (std::size_t i = 0; i < length && samples.size() < count; ++i) {
+            const int noise = static_cast<int>(next() % 12001) - 6000;
+            samples.push_back(static_cast<Sample>((high ? 16000 : -16000) + noise));
+        }
+        high = !high;
+    }
+    return samples;
+}
+
+TEST(ThresholdFrontEnd, MatchesItsOneSampleAtATimeDefinition) {
+    for (unsigned seed : {1u, 7u, 99u}) {
+        const std::vector<Sample> samples = NoisySquare(20000, seed);
+        // One block holds it all: the hysteresis is a quarter of the peak throughout.
+        int peak = 0;
+        for (Sample s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        const auto expected = Lengths(Literal(samples, std::max(ThresholdFrontEnd::kMinHysteresis, peak / 4)));
+        EXPECT_EQ(Lengths(Halves(samples)), expected) << "seed " << seed;
+    }
+}
+
+TEST(MarkZoneEntries, MarksExactlyTheSamplesThatEnterAZone) {
+    for (std::size_t count : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 200u}) {
+        const std::vector<Sample> samples = NoisySquare(count, static_cast<unsigned>(count));
+        const Sample h = 9000;
+        std::vector<std::uint64_t> marks((count + 63) / 64, ~0ull);
+        MarkZoneEntries(samples.data(), count, -20000, h, marks.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            const int s = samples[i], b = i == 0 ? -20000 : samples[i - 1];
+            const bool enters = (s > h && b <= h) || (s < -h && b >= -h);
+            EXPECT_EQ(((marks[i / 64] >> (i % 64)) & 1) != 0, enters) << count << " at " << i;
+        }
+        const std::size_t spare = marks.size() * 64 - count;
+        if (spare > 0) {
+            EXPECT_EQ(marks.back() >> (64 - spare), 0u) << "bits past the end are clear";
+        }
+    }
 }
 
 }  // namespace

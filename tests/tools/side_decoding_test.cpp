@@ -25,7 +25,7 @@ struct SideCase {
 };
 
 TEST(SideDecoding, TheConverterReadsTheFirstFileOfAWrittenSide) {
-    const fs::path corpus = fs::path(KORVEL_SOURCE_DIR) / ".." / "shared" / "corpus" / "lvt";
+    const fs::path corpus = korvel::testfiles::CorpusDir();
     const fs::path basic = corpus / "bstect.lvt";
     if (!fs::exists(basic)) GTEST_SKIP() << "the LVT corpus is not at " << corpus;
     const fs::path demo = fs::path(KORVEL_SOURCE_DIR) / "examples" / "DEMO.LVT";

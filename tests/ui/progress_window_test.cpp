@@ -11,6 +11,8 @@
 #include "support/tape_run.h"
 #include "twin/button.h"
 #include "common/cp866.h"
+#include "engine/file_access.h"
+#include "engine/read_tape.h"
 #include "ui/abort_poll.h"
 #include "ui/progress_dialog.h"
 
@@ -76,6 +78,50 @@ TEST(ProgressWindow, LinesFormatTheCurrentEntriesFromTheSixteenthColumn) {
     EXPECT_EQ(Formatted(*w->ReadingLine), "Читается:      ");
 }
 
+// Drawn on the desktop, the button's neighbours take the blue scheme: the window's interior,
+// the lines' static text, the focused face, and the shadow, whose blanks and half blocks must
+// be blue like the window around them, never the gray dialog's.
+TEST(ProgressWindow, TheButtonAndItsShadowTakeTheBlueWindowsColours) {
+    AppHarness h;
+    auto* w = static_cast<TProgressDialog*>(h.app.insertWindow(std::make_unique<TProgressDialog>()));
+    ASSERT_NE(w, nullptr);
+    h.app.flushScreen();
+    const auto cell = [&](int x, int y) {
+        const twin::Point at = OnScreen(*w, {x, y});
+        return h.terminal.cellAt(at.x, at.y);
+    };
+    struct Expected {
+        const char* what;
+        int x, y;
+        char ch;  // 0: any character
+        std::uint8_t attr;
+    };
+    const std::vector<Expected> cells = {
+        {"interior left of the button", 13, 12, ' ', 0x1F},
+        {"interior right of the button", 25, 12, ' ', 0x1F},
+        {"interior above the button", 20, 11, ' ', 0x1F},
+        {"a line's label", 2, 2, 0, 0x1E},
+        {"the focused face", 15, 12, ' ', 0x2F},
+        {"the caption", 17, 12, 0, 0x2F},
+        {"the face's last column", 23, 12, ' ', 0x2F},
+        {"the blank before the face", 14, 12, ' ', 0x10},
+        {"the shadow beside the face", 24, 12, '\xDC', 0x10},
+        {"the blanks under the face's start", 14, 13, ' ', 0x10},
+        {"the second blank under the face", 15, 13, ' ', 0x10},
+        {"the shadow under the face", 16, 13, '\xDF', 0x10},
+        {"the shadow under the caption", 20, 13, '\xDF', 0x10},
+        {"the shadow's corner", 24, 13, '\xDF', 0x10},
+    };
+    for (const Expected& e : cells) {
+        const twin::terminal::Cell c = cell(e.x, e.y);
+        const std::string where = std::string(e.what) + " at (" + std::to_string(e.x) + "," + std::to_string(e.y) + ")";
+        if (e.ch != 0) {
+            EXPECT_EQ(c.ch, e.ch) << where;
+        }
+        EXPECT_EQ(int(c.attr), int(e.attr)) << where;
+    }
+}
+
 // A label and a long name exceed the line's 255 characters: cut there, never past it.
 TEST(ProgressWindow, ALongNameIsCutAtTheLinesLimit) {
     AppHarness h;
@@ -122,6 +168,71 @@ TEST(ProgressWindow, RefreshDrawsATextChangeAtOnceAndTheCountersOncePerFrame) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (int poll = 0; poll < 100; ++poll) RefreshProgress(*w);
     EXPECT_NE(ScreenRow(app, posRow).find("Текущий сэмпл: 400 "), std::string::npos) << "not drawn after a frame";
+}
+
+// The system's files, with a look at the terminal before every block read of a recording: on
+// a slow medium each read can take long, and what the terminal shows then is what the user
+// sees for all that time.
+class WatchedReads : public FileAccess {
+public:
+    std::function<void()> beforeRead;
+
+    Handle OpenExisting(const std::string& path) override { return files_.OpenExisting(path); }
+    CreateResult CreateTruncated(const std::string& path, Handle source, Handle& handle) override {
+        return files_.CreateTruncated(path, source, handle);
+    }
+    bool Size(Handle file, std::int64_t& size) override { return files_.Size(file, size); }
+    bool Seek(Handle file, std::int64_t offset) override { return files_.Seek(file, offset); }
+    std::ptrdiff_t Read(Handle file, void* buffer, std::size_t count) override {
+        if (beforeRead) beforeRead();
+        return files_.Read(file, buffer, count);
+    }
+    std::ptrdiff_t Write(Handle file, const void* data, std::size_t count) override {
+        return files_.Write(file, data, count);
+    }
+    bool Close(Handle file) override { return files_.Close(file); }
+
+private:
+    FileAccess& files_ = SystemFiles();
+};
+
+// The name header and the address words are read with no poll in between. The poll that
+// starts each of these phases must send its text to the terminal at once, with the sample
+// position of that poll: the terminal's frame is made so long here that nothing else sends
+// the screen during the run, as with reads that each outlast a frame.
+TEST(ProgressWindow, APhaseWithoutPollsShowsOnTheTerminalFromItsFirstRead) {
+    RecordedTape tape;
+    AppHarness h(3'600'000);
+    std::int32_t polledPos = -1;
+    h.watch.beforePoll = [&](std::size_t) { polledPos = ProgressInfo.SamplePos; };
+    struct Seen {
+        std::string phase, operationRow, samplePosRow;
+        std::int32_t polledPos;
+    };
+    std::vector<Seen> seen;
+    WatchedReads files;
+    files.beforeRead = [&] {
+        if (h.app.ProgressWindow == nullptr) return;
+        const auto row = [&](int y) { return h.terminal.rowText(OnScreen(*h.app.ProgressWindow, {0, y}).y); };
+        seen.push_back({cp866::ToUtf8(ProgressInfo.OperationText->view()), row(8), row(6), polledPos});
+    };
+    h.whenWaiting([&h] { h.terminal.pushKey(twin::kbEnter); });
+    const RunResult result = ReadTape(h.watch, files);
+    EXPECT_EQ(result.End, RunEnd::Complete);
+    EXPECT_EQ(ReadBytes(tape.dir.path() / "OUT.LVT"), tape.lvt);
+
+    for (const char* phase : {"Поиск заголовка...", "Поиск тела файла..."}) {
+        int reads = 0;
+        for (const Seen& s : seen) {
+            if (s.phase != phase) continue;
+            ++reads;
+            EXPECT_NE(s.operationRow.find(std::string("Операция:      ") + phase), std::string::npos)
+                << "read " << reads << " of " << phase << ": " << s.operationRow;
+            EXPECT_NE(s.samplePosRow.find("Текущий сэмпл: " + std::to_string(s.polledPos) + " "), std::string::npos)
+                << "read " << reads << " of " << phase << ": " << s.samplePosRow;
+        }
+        EXPECT_GT(reads, 0) << "the recording has no block read while the run is in " << phase;
+    }
 }
 
 // On the screen, through a real run: a target name of 22 characters shows in full after its

@@ -2,7 +2,9 @@
 // the main loop from the first key to Alt-X.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "support/app_harness.h"
 #include "support/tape_run.h"
@@ -107,6 +109,70 @@ TEST(ReaderApp, AltXDuringARunQuitsOnlyAfterTheRunHasReturned) {
     EXPECT_EQ(h.watch.windowsClosed, 1);
     EXPECT_EQ(h.stepsLeft(), 0u);
     EXPECT_TRUE(h.terminal.scriptEmpty());
+}
+
+// A signal asking the program to end (SIGTERM, SIGHUP), given in the copy, in the settings
+// dialog or in the final wait: the run ends as "Хватит!" would end it there, the window closes
+// with no further press, the bytes decoded up to the stop are in the file, and the main loop
+// ends once the run has returned.
+TEST(ReaderApp, ASignalToEndStopsTheRunWhereItIsAndThenTheProgram) {
+    constexpr std::size_t kHeader = 22;
+    enum class When { CopyPoll, FinalWait, SettingsDialog };
+    struct Case {
+        const char* where;
+        When when;
+        std::size_t fileBytes;
+        std::vector<bool> lastAnswers;
+    };
+    // The copy's first poll is the one that shows the summary; each later one follows the
+    // read of a byte, which the poll's true answer keeps from the file. So the signal before
+    // the copy's 100th poll leaves 98 data bytes.
+    constexpr int kSignalCopyPoll = 100;
+    const std::vector<Case> cases = {
+        {"in the copy", When::CopyPoll, kHeader + 98, {false, true, true}},
+        {"while the final wait sleeps", When::FinalWait, kHeader + 256, {false, false, true}},
+        {"in the settings dialog", When::SettingsDialog, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        RecordedTape tape;
+        AppHarness h;
+        h.terminal.pushKey(twin::kbF10);
+        h.terminal.pushKey(twin::kbEnter);
+        h.whenWaiting([&h, &c] {
+            EXPECT_TRUE(ScreenHas(h.app, "Начальные данные"));
+            if (c.when == When::SettingsDialog) h.terminal.requestTermination(SIGTERM);
+            else h.terminal.pushKey(twin::kbEnter);
+        });
+        // The polls of the decoding read the terminal too, without waiting: the step comes
+        // back until the run is in its final wait.
+        std::function<void()> signalInFinalWait = [&] {
+            if (!PhaseIs("Всё! Жмите кнопку...")) h.whenWaiting(signalInFinalWait);
+            else h.terminal.requestTermination(SIGHUP);
+        };
+        if (c.when == When::FinalWait) h.whenWaiting(signalInFinalWait);
+        int copyPolls = 0;
+        h.watch.beforePoll = [&](std::size_t) {
+            if (c.when == When::CopyPoll && PhaseIs("Загрузка файла...") && ++copyPolls == kSignalCopyPoll)
+                h.terminal.requestTermination(SIGTERM);
+        };
+        h.app.run();
+        EXPECT_TRUE(h.app.quitRequested());
+        EXPECT_EQ(h.stepsLeft(), 0u);
+        EXPECT_EQ(h.watch.windowsOpened, h.watch.windowsClosed);
+        EXPECT_EQ(h.app.ProgressWindow, nullptr);
+        if (c.when == When::SettingsDialog) {
+            EXPECT_EQ(h.watch.windowsOpened, 0);
+            EXPECT_FALSE(std::filesystem::exists(tape.dir.path() / "OUT.LVT")) << "no file was created";
+            continue;
+        }
+        ASSERT_GE(h.watch.answers.size(), c.lastAnswers.size());
+        const std::vector<bool> last(h.watch.answers.end() - static_cast<long>(c.lastAnswers.size()),
+                                     h.watch.answers.end());
+        EXPECT_EQ(last, c.lastAnswers);
+        const Bytes expected(tape.lvt.begin(), tape.lvt.begin() + static_cast<long>(c.fileBytes));
+        EXPECT_EQ(ReadBytes(tape.dir.path() / "OUT.LVT"), expected);
+    }
 }
 
 // A failed run reports its message in the Error box; the next run starts from the default

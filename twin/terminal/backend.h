@@ -25,6 +25,11 @@ public:
     // about 60 times; a scripted one answers every fetch, so a test sees each step at once.
     virtual int readIntervalMs() const { return 3; }
     virtual int flushIntervalMs() const { return 16; }
+
+    // The signal that asked the program to end (SIGTERM, or SIGHUP when the terminal went
+    // away), 0 while none did. The program is to end as a user would end it, every loop
+    // cancelled, and then give the terminal back and end by that signal.
+    virtual int terminationSignal() const { return 0; }
 };
 
 }  // namespace twin::terminal

@@ -8,7 +8,8 @@
 
 namespace twin::terminal {
 
-HeadlessBackend::HeadlessBackend(int width, int height) : size_{width, height}, shown_(width, height) {}
+HeadlessBackend::HeadlessBackend(int width, int height, int flushIntervalMs)
+    : size_{width, height}, flushIntervalMs_(flushIntervalMs), shown_(width, height) {}
 
 void HeadlessBackend::flush(ScreenBuffer& screen) {
     shown_ = screen;
@@ -19,7 +20,8 @@ void HeadlessBackend::flush(ScreenBuffer& screen) {
 void HeadlessBackend::readInput(std::deque<Event>& out, int timeoutMs) {
     if (script_.empty() && onStarved) onStarved(*this);
     if (script_.empty()) {
-        if (timeoutMs != 0) {
+        // A request to end wakes a real terminal's wait as well.
+        if (timeoutMs != 0 && termination_ == 0) {
             // A loop waits for input that the test never gives: it would hang forever.
             std::fprintf(stderr,
                          "HeadlessBackend: a loop waits for input, but the script is empty and "

@@ -14,14 +14,16 @@ namespace twin::terminal {
 
 class HeadlessBackend : public Backend {
 public:
-    explicit HeadlessBackend(int width = 80, int height = 25);
+    // `flushIntervalMs` 0 sends every changed screen at once; a test that looks at what a real
+    // terminal would show between its frames gives the frame's length.
+    explicit HeadlessBackend(int width = 80, int height = 25, int flushIntervalMs = 0);
 
     Point size() const override { return size_; }
     void flush(ScreenBuffer& screen) override;
     // Hands out one scripted event per call, so a script runs in the order it was written.
     void readInput(std::deque<Event>& out, int timeoutMs) override;
     int readIntervalMs() const override { return 0; }
-    int flushIntervalMs() const override { return 0; }
+    int flushIntervalMs() const override { return flushIntervalMs_; }
 
     // Script.
     void pushKey(std::uint16_t keyCode);
@@ -29,6 +31,9 @@ public:
     void pushEvent(const Event& event);
     void pushClick(Point where);           // press and release at one cell
     void pushResize(int width, int height);
+    // As if the signal `sig` asked the program to end.
+    void requestTermination(int sig) { termination_ = sig; }
+    int terminationSignal() const override { return termination_; }
     bool scriptEmpty() const { return script_.empty(); }
     std::function<void(HeadlessBackend&)> onStarved;
 
@@ -42,6 +47,8 @@ public:
 
 private:
     Point size_;
+    int flushIntervalMs_;
+    int termination_ = 0;
     std::deque<Event> script_;
     ScreenBuffer shown_;
     int flushes_ = 0;

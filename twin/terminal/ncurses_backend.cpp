@@ -40,19 +40,40 @@ struct Restorer {
     volatile std::sig_atomic_t active = 0;
     bool modesSaved = false;
     termios modes{};
+    bool ownModesSaved = false;
+    termios ownModes{};    // raw, no echo: the modes the program runs in, taken again on SIGCONT
     char leave[256] = {};  // mouse off, normal cursor, attributes off, leave the alternate screen
     std::size_t leaveLen = 0;
-    int wakeFd = -1;       // the write end of the resize pipe
+    char enter[256] = {};  // the alternate screen, cursor hidden, mouse on
+    std::size_t enterLen = 0;
+    int wakeFd = -1;       // the write end of the wake pipe
+    volatile std::sig_atomic_t termination = 0;  // the signal that asked the program to end
     std::terminate_handler previousTerminate = nullptr;
 };
 Restorer gRestore;
 
-void AppendLeave(const char* s) {
+template <std::size_t N>
+void Append(char (&to)[N], std::size_t& len, const char* s) {
     if (!s || s == reinterpret_cast<const char*>(-1)) return;
     const std::size_t n = std::strlen(s);
-    if (gRestore.leaveLen + n >= sizeof gRestore.leave) return;
-    std::memcpy(gRestore.leave + gRestore.leaveLen, s, n);
-    gRestore.leaveLen += n;
+    if (len + n >= N) return;
+    std::memcpy(to + len, s, n);
+    len += n;
+}
+void AppendLeave(const char* s) { Append(gRestore.leave, gRestore.leaveLen, s); }
+void AppendEnter(const char* s) { Append(gRestore.enter, gRestore.enterLen, s); }
+
+// What the wake pipe carries: the terminal was resized, or the program was continued after
+// a stop (the terminal may have changed meanwhile and shows the shell's screen), or a signal
+// asked the program to end.
+constexpr char kWakeResized = 'r';
+constexpr char kWakeContinued = 'c';
+constexpr char kWakeEnd = 'e';
+
+void Wake(char why) {
+    if (gRestore.wakeFd >= 0) {
+        [[maybe_unused]] const ssize_t w = ::write(gRestore.wakeFd, &why, 1);
+    }
 }
 
 void WriteAll(const char* s, std::size_t n) {
@@ -80,10 +101,13 @@ void RestoreNormally() {
     if (gRestore.modesSaved) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gRestore.modes);
 }
 
-// Every signal whose default action ends the program: the terminal goes back first.
+// Every signal whose default action ends the program: the terminal goes back first. SIGTERM
+// and SIGHUP only ask the program to end (terminationSignal), so that it ends the way a user
+// ends it and keeps what it was writing; every other one ends it at once.
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGABRT,   SIGBUS,
                                  SIGFPE,  SIGILL,  SIGSYS,  SIGTRAP, SIGXCPU, SIGXFSZ,   SIGPIPE,
                                  SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM};
+bool AsksToEnd(int sig) { return sig == SIGTERM || sig == SIGHUP; }
 constexpr std::size_t kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 // What the signals did before, given back when the terminal is; a signal the program was
 // started with ignored (SIGHUP under nohup) stays ignored.
@@ -101,11 +125,43 @@ void OnFatalSignal(int sig) {
     std::raise(sig);
 }
 
-void OnResize(int) {
-    if (gRestore.wakeFd >= 0) {
-        const char b = 'r';
-        [[maybe_unused]] const ssize_t w = ::write(gRestore.wakeFd, &b, 1);
+void OnEndRequest(int sig) {
+    if (gRestore.termination == 0) gRestore.termination = sig;
+    Wake(kWakeEnd);
+}
+
+void OnResize(int) { Wake(kWakeResized); }
+
+// A stop from outside (SIGTSTP): the terminal goes back whole, mouse reporting included, the
+// process stops, and on SIGCONT it takes the terminal again and repaints. Async-signal-safe:
+// write(), tcsetattr(), sigaction(), sigprocmask() and raise() only.
+struct sigaction gPreviousStop {};
+bool gStopSaved = false;
+
+void OnStop(int) {
+    const int savedErrno = errno;
+    const bool taken = gRestore.active;
+    if (taken) {
+        WriteAll(gRestore.leave, gRestore.leaveLen);
+        if (gRestore.modesSaved) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &gRestore.modes);
     }
+    struct sigaction stop {}, mine {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTSTP, &stop, &mine);
+    sigset_t unblock, before;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, &before);
+    ::raise(SIGTSTP);  // the process stops here until SIGCONT
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    ::sigaction(SIGTSTP, &mine, nullptr);
+    if (taken && gRestore.active) {
+        if (gRestore.ownModesSaved) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &gRestore.ownModes);
+        WriteAll(gRestore.enter, gRestore.enterLen);
+        Wake(kWakeContinued);
+    }
+    errno = savedErrno;
 }
 
 void OnTerminate() {
@@ -140,6 +196,8 @@ struct NcursesBackend::State {
     Point lastPressAt{-1, -1};
     std::uint8_t lastPressButtons = 0;
     int cursorShape = -1;
+    bool cursorUnknown = false;  // the terminal's cursor may differ from what ncurses believes
+    bool terminalGone = false;   // stdin hung up: it is not polled any more
     bool hooked = false;     // our signal and terminate handlers are in place
 
     attr_t attributesOf(std::uint8_t a, short& pair);
@@ -198,6 +256,8 @@ std::unique_ptr<NcursesBackend> NcursesBackend::Start() {
     std::unique_ptr<NcursesBackend> b(new NcursesBackend());
     State& s = *b->state_;
     if (::tcgetattr(STDIN_FILENO, &gRestore.modes) == 0) gRestore.modesSaved = true;
+    // Before ncurses puts its own stop handler in place, which would leave the mouse on.
+    gStopSaved = ::sigaction(SIGTSTP, nullptr, &gPreviousStop) == 0;
     s.screen = newterm(nullptr, stdout, stdin);
     if (!s.screen) return nullptr;
     set_term(s.screen);
@@ -220,12 +280,19 @@ std::unique_ptr<NcursesBackend> NcursesBackend::Start() {
     scrollok(stdscr, FALSE);
     if (has_colors() && start_color() == OK) s.colors = COLORS >= 16 ? 16 : 8;
     curs_set(0);
+    ::fflush(stdout);
+    gRestore.ownModesSaved = ::tcgetattr(STDIN_FILENO, &gRestore.ownModes) == 0;
 
     gRestore.leaveLen = 0;
     AppendLeave(kMouseOff);
     AppendLeave(tigetstr(const_cast<char*>("sgr0")));
     AppendLeave(tigetstr(const_cast<char*>("cnorm")));
     AppendLeave(tigetstr(const_cast<char*>("rmcup")));
+    gRestore.enterLen = 0;
+    AppendEnter(tigetstr(const_cast<char*>("smcup")));
+    AppendEnter(tigetstr(const_cast<char*>("civis")));
+    AppendEnter(kMouseOn);
+    gRestore.termination = 0;
     gRestore.active = 1;
 
     int fds[2];
@@ -253,7 +320,7 @@ std::unique_ptr<NcursesBackend> NcursesBackend::Start() {
             gPreviousActions[i].sa_handler == SIG_IGN)
             continue;
         struct sigaction fatal {};
-        fatal.sa_handler = OnFatalSignal;
+        fatal.sa_handler = AsksToEnd(kFatalSignals[i]) ? OnEndRequest : OnFatalSignal;
         sigemptyset(&fatal.sa_mask);
         fatal.sa_flags = SA_ONSTACK;
         ::sigaction(kFatalSignals[i], &fatal, nullptr);
@@ -263,6 +330,14 @@ std::unique_ptr<NcursesBackend> NcursesBackend::Start() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &sa, nullptr);
+    // A stop is ours to handle only where it would stop the program: ignored, it stays so.
+    if (!gStopSaved || gPreviousStop.sa_handler != SIG_IGN) {
+        struct sigaction stop {};
+        stop.sa_handler = OnStop;
+        sigemptyset(&stop.sa_mask);
+        stop.sa_flags = SA_RESTART;
+        ::sigaction(SIGTSTP, &stop, nullptr);
+    }
 
     WriteAll(kMouseOn, sizeof kMouseOn - 1);
     s.size = {COLS, LINES};
@@ -279,6 +354,8 @@ NcursesBackend::~NcursesBackend() {
         sa.sa_handler = SIG_DFL;
         sigemptyset(&sa.sa_mask);
         ::sigaction(SIGWINCH, &sa, nullptr);
+        if (gStopSaved) ::sigaction(SIGTSTP, &gPreviousStop, nullptr);
+        else std::signal(SIGTSTP, SIG_DFL);
         for (std::size_t i = 0; i < kFatalCount; ++i) {
             if (gActionSaved[i]) ::sigaction(kFatalSignals[i], &gPreviousActions[i], nullptr);
             else std::signal(kFatalSignals[i], SIG_DFL);
@@ -294,6 +371,8 @@ NcursesBackend::~NcursesBackend() {
 }
 
 Point NcursesBackend::size() const { return state_->size; }
+
+int NcursesBackend::terminationSignal() const { return gRestore.termination; }
 
 void NcursesBackend::flush(ScreenBuffer& screen) {
     State& s = *state_;
@@ -322,6 +401,12 @@ void NcursesBackend::flush(ScreenBuffer& screen) {
         }
     }
     const int shape = screen.cursorVisible ? (screen.cursorBlock ? 2 : 1) : 0;
+    if (s.cursorUnknown) {
+        // ncurses sends nothing for the shape it believes shown: make it change twice.
+        curs_set(shape == 0 ? 1 : 0);
+        s.cursorShape = -1;
+        s.cursorUnknown = false;
+    }
     if (shape != s.cursorShape) {
         curs_set(shape);
         s.cursorShape = shape;
@@ -341,16 +426,21 @@ void NcursesBackend::readInput(std::deque<Event>& out, int timeoutMs) {
         const int leftMs = static_cast<int>(std::max<long long>(0, left)) + 1;
         wait = wait < 0 ? leftMs : std::min(wait, leftMs);
     }
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {s.wakeRead, POLLIN, 0}};
+    pollfd fds[2] = {{s.terminalGone ? -1 : STDIN_FILENO, POLLIN, 0}, {s.wakeRead, POLLIN, 0}};
     const nfds_t n = s.wakeRead >= 0 ? 2 : 1;
     int ready = ::poll(fds, n, wait);
     while (ready > 0) {
         if (n == 2 && (fds[1].revents & POLLIN)) {
             char drain[64];
-            while (::read(s.wakeRead, drain, sizeof drain) > 0) {
+            bool resized = false, continued = false;
+            for (ssize_t got; (got = ::read(s.wakeRead, drain, sizeof drain)) > 0;) {
+                resized = resized || std::memchr(drain, kWakeResized, static_cast<std::size_t>(got));
+                continued = continued || std::memchr(drain, kWakeContinued, static_cast<std::size_t>(got));
             }
+            if (continued) s.cursorUnknown = true;
             winsize ws{};
-            if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+            if ((resized || continued) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 &&
+                ws.ws_row > 0) {
                 resizeterm(ws.ws_row, ws.ws_col);
                 s.size = {ws.ws_col, ws.ws_row};
                 s.repaintAll = true;
@@ -361,9 +451,10 @@ void NcursesBackend::readInput(std::deque<Event>& out, int timeoutMs) {
             char buf[4096];
             const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
             if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
-                // The terminal is gone: every wait would return at once and spin. End as a
-                // hang-up does, through the handler that gives the terminal back.
-                std::raise(SIGHUP);
+                // The terminal is gone: every wait would return at once and spin. The program
+                // is asked to end as by a hang-up.
+                s.terminalGone = true;
+                if (gRestore.termination == 0) gRestore.termination = SIGHUP;
                 break;
             }
             if (got < 0) break;

@@ -3,6 +3,7 @@
 // and a status line. Alt-X or the menu item "Выход" ends it; F9 throws an exception that
 // nothing catches and F8 overflows the stack, so the test sees the terminal restored on those
 // ways out too.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -120,7 +121,14 @@ int main() {
         app.insertWindow(MakeWindow(0));
         app.run();
     }
+    // Asked to end by a signal: the windows are closed and the terminal is back; now the
+    // signal ends the demo.
+    const int endSignal = backend->terminationSignal();
     backend.reset();
+    if (endSignal != 0) {
+        std::signal(endSignal, SIG_DFL);
+        std::raise(endSignal);
+    }
     std::puts("twin_demo: bye");
     return 0;
 }

@@ -75,7 +75,7 @@ long RunWatch::nthPollIn(const char* utf8, int n) const {
     return -1;
 }
 
-AppHarness::AppHarness() {
+AppHarness::AppHarness(int frameMs) : terminal(80, 25, frameMs) {
     BindProgressTexts();
     static const bool buffer = AllocateSampleBuffer();
     EXPECT_TRUE(buffer);

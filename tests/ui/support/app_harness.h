@@ -55,7 +55,8 @@ private:
 
 class AppHarness {
 public:
-    AppHarness();
+    // `frameMs`: the terminal's frame (0: every changed screen is sent at once).
+    explicit AppHarness(int frameMs = 0);
     ~AppHarness();
 
     // The next thing to do when a loop waits and the script is empty: look at the screen and
@@ -69,7 +70,7 @@ public:
     // only input a non-waiting fetch is sure to take at once.
     void give(const twin::Event& event);
 
-    twin::terminal::HeadlessBackend terminal{80, 25};
+    twin::terminal::HeadlessBackend terminal;
     TReaderApp app{terminal};
     RunWatch watch{app.runHost()};
 

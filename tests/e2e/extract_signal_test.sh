@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# korvel-extract on whole sides from the test-signal writer: three tape files a side with gaps,
+# in the formats and layouts sound programs write (extra header chunks, a dead, noisy or
+# inverted second channel), both timings, every gap level, dropouts in the pilots, and a BASIC
+# program with its closing zeros after them. Every file comes back byte for byte.
+set -euo pipefail
+BUILD_DIR=$(cd "$1" && pwd)
+SOURCE_DIR=$(cd "$2" && pwd)
+EXTRACT=$BUILD_DIR/korvel-extract
+SIGNAL=$BUILD_DIR/korvel-signal
+CORPUS=$SOURCE_DIR/../shared/corpus/lvt
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvel-extract-signal.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+pass() { echo "PASS: $*"; }
+[[ -x $EXTRACT ]] || fail "$EXTRACT is not built"
+[[ -x $SIGNAL ]] || fail "$SIGNAL is not built"
+# Without the real tape images the test says so and exits 77, which CTest lists as skipped.
+CORPUS=${KORVEL_CORPUS_DIR:-$CORPUS}
+if [[ ! -f $CORPUS/aerocobr.lvt || ! -f $CORPUS/bstect.lvt ]]; then
+    echo "SKIP: the LVT images aerocobr.lvt and bstect.lvt are not at $CORPUS"
+    exit 77
+fi
+source "$SOURCE_DIR/tests/e2e/tape_files_lib.sh"
+
+make_lvt own.lvt D0 OWN01 4000 43FF 4000
+tapes=("$CORPUS/aerocobr.lvt" "$CORPUS/bstect.lvt" own.lvt)
+names=(01-AEROC1.lvt 02-BSTECT.lvt 03-OWN01.lvt)
+
+# side OPTIONS...: writes side.snd with the three tapes, extracts it, and checks every file.
+side() {
+    rm -rf out side.snd
+    "$SIGNAL" "${tapes[@]}" side.snd "$@" >/dev/null 2>signal.err || fail "korvel-signal $*: $(cat signal.err)"
+    status=0
+    "$EXTRACT" -o out side.snd > out.txt 2> err.txt || status=$?
+    [[ $status == 0 ]] || fail "$*: exit status $status: $(cat out.txt err.txt)"
+    for i in 0 1 2; do
+        cmp -s "${tapes[$i]}" "out/${names[$i]}" || fail "$*: ${names[$i]} differs ($(ls out | tr '\n' ' '))"
+    done
+}
+
+for opts in "--format wav --bits 8" "--format wav --bits 16 --chunks" "--format wavex --bits 24 --chunks" \
+            "--format w64 --bits 32" "--format wav --bits float" "--format aiff --bits 16 --chunks" \
+            "--format flac --bits 24" "--format wav --bits 16 --rate 48000" \
+            "--format wav --bits 24 --rate 96000"; do
+    # shellcheck disable=SC2086
+    side $opts
+    [[ $(ls out | wc -l) == 3 ]] || fail "$opts: $(ls out)"
+done
+pass "every format and bit depth, with and without extra header chunks"
+
+for second in same dead noise inverted; do
+    side --bits 16 --stereo "$second"
+done
+pass "stereo whose second channel is the same, dead, noise or inverted"
+
+for opts in "--timing machine" "--gap-level low" "--gap-level middle" "--file-gap 0.2" \
+            "--file-gap 20" "--invert" "--dropouts 3"; do
+    # shellcheck disable=SC2086
+    side --bits 16 $opts
+done
+pass "the machine's timing, every gap level, short and long gaps, inverted, dropouts in the pilots"
+
+side --bits 16 --add-basic 400
+grep -q "^04 .*C  *[0-9]\+ .*полный$" out.txt || fail "the BASIC program's row: $(cat out.txt)"
+basic=(out/04-*.lvt)
+[[ -f ${basic[0]} ]] || fail "no fourth file: $(ls out)"
+[[ $(perl -e 'open my $f, "<:raw", $ARGV[0]; local $/; my $b = <$f>; print unpack("C", substr($b, 9, 1))' "${basic[0]}") == 211 ]] ||
+    fail "the fourth file is not of type D3"
+tail -c 7 "${basic[0]}" | cmp -s - <(head -c 7 /dev/zero) || fail "the BASIC file lacks its closing zeros"
+pass "a BASIC program after the others, written up to its closing zeros"

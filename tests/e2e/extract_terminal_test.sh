@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# korvel-extract in a real terminal (tmux): a progress line on the terminal while it reads,
+# wiped before the report, which is all that stays on the screen.
+set -euo pipefail
+BUILD_DIR=$(cd "$1" && pwd)
+SOURCE_DIR=$(cd "$2" && pwd)
+EXTRACT=$BUILD_DIR/korvel-extract
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvel-extract-term.XXXXXX")
+fail() { echo "FAIL: $*" >&2; exit 1; }
+pass() { echo "PASS: $*"; }
+[[ -x $EXTRACT ]] || fail "$EXTRACT is not built"
+command -v tmux >/dev/null || fail "tmux is not installed"
+source "$SOURCE_DIR/tests/e2e/tape_files_lib.sh"
+cd "$WORK"
+
+SOCKET=korvel-extract-e2e-$$
+tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+trap 'tm kill-server >/dev/null 2>&1 || true; rm -rf "$WORK"' EXIT
+
+make_lvt tape.lvt D0 TERM01 4000 4FFF 4000
+castool convert lviv tape.lvt one.wav >/dev/null
+sox one.wav one.wav one.wav one.wav SIDE.WAV
+
+tm new-session -d -s extract -x 100 -y 25 \
+    "cd '$WORK' && env -i PATH='$PATH' LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' bash --norc --noprofile -i"
+tm set-option -g status off
+tm pipe-pane -t extract -o "cat >> '$WORK/terminal.log'"
+tm send-keys -t extract "'$EXTRACT' -o out SIDE.WAV; echo EXTRACT-EXIT=\$?" Enter
+
+deadline=$((SECONDS + 60))
+until tm capture-pane -p -t extract | grep -q 'EXTRACT-EXIT=[0-9]'; do
+    ((SECONDS < deadline)) || fail "korvel-extract did not finish in the terminal"
+    sleep 0.05
+done
+screen=$(tm capture-pane -p -t extract)
+grep -qF 'EXTRACT-EXIT=0' <<<"$screen" || fail "exit status in the terminal: $screen"
+[[ $(grep -c 'TERM01 .*полный' <<<"$screen") == 4 ]] || fail "the report is not on the screen: $screen"
+grep -qF '%' <<<"$screen" && fail "a progress line was left on the screen: $screen"
+grep -qaE '\[[#-]+\] +[0-9]+% Поиск файлов' terminal.log || fail "no progress line was written to the terminal"
+for i in 1 2 3 4; do cmp -s tape.lvt "out/0$i-TERM01.lvt" || fail "file $i differs"; done
+pass "on a terminal: a progress line while it reads, only the report afterwards"
