@@ -132,6 +132,14 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
     Sample* __restrict to = pending_.data() + kHistory + pending_count_;
     const unsigned shift = smooth_shift_;
     const bool pairs = shift > 0;
+    if (!fed_) {
+        // The recording is taken to have stood at its first sample before it began, so the
+        // running mean does not rise from zero into a false edge.
+        fed_ = true;
+        last_ = samples[0];
+        const auto at_rest = static_cast<Sample>((samples[0] >> shift) * (pairs ? 2 : 1));
+        std::fill(pending_.begin(), pending_.begin() + kHistory, at_rest);
+    }
     std::size_t i = 0;
     if (stride == 1) {
 #ifdef __SSE2__
@@ -233,12 +241,13 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
             previous_ = 0;
             continue;
         }
+        if (!started_) {
+            // The level before the first edge is the one the signal starts at.
+            started_ = true;
+            raw_high_ = z[0] > 0;
+        }
         const Sample last = z[length - 1];
         previous_ = last > h ? Sample{32767} : last < -h ? Sample{-32767} : Sample{0};
-    }
-    if (!started_) {
-        started_ = true;
-        raw_high_ = c[0] > 0;
     }
     Walk(count, out);
 }

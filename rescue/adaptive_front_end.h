@@ -53,6 +53,7 @@ private:
     std::vector<Sample> pending_;
     std::size_t pending_count_ = 0;
     Sample last_ = 0;  // the last raw sample taken
+    bool fed_ = false; // a sample has been taken
     std::vector<Sample> centred_;
     std::vector<std::uint64_t> marks_;
     std::vector<HalfPeriod> walked_;  // the halves one walk ends

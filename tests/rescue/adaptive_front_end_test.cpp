@@ -112,6 +112,9 @@ TEST(AdaptiveFrontEnd, BlockBoundariesChangeNothing) {
     const std::vector<std::uint32_t> lengths = TapeHalves();
     const std::vector<Sample> samples = Record(Wave(lengths), {"", 3000, 4000, false});
     const std::vector<HalfPeriod> whole = Halves(samples);
+    std::uint64_t total = 0;
+    for (const HalfPeriod& h : whole) total += h.Length;
+    EXPECT_EQ(total, samples.size()) << "the halves cover the channel, no more, no less";
     for (std::size_t block : {1u, 7u, 64u, 127u, 128u, 129u, 1000u}) {
         const std::vector<HalfPeriod> split = Halves(samples, block);
         EXPECT_EQ(Lengths(split), Lengths(whole)) << "block " << block;
@@ -173,6 +176,18 @@ TEST(AdaptiveFrontEnd, DropoutsAndSpikes) {
         if (halves[i].Length > 150) ++dropouts;
     }
     EXPECT_EQ(dropouts, 1u);
+}
+
+// A tone after a gap held at one level: the edges come out where they lie in the recording,
+// not where the running mean sees them, and the middle is the tone's at once, not the gap's.
+TEST(AdaptiveFrontEnd, EdgesAreWhereTheyLieAfterAGap) {
+    std::vector<std::uint32_t> lengths = {3000};
+    lengths.insert(lengths.end(), 600, 15);
+    // The wave starts high: the gap is held high, the tone's first half low.
+    const std::vector<HalfPeriod> halves = Halves(Record(Wave(lengths), {"", 20000, 0, false}));
+    ASSERT_GE(halves.size(), 20u);
+    EXPECT_NEAR(halves[0].Length, 3000, 1) << "the gap ends where the tone begins";
+    for (std::size_t i = 1; i < 20; ++i) EXPECT_NEAR(halves[i].Length, 15, 1) << "half " << i;
 }
 
 TEST(AdaptiveFrontEnd, StrideReadsOneChannelOfInterleavedFrames) {
