@@ -5,39 +5,29 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "files/test_files.h"
+#include "support/kept_inputs.h"
 
 namespace korvel::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> Load(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 ExtractOutcome RunSeed(const char* name) {
-    const std::vector<std::uint8_t> input = Load(fs::path(KORVEL_SOURCE_DIR) / "fuzz" / "extract_seeds" / name);
+    const std::vector<std::uint8_t> input = testfiles::ReadBytes(fs::path(KORVEL_SOURCE_DIR) / "fuzz" / "extract_seeds" / name);
     EXPECT_FALSE(input.empty()) << name;
     return ExtractOnInput(input.data(), input.size());
 }
 
 TEST(ExtractFuzzRegression, EverySeedAndKeptInputKeepsTheRules) {
-    std::size_t inputs = 0;
-    for (const char* folder : {"extract_seeds", "extract_regressions"}) {
-        const fs::path dir = fs::path(KORVEL_SOURCE_DIR) / "fuzz" / folder;
-        if (!fs::exists(dir)) continue;
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-            if (!entry.is_regular_file()) continue;
-            SCOPED_TRACE(entry.path().string());
-            const std::vector<std::uint8_t> input = Load(entry.path());
-            EXPECT_EQ(ExtractOnInput(input.data(), input.size()).Violation, "");
-            ++inputs;
-        }
+    const std::vector<fs::path> inputs = KeptInputs({"extract_seeds", "extract_regressions"});
+    ASSERT_FALSE(inputs.empty()) << "the seed corpus is missing";
+    for (const fs::path& path : inputs) {
+        SCOPED_TRACE(path.string());
+        const std::vector<std::uint8_t> input = testfiles::ReadBytes(path);
+        EXPECT_EQ(ExtractOnInput(input.data(), input.size()).Violation, "");
     }
-    EXPECT_GT(inputs, 0u) << "the seed corpus is missing";
 }
 
 // The structured seeds must really reach the decoder, or the fuzzer starts from nothing.
