@@ -156,6 +156,25 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
             }
         }
 #endif
+    } else if (stride == 2) {
+#ifdef __SSE2__
+        // One channel of two out of the frames in the same pass: the channel's samples are
+        // every other lane of 16, sign-extended and packed back to eight. The loop stops a
+        // group short of the end, where the last lane loaded would lie past the frames.
+        const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
+        const auto even = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
+        __m128i carry = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<std::uint16_t>(last_)), 14);
+        for (; i + 8 < count; i += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i + 8));
+            const __m128i now = _mm_packs_epi32(even(a), even(b));
+            const __m128i before = _mm_or_si128(_mm_slli_si128(now, 2), _mm_srli_si128(carry, 14));
+            carry = now;
+            const __m128i v = _mm_sra_epi16(now, by);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                             pairs ? _mm_add_epi16(v, _mm_sra_epi16(before, by)) : v);
+        }
+#endif
     }
     for (; i < count; ++i) {
         const Sample before = i == 0 ? last_ : samples[(i - 1) * stride];

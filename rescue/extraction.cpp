@@ -81,6 +81,9 @@ bool DecodeChannel(AudioSource& source, Pass pass, ChannelDecoder& decoder,
             for (std::size_t i = 0; i < *got; ++i)
                 first[i] = static_cast<Sample>((first[i] + second[i]) / 2);
             decoder.Feed(first.data(), *got, 1);
+        } else if (channels == 2) {
+            // The front end takes its channel out of the frames itself, in its first pass.
+            decoder.Feed(block.data() + (pass == Pass::Second ? 1 : 0), *got, 2);
         } else {
             // A pass reads one channel: only that one is copied out of the frames.
             TakeChannel(block.data(), *got, channels, pass == Pass::Second ? 1 : 0, first.data());
