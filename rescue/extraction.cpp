@@ -4,6 +4,7 @@
 #include <optional>
 #include <thread>
 
+#include "rescue/block_reader.h"
 #include "rescue/channel_decoder.h"
 #include "rescue/adaptive_front_end.h"
 
@@ -59,40 +60,36 @@ void ForcePolarity(const ExtractOptions& options, std::vector<TapeFile>& files) 
     for (TapeFile& file : files) file.Inverted = true;
 }
 
-// Reads `source` to its end into `decoder` and finishes it. False when a read failed.
-bool DecodeChannel(AudioSource& source, Pass pass, ChannelDecoder& decoder,
-                   std::atomic<std::uint64_t>* frames_done) {
-    const auto channels = static_cast<std::size_t>(source.Info().Channels);
-    std::vector<Sample> block(kBlockFrames * channels);
+// Takes the blocks of `reader` meant for `consumer` to their end into `decoder` and finishes
+// it. False when a read failed.
+bool DecodeChannel(BlockReader& reader, std::size_t consumer, std::size_t channels, Pass pass,
+                   ChannelDecoder& decoder, std::atomic<std::uint64_t>* frames_done) {
     std::vector<Sample> first(channels > 1 ? kBlockFrames : 0);
     std::vector<Sample> second(channels > 1 && pass == Pass::Mix ? kBlockFrames : 0);
-    bool ok = true;
     for (;;) {
-        const std::optional<std::size_t> got = source.Read(block);
-        if (!got) {
-            ok = false;
-            break;
+        const BlockReader::Block block = reader.Next(consumer);
+        if (block.Frames == 0) {
+            decoder.Finish();
+            return !block.Failed;
         }
-        if (*got == 0) break;
+        const std::size_t got = block.Frames;
         if (channels == 1) {
-            decoder.Feed(block.data(), *got, 1);
+            decoder.Feed(block.Samples, got, 1);
         } else if (pass == Pass::Mix) {
-            SplitChannels(block.data(), *got, channels, first.data(), second.data());
-            for (std::size_t i = 0; i < *got; ++i)
+            SplitChannels(block.Samples, got, channels, first.data(), second.data());
+            for (std::size_t i = 0; i < got; ++i)
                 first[i] = static_cast<Sample>((first[i] + second[i]) / 2);
-            decoder.Feed(first.data(), *got, 1);
+            decoder.Feed(first.data(), got, 1);
         } else if (channels == 2) {
             // The front end takes its channel out of the frames itself, in its first pass.
-            decoder.Feed(block.data() + (pass == Pass::Second ? 1 : 0), *got, 2);
+            decoder.Feed(block.Samples + (pass == Pass::Second ? 1 : 0), got, 2);
         } else {
             // A pass reads one channel: only that one is copied out of the frames.
-            TakeChannel(block.data(), *got, channels, pass == Pass::Second ? 1 : 0, first.data());
-            decoder.Feed(first.data(), *got, 1);
+            TakeChannel(block.Samples, got, channels, pass == Pass::Second ? 1 : 0, first.data());
+            decoder.Feed(first.data(), got, 1);
         }
-        if (frames_done) frames_done->fetch_add(*got, std::memory_order_relaxed);
+        if (frames_done) frames_done->fetch_add(got, std::memory_order_relaxed);
     }
-    decoder.Finish();
-    return ok;
 }
 
 }  // namespace
@@ -107,6 +104,7 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
     }
     result.Info = source->Info();
     const bool stereo = result.Info.Channels >= 2;
+    const auto channels = static_cast<std::size_t>(result.Info.Channels);
     const ChannelMode mode = stereo ? options.Channel : ChannelMode::Left;
     const auto fail_read = [&result] {
         result.Result = Extraction::Outcome::ReadFailed;
@@ -118,7 +116,8 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
                           : mode == ChannelMode::Right         ? Pass::Second
                                                                : Pass::Mix;
         auto decoder = MakeDecoder(result.Info);
-        if (!DecodeChannel(*source, pass, *decoder, frames_done)) fail_read();
+        BlockReader reader(*source, kBlockFrames);
+        if (!DecodeChannel(reader, 0, channels, pass, *decoder, frames_done)) fail_read();
         result.Channel = !stereo ? ChannelUsed::Mono
                          : pass == Pass::First ? ChannelUsed::Left
                          : pass == Pass::Second ? ChannelUsed::Right
@@ -128,18 +127,16 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
         return result;
     }
 
-    // Both channels, each in a pass of its own over its own reader, the second on a thread
-    // of its own: reading the file twice costs less than handing every block across, and
-    // neither pass waits for the other.
+    // Both channels, each in a pass of its own on a thread of its own, over blocks read once
+    // for both.
     auto left = MakeDecoder(result.Info);
     auto right = MakeDecoder(result.Info);
+    BlockReader reader(*source, kBlockFrames, 2);
     bool right_ok = false;
     std::thread right_pass([&] {
-        std::string error;
-        if (std::unique_ptr<AudioSource> second = AudioSource::Open(path, error))
-            right_ok = DecodeChannel(*second, Pass::Second, *right, nullptr);
+        right_ok = DecodeChannel(reader, 1, channels, Pass::Second, *right, nullptr);
     });
-    const bool left_ok = DecodeChannel(*source, Pass::First, *left, frames_done);
+    const bool left_ok = DecodeChannel(reader, 0, channels, Pass::First, *left, frames_done);
     right_pass.join();
     if (!left_ok || !right_ok) fail_read();
     if (!Better(ScoreFiles(right->Files()), ScoreFiles(left->Files()))) {

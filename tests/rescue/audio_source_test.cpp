@@ -7,44 +7,14 @@
 #include <vector>
 
 #include "files/test_files.h"
+#include "support/sound_files.h"
 
 namespace korvel::rescue {
 namespace {
 
 using testfiles::TempDir;
-
-// A test recording written by libsndfile itself: `frames` frames of a ramp across the whole
-// 16-bit range, the second channel the first one negated.
-std::vector<Sample> Ramp(std::size_t frames, int channels) {
-    std::vector<Sample> samples;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const auto v = static_cast<Sample>(static_cast<int>(i * 997 % 65536) - 32768);
-        samples.push_back(v);
-        if (channels > 1) samples.push_back(static_cast<Sample>(v == -32768 ? 32767 : -v));
-    }
-    return samples;
-}
-
-void Write(const std::string& path, int format, int channels, const std::vector<Sample>& samples) {
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    const int subtype = format & SF_FORMAT_SUBMASK;
-    if (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE) {
-        // Float files hold full scale as +-1.0, which sound programs write.
-        std::vector<float> floats;
-        for (Sample s : samples) floats.push_back(static_cast<float>(s) / 32768.0f);
-        ASSERT_EQ(sf_write_float(file, floats.data(), static_cast<sf_count_t>(floats.size())),
-                  static_cast<sf_count_t>(floats.size()));
-    } else {
-        ASSERT_EQ(sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size())),
-                  static_cast<sf_count_t>(samples.size()));
-    }
-    sf_close(file);
-}
+using testing::Ramp;
+using testing::WriteSound;
 
 std::vector<Sample> ReadAll(AudioSource& source, std::size_t block_frames) {
     std::vector<Sample> all, block(block_frames * static_cast<std::size_t>(source.Info().Channels));
@@ -89,7 +59,7 @@ TEST(AudioSource, EveryFormatGivesBackItsSamples) {
         const std::vector<Sample> written = Ramp(5000, channels);
         for (const FormatCase& c : cases) {
             const std::string path = (dir / "rec").string();
-            Write(path, c.format, channels, written);
+            WriteSound(path, c.format, channels, written);
             for (std::size_t block : {1u, 333u, 8192u}) {
                 std::string error;
                 const auto source = AudioSource::Open(path, error);
