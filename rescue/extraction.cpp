@@ -11,7 +11,7 @@
 namespace korvel::rescue {
 namespace {
 
-constexpr std::size_t kBlockFrames = 16384;
+constexpr std::size_t kBlockFrames = 32768;
 
 std::unique_ptr<ChannelDecoder> MakeDecoder(const AudioInfo& info) {
     return std::make_unique<ChannelDecoder>(std::make_unique<AdaptiveFrontEnd>(info.Rate),
