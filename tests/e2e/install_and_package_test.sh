@@ -17,7 +17,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.tx
 # The installed tree under PREFIX: the programs, their pages, the example; then a run of each.
 check_tree() {
     local prefix=$1 what=$2 program
-    for program in korvel korvel-convert; do
+    for program in korvel korvel-convert korvel-extract; do
         [[ -x $prefix/bin/$program ]] || fail "$what: $program is not installed"
     done
     for program in "$prefix"/bin/*; do
@@ -34,8 +34,10 @@ check_tree() {
         [[ -z $warnings ]] || fail "$what: the page of $program renders with warnings: $warnings"
     done
 
-    [[ $("$prefix/bin/korvel-convert" --version) == "korvel-convert $version" ]] ||
-        fail "$what: korvel-convert --version says '$("$prefix/bin/korvel-convert" --version)'"
+    for program in korvel-convert korvel-extract; do
+        [[ $("$prefix/bin/$program" --version) == "$program $version" ]] ||
+            fail "$what: $program --version says '$("$prefix/bin/$program" --version)'"
+    done
     local examples=$prefix/share/doc/korvel/examples status=0
     mkdir -p "$WORK/run" && rm -f "$WORK/run/OUT.LVT"
     (cd "$WORK/run" && "$prefix/bin/korvel-convert" "$examples/SOUND001.WAV" OUT.LVT >out.txt) ||
