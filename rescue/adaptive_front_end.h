@@ -6,13 +6,13 @@
 //   - takes the middle as the mean of the last eight stretches, so a DC offset, even one
 //     larger than the swing, and a drifting middle are followed;
 //   - measures the swing as the mean distance from the middle, held with a slow decay, and
-//     sets the hysteresis at 3/8 of it;
+//     sets the hysteresis at a quarter of it;
 //   - makes no edges at all in a second stretch in a row much quieter than the held swing (a
 //     gap of hiss, a dropout), so the decoder sees one long half there, not a burst of noise.
-// The level then flips where the centred signal enters the opposite zone, as in the
-// threshold front end; a half period of a few samples (4 at 44.1 kHz) between two of the
-// other level is a spike of hiss and joins them. Stretches are cut from the channel's own sample count, so the halves
-// handed out do not depend on how the channel is split into blocks.
+// The level then flips where the centred signal enters the opposite zone; a half period of a
+// few samples (4 at 44.1 kHz) between two of the other level is a spike of hiss and joins
+// them. Stretches are cut from the channel's own sample count, so the halves handed out do
+// not depend on how the channel is split into blocks.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -68,10 +68,10 @@ private:
     bool started_ = false;
     bool raw_high_ = false;
     std::uint32_t run_ = 0;
-    std::uint32_t glitch_ = 0;
+    std::uint32_t glitch_ = 0;  // a half shorter than this is a spike, not a half period
     std::uint32_t delay_ = 0;   // how late the running mean sees an edge
     std::uint32_t owed_ = 0;    // what the first half gave up, for the last one
-    bool edged_ = false;        // a half has been handed on  // a half shorter than this is a spike, not a half period
+    bool edged_ = false;        // a half has been handed on
     HalfPeriod held_;           // the last half ended, handed on once the next one is no spike
     Sample previous_ = 0;  // the zone the stretch before ended in: +32767, -32767 or 0
 };
