@@ -40,13 +40,25 @@ bool HalfPeriodDecoder::IsDropout(std::uint32_t length) const {
     return std::uint64_t{length} * 16 <= std::uint64_t{short16_} * kDropoutHalves;
 }
 
-// A data half nudges the speed: a short one by its length, a long one by half of it. Only
-// halves that read clearly count, and the speed stays within a quarter of the pilot's, so a
-// burst of misread halves cannot pull it away.
-void HalfPeriodDecoder::FollowSpeed(Kind kind, std::uint32_t length) {
-    if (NearDecision(length)) return;
-    const std::int64_t fine = (std::int64_t{length} * kFine) >> (kind == Kind::Long ? 1 : 0);
-    const std::int64_t next = short_fine_ + (fine - short_fine_) / 64;
+// A pair of halves adds up to about 2 short halves or 4: short below 3, the midpoint.
+bool HalfPeriodDecoder::PairIsShort(std::uint32_t sum) const {
+    return std::uint64_t{sum} * 16 < std::uint64_t{short16_} * 3;
+}
+
+// Between 2.6 and 3.4 short halves: the window of a single half's, twice as wide.
+bool HalfPeriodDecoder::PairNearDecision(std::uint32_t sum) const {
+    const std::uint64_t scaled = std::uint64_t{sum} * 16 * 10;
+    return scaled > std::uint64_t{short16_} * 26 && scaled < std::uint64_t{short16_} * 34;
+}
+
+// A pair of data halves nudges the speed: a short pair by half its sum, a long one by a
+// quarter, as strongly as its two halves did one by one. Only pairs that read clearly count,
+// and the speed stays within a quarter of the pilot's, so a burst of misread halves cannot
+// pull it away.
+void HalfPeriodDecoder::FollowSpeed(bool short_pair, std::uint32_t sum) {
+    if (PairNearDecision(sum)) return;
+    const std::int64_t fine = (std::int64_t{sum} * kFine) >> (short_pair ? 1 : 2);
+    const std::int64_t next = short_fine_ + (fine - short_fine_) / 32;
     SetSpeed(std::clamp(next, pilot_fine_ - pilot_fine_ / 4, pilot_fine_ + pilot_fine_ / 4));
 }
 
@@ -228,24 +240,28 @@ void HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<Tape
         return;
     }
     if (NearDecision(length)) doubtful_ = true;
-    FollowSpeed(kind, length);
-    if (halves_in_bit_ == 0) {
-        long_bit_ = kind == Kind::Long;
-        halves_in_bit_ = 1;
+    // Even halves open a pair, odd ones close it: a 0 is one pair, a 1 two.
+    if ((halves_in_bit_ & 1) == 0) {
+        pair_first_ = length;
+        ++halves_in_bit_;
         return;
     }
-    if (long_bit_) {
-        if (kind != Kind::Long) error_ = true;
-        FinishBit(false, end, out);
+    const std::uint32_t sum = pair_first_ + length;
+    const bool short_pair = PairIsShort(sum);
+    if (PairNearDecision(sum)) doubtful_ = true;
+    FollowSpeed(short_pair, sum);
+    if (halves_in_bit_ == 1) {
+        long_bit_ = !short_pair;
+        if (long_bit_) {
+            FinishBit(false, end, out);
+        } else {
+            halves_in_bit_ = 2;
+        }
         return;
     }
-    if (kind != Kind::Short) {
-        // A long half inside a 1: the bit is malformed; it counts as the 1 it began as.
-        error_ = true;
-        FinishBit(true, end, out);
-        return;
-    }
-    if (++halves_in_bit_ == 4) FinishBit(true, end, out);
+    // A long second pair inside a 1: the bit is malformed; it counts as the 1 it began as.
+    if (!short_pair) error_ = true;
+    FinishBit(true, end, out);
 }
 
 void HalfPeriodDecoder::FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out) {

@@ -228,6 +228,47 @@ TEST(HalfPeriodDecoder, BytesNearTheDecisionAreDoubtful) {
     }
 }
 
+// Hiss moves single edges: a half may read the other way on its own while the pair it makes
+// with its neighbour still adds up clearly to two short halves (a 1) or two long ones (a 0).
+// The bit is judged by the pair, so the byte reads right and keeps its framing; a half close
+// to the short/long point still makes it doubtful.
+TEST(HalfPeriodDecoder, JudgesEachBitByThePairsOfItsHalves) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> bit0;  // the halves of the middle byte's first data bit
+        bool one;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {"a 1 whose first half reads long alone", {26, 10, 15, 15}, true, false},
+        {"a 1 whose second half reads long alone", {10, 26, 15, 15}, true, false},
+        {"a 1 whose third half reads long alone", {15, 15, 26, 10}, true, false},
+        {"a 1 whose first half is close to long", {24, 12, 15, 15}, true, true},
+        {"a 0 whose first half reads short alone", {18, 42}, false, false},
+        {"a 0 whose second half reads short alone", {42, 18}, false, false},
+        {"a 0 whose first half is close to short", {21, 39}, false, true},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        h.Pilot(1000).Byte(0x11).Run(30, 2);
+        for (std::uint32_t length : c.bit0) h.Run(length, 1);
+        for (int i = 1; i < 8; ++i) h.Bit(((0xA4 >> i) & 1) != 0);
+        h.Bit(true).Bit(true).Byte(0x22).Silence();
+        const auto events = Decode(h);
+        const auto middle = static_cast<std::uint8_t>(0xA4 | (c.one ? 1 : 0));
+        EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x11, middle, 0x22})) << c.what;
+        std::vector<bool> errors;
+        std::vector<bool> doubtful;
+        for (const TapeEvent& e : events) {
+            if (e.Kind != TapeEventKind::Byte) continue;
+            errors.push_back(e.FramingError);
+            doubtful.push_back(e.Doubtful);
+        }
+        EXPECT_EQ(errors, (std::vector<bool>{false, false, false})) << c.what;
+        EXPECT_EQ(doubtful, (std::vector<bool>{false, c.doubtful, false})) << c.what;
+    }
+}
+
 // The level a start bit begins with is the recording's polarity; the reading is the same.
 TEST(HalfPeriodDecoder, TellsTheLevelOfTheStartBits) {
     for (bool odd : {false, true}) {
