@@ -62,8 +62,16 @@ void HalfPeriodDecoder::FollowSpeed(bool short_pair, std::uint32_t sum) {
     SetSpeed(std::clamp(next, pilot_fine_ - pilot_fine_ / 4, pilot_fine_ + pilot_fine_ / 4));
 }
 
-void HalfPeriodDecoder::BeginByte(bool from_pilot, bool high) {
+// A start bit is two long halves, about 4 short ones together; a long glitch and the short
+// half after it make about 3.
+bool HalfPeriodDecoder::StartPairIsLong(std::uint32_t second) const {
+    const std::uint64_t sum = std::uint64_t{pair_first_} + second;
+    return sum * 16 * 2 >= std::uint64_t{short16_} * 7;
+}
+
+void HalfPeriodDecoder::BeginByte(bool from_pilot, bool high, std::uint32_t first) {
     if (from_pilot) pilot_fine_ = short_fine_;
+    pair_first_ = first;
     from_pilot_ = from_pilot;
     byte_start_ = pos_;
     start_high_ = high;
@@ -130,7 +138,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
             // The speed follows the pilot tone to its end, slowly.
             SetSpeed(short_fine_ + (std::int64_t{length} * kFine - short_fine_) / 64);
         } else if (kind == Kind::Long) {
-            BeginByte(true, half.High);
+            BeginByte(true, half.High, length);
             doubtful_ = NearDecision(length);
         } else if (IsDropout(length)) {
             // A dropout: the tone comes back after it.
@@ -144,8 +152,10 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         }
         break;
     case State::StartSecond:
-        if (kind == Kind::Long) {
-            doubtful_ = doubtful_ || NearDecision(length);
+        if (kind == Kind::Long || (kind == Kind::Short && StartPairIsLong(length))) {
+            // An edge moved inside the start bit shortens one half and stretches the other:
+            // the pair still adds up to a start bit, but the byte is doubtful.
+            doubtful_ = doubtful_ || NearDecision(length) || kind == Kind::Short;
             state_ = State::Bits;
             bit_ = 0;
             halves_in_bit_ = 0;
@@ -191,7 +201,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
                 out.push_back(event);
             }
         } else if (kind == Kind::Long) {
-            BeginByte(false, half.High);
+            BeginByte(false, half.High, length);
             doubtful_ = NearDecision(length);
         } else {
             EndBytes(false, out);

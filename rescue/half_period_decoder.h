@@ -52,7 +52,8 @@ private:
     void OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& out);
     void Hunt(std::uint32_t length, std::vector<TapeEvent>& out);
     void Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out);
-    void BeginByte(bool from_pilot, bool high);
+    bool StartPairIsLong(std::uint32_t second) const;
+    void BeginByte(bool from_pilot, bool high, std::uint32_t first);
     void FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out);
     void EndBytes(bool pilot_follows, std::vector<TapeEvent>& out);
 
@@ -76,7 +77,7 @@ private:
     std::uint64_t byte_start_ = 0;
     std::uint8_t bit_ = 0;           // 0 to 7 data, 8 and 9 stop
     std::uint8_t halves_in_bit_ = 0;
-    std::uint32_t pair_first_ = 0;  // the first half of the pair being read
+    std::uint32_t pair_first_ = 0;  // the first half of the pair being read, the start bit's too
     bool long_bit_ = false;
     std::uint8_t value_ = 0;
     bool error_ = false;

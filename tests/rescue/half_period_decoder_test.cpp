@@ -269,6 +269,35 @@ TEST(HalfPeriodDecoder, JudgesEachBitByThePairsOfItsHalves) {
     }
 }
 
+// An edge moved inside a start bit leaves its second half reading short alone; the two halves
+// still add up to a start bit, after the pilot as between bytes. The byte is doubtful. A long
+// glitch and a short half after it are no start bit (see above).
+TEST(HalfPeriodDecoder, AStartBitWithAMovedMiddleEdgeStillStartsItsByte) {
+    for (std::uint32_t second : {22u, 16u}) {
+        const std::uint32_t first = 60 - second;
+        for (bool after_pilot : {true, false}) {
+            Halves h;
+            h.Pilot(1000);
+            if (!after_pilot) h.Byte(0x11);
+            h.Run(first, 1).Run(second, 1);
+            for (int i = 0; i < 8; ++i) h.Bit(((0x6B >> i) & 1) != 0);
+            h.Bit(true).Bit(true).Byte(0x22).Silence();
+            const auto events = Decode(h);
+            const auto expected = after_pilot ? std::vector<std::uint8_t>{0x6B, 0x22}
+                                              : std::vector<std::uint8_t>{0x11, 0x6B, 0x22};
+            ASSERT_EQ(BytesOf(events), expected) << first << "+" << second << " " << after_pilot;
+            std::vector<bool> doubtful;
+            for (const TapeEvent& e : events) {
+                if (e.Kind != TapeEventKind::Byte) continue;
+                EXPECT_FALSE(e.FramingError);
+                doubtful.push_back(e.Doubtful);
+            }
+            EXPECT_TRUE(doubtful[after_pilot ? 0 : 1]) << first << "+" << second;
+            EXPECT_FALSE(doubtful.back());
+        }
+    }
+}
+
 // The level a start bit begins with is the recording's polarity; the reading is the same.
 TEST(HalfPeriodDecoder, TellsTheLevelOfTheStartBits) {
     for (bool odd : {false, true}) {
