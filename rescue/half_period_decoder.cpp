@@ -12,6 +12,7 @@ void HalfPeriodDecoder::Feed(std::span<const HalfPeriod> halves, std::vector<Tap
 }
 
 void HalfPeriodDecoder::Finish(std::vector<TapeEvent>& out) {
+    if (state_ == State::Bits && pair_closed_) JudgePair(pos_, out);
     TapeEvent event;
     event.Kind = TapeEventKind::RecordingEnded;
     event.Position = pos_;
@@ -159,6 +160,8 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
             state_ = State::Bits;
             bit_ = 0;
             halves_in_bit_ = 0;
+            pair_closed_ = false;
+            held_spike_ = 0;
             value_ = 0;
             error_ = false;
         } else if (kind == Kind::Short) {
@@ -212,9 +215,60 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
     }
 }
 
+// Below 0.35 short halves: too short for a half of a bit, likely an edge and its return
+// made by hiss.
+bool HalfPeriodDecoder::IsSpike(std::uint32_t length) const {
+    return std::uint64_t{length} * 16 * 20 < std::uint64_t{short16_} * 7;
+}
+
+// Between 1.5 and 2.5 short halves.
+bool HalfPeriodDecoder::IsLongHalf(std::uint32_t length) const {
+    const std::uint64_t scaled = std::uint64_t{length} * 16 * 2;
+    return scaled >= std::uint64_t{short16_} * 3 && scaled <= std::uint64_t{short16_} * 5;
+}
+
+// Hiss that crosses the middle and back inside a long half splits it into three, the middle
+// one a spike: when the three add up to a long half, they are one, and the byte is doubtful.
+// Otherwise the spike is a half of its own. A pair is judged only once the half after it is
+// known to be no spike.
 void HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out) {
     const std::uint32_t length = half.Length;
-    const std::uint64_t end = pos_ + length;
+    if (held_spike_ != 0) {
+        const std::uint32_t spike = held_spike_;
+        held_spike_ = 0;
+        std::uint32_t& before = pair_closed_ ? pair_second_ : pair_first_;
+        if (kind != Kind::Silence && IsLongHalf(before + spike + length)) {
+            before += spike + length;
+            doubtful_ = true;
+            return;
+        }
+        // The spike ended where this half begins.
+        if (!Settle(Kind::Short, spike, pos_, out)) OnHalf({spike, !half.High}, out);
+        if (state_ != State::Bits) {
+            OnHalf(half, out);
+            return;
+        }
+    } else if (kind != Kind::Silence && (halves_in_bit_ & 1) != 0 && IsSpike(length)) {
+        held_spike_ = length;
+        return;
+    }
+    if (!Settle(kind, length, pos_ + length, out)) OnHalf(half, out);
+}
+
+// Judges the pair before this half, if it waits, then reads the half; false when the pair
+// ended the byte and the half belongs to what follows it.
+bool HalfPeriodDecoder::Settle(Kind kind, std::uint32_t length, std::uint64_t end,
+                               std::vector<TapeEvent>& out) {
+    if (pair_closed_) {
+        JudgePair(end - length, out);
+        if (state_ != State::Bits) return false;
+    }
+    Step(kind, length, end, out);
+    return true;
+}
+
+void HalfPeriodDecoder::Step(Kind kind, std::uint32_t length, std::uint64_t end,
+                             std::vector<TapeEvent>& out) {
     // The last half of the last stop bit runs on into whatever follows the byte (the pause
     // after a header, the silence after a body), so its length says nothing.
     const bool closing_half = bit_ == 9 && !long_bit_ && halves_in_bit_ == 3;
@@ -256,7 +310,14 @@ void HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<Tape
         ++halves_in_bit_;
         return;
     }
-    const std::uint32_t sum = pair_first_ + length;
+    pair_second_ = length;
+    pair_closed_ = true;
+}
+
+// Judges the pair read last, which ended at `end`.
+void HalfPeriodDecoder::JudgePair(std::uint64_t end, std::vector<TapeEvent>& out) {
+    pair_closed_ = false;
+    const std::uint32_t sum = pair_first_ + pair_second_;
     const bool short_pair = PairIsShort(sum);
     if (PairNearDecision(sum)) doubtful_ = true;
     FollowSpeed(short_pair, sum);

@@ -51,7 +51,12 @@ private:
     void FollowSpeed(bool short_pair, std::uint32_t sum);
     void OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& out);
     void Hunt(std::uint32_t length, std::vector<TapeEvent>& out);
+    bool IsSpike(std::uint32_t length) const;
+    bool IsLongHalf(std::uint32_t length) const;
     void Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out);
+    bool Settle(Kind kind, std::uint32_t length, std::uint64_t end, std::vector<TapeEvent>& out);
+    void Step(Kind kind, std::uint32_t length, std::uint64_t end, std::vector<TapeEvent>& out);
+    void JudgePair(std::uint64_t end, std::vector<TapeEvent>& out);
     bool StartPairIsLong(std::uint32_t second) const;
     void BeginByte(bool from_pilot, bool high, std::uint32_t first);
     void FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out);
@@ -78,6 +83,9 @@ private:
     std::uint8_t bit_ = 0;           // 0 to 7 data, 8 and 9 stop
     std::uint8_t halves_in_bit_ = 0;
     std::uint32_t pair_first_ = 0;  // the first half of the pair being read, the start bit's too
+    std::uint32_t pair_second_ = 0;
+    bool pair_closed_ = false;      // both halves read, the pair not yet judged
+    std::uint32_t held_spike_ = 0;  // a spike, until the half after it shows where it goes
     bool long_bit_ = false;
     std::uint8_t value_ = 0;
     bool error_ = false;

@@ -269,6 +269,39 @@ TEST(HalfPeriodDecoder, JudgesEachBitByThePairsOfItsHalves) {
     }
 }
 
+// Hiss that crosses the middle and back inside a long half splits it into three, the middle
+// one a spike. Three that add up to a long half are one; a spike that makes no long half with
+// its neighbours stays a half of its own.
+TEST(HalfPeriodDecoder, ASpikeInsideALongHalfJoinsItsNeighbours) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> bit0;  // the halves of the middle byte's first data bit
+        bool one;
+    };
+    const Case cases[] = {
+        {"a 0 whose second half is split", {30, 6, 4, 20}, false},
+        {"a 0 whose first half is split", {11, 4, 16, 30}, false},
+        {"a 1 with a spike between its pairs", {25, 4, 18, 13}, true},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        h.Pilot(1000).Byte(0x11).Run(30, 2);
+        for (std::uint32_t length : c.bit0) h.Run(length, 1);
+        for (int i = 1; i < 8; ++i) h.Bit(((0x5A >> i) & 1) != 0);
+        h.Bit(true).Bit(true).Byte(0x22).Silence();
+        const auto events = Decode(h);
+        const auto middle = static_cast<std::uint8_t>(0x5A | (c.one ? 1 : 0));
+        EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x11, middle, 0x22})) << c.what;
+        std::vector<bool> doubtful;
+        for (const TapeEvent& e : events) {
+            if (e.Kind != TapeEventKind::Byte) continue;
+            EXPECT_FALSE(e.FramingError) << c.what;
+            doubtful.push_back(e.Doubtful);
+        }
+        EXPECT_EQ(doubtful, (std::vector<bool>{false, true, false})) << c.what;
+    }
+}
+
 // An edge moved inside a start bit leaves its second half reading short alone; the two halves
 // still add up to a start bit, after the pilot as between bytes. The byte is doubtful. A long
 // glitch and a short half after it are no start bit (see above).
