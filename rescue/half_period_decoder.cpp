@@ -80,6 +80,16 @@ void HalfPeriodDecoder::BeginByte(bool from_pilot, bool high, std::uint32_t firs
     state_ = State::StartSecond;
 }
 
+void HalfPeriodDecoder::BeginBits() {
+    state_ = State::Bits;
+    bit_ = 0;
+    halves_in_bit_ = 0;
+    pair_closed_ = false;
+    held_spike_ = 0;
+    value_ = 0;
+    error_ = false;
+}
+
 void HalfPeriodDecoder::SetSpeed(std::int64_t fine) {
     short_fine_ = fine;
     short16_ = static_cast<std::uint32_t>((fine + kFine / 32) / (kFine / 16));
@@ -157,13 +167,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
             // An edge moved inside the start bit shortens one half and stretches the other:
             // the pair still adds up to a start bit, but the byte is doubtful.
             doubtful_ = doubtful_ || NearDecision(length) || kind == Kind::Short;
-            state_ = State::Bits;
-            bit_ = 0;
-            halves_in_bit_ = 0;
-            pair_closed_ = false;
-            held_spike_ = 0;
-            value_ = 0;
-            error_ = false;
+            BeginBits();
         } else if (kind == Kind::Short) {
             // One long half alone is no start bit: inside a pilot tone a glitch, between
             // bytes a stray edge before the real start.
@@ -193,7 +197,10 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
                 shorts_between_ = 0;
                 break;
             }
-            if (shorts_between_++ == 0) shorts_start_ = pos_;
+            if (shorts_between_++ == 0) {
+                shorts_start_ = pos_;
+                first_between_ = half;
+            }
             if (shorts_between_ >= kResumeHalves) {
                 EndBytes(true, out);
                 state_ = State::Pilot;
@@ -203,6 +210,14 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
                 event.ShortHalf16 = short16_;
                 out.push_back(event);
             }
+        } else if (kind == Kind::Long && shorts_between_ == 1 &&
+                   !PairIsShort(first_between_.Length + length)) {
+            // The next start bit follows the byte at once. An edge moved early inside it
+            // left its first half reading short alone; the two halves still add up to it.
+            BeginByte(false, first_between_.High, first_between_.Length);
+            byte_start_ = shorts_start_;
+            doubtful_ = true;
+            BeginBits();
         } else if (kind == Kind::Long) {
             BeginByte(false, half.High, length);
             doubtful_ = NearDecision(length);

@@ -59,6 +59,7 @@ private:
     void JudgePair(std::uint64_t end, std::vector<TapeEvent>& out);
     bool StartPairIsLong(std::uint32_t second) const;
     void BeginByte(bool from_pilot, bool high, std::uint32_t first);
+    void BeginBits();
     void FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out);
     void EndBytes(bool pilot_follows, std::vector<TapeEvent>& out);
 
@@ -95,6 +96,7 @@ private:
     // After a byte: the short halves before the next start bit.
     std::uint32_t shorts_between_ = 0;
     std::uint64_t shorts_start_ = 0;
+    HalfPeriod first_between_;  // the first of them
 };
 
 }  // namespace korvel::rescue

@@ -302,32 +302,45 @@ TEST(HalfPeriodDecoder, ASpikeInsideALongHalfJoinsItsNeighbours) {
     }
 }
 
-// An edge moved inside a start bit leaves its second half reading short alone; the two halves
-// still add up to a start bit, after the pilot as between bytes. The byte is doubtful. A long
-// glitch and a short half after it are no start bit (see above).
+// An edge moved inside a start bit leaves one of its halves reading short alone; the two
+// halves still add up to a start bit. A second half that reads short is caught after the pilot
+// as between bytes; a first half that reads short only between bytes, where the start bit
+// follows the byte at once (inside a pilot tone nothing tells which half a period begins
+// with). The byte is doubtful. A long glitch and a short half after it are no start bit (see
+// above).
 TEST(HalfPeriodDecoder, AStartBitWithAMovedMiddleEdgeStillStartsItsByte) {
-    for (std::uint32_t second : {22u, 16u}) {
-        const std::uint32_t first = 60 - second;
-        for (bool after_pilot : {true, false}) {
-            Halves h;
-            h.Pilot(1000);
-            if (!after_pilot) h.Byte(0x11);
-            h.Run(first, 1).Run(second, 1);
-            for (int i = 0; i < 8; ++i) h.Bit(((0x6B >> i) & 1) != 0);
-            h.Bit(true).Bit(true).Byte(0x22).Silence();
-            const auto events = Decode(h);
-            const auto expected = after_pilot ? std::vector<std::uint8_t>{0x6B, 0x22}
-                                              : std::vector<std::uint8_t>{0x11, 0x6B, 0x22};
-            ASSERT_EQ(BytesOf(events), expected) << first << "+" << second << " " << after_pilot;
-            std::vector<bool> doubtful;
-            for (const TapeEvent& e : events) {
-                if (e.Kind != TapeEventKind::Byte) continue;
-                EXPECT_FALSE(e.FramingError);
-                doubtful.push_back(e.Doubtful);
-            }
-            EXPECT_TRUE(doubtful[after_pilot ? 0 : 1]) << first << "+" << second;
-            EXPECT_FALSE(doubtful.back());
+    struct Case {
+        std::uint32_t first;
+        std::uint32_t second;
+        bool after_pilot;
+    };
+    const Case cases[] = {
+        {38, 22, true}, {38, 22, false}, {44, 16, true}, {44, 16, false},
+        {22, 38, false}, {16, 44, false},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        h.Pilot(1000);
+        if (!c.after_pilot) h.Byte(0x11);
+        h.Run(c.first, 1).Run(c.second, 1);
+        for (int i = 0; i < 8; ++i) h.Bit(((0x6B >> i) & 1) != 0);
+        h.Bit(true).Bit(true).Byte(0x22).Silence();
+        const auto events = Decode(h);
+        const auto expected = c.after_pilot ? std::vector<std::uint8_t>{0x6B, 0x22}
+                                            : std::vector<std::uint8_t>{0x11, 0x6B, 0x22};
+        ASSERT_EQ(BytesOf(events), expected) << c.first << "+" << c.second << " " << c.after_pilot;
+        std::vector<bool> doubtful;
+        std::vector<std::uint64_t> positions;
+        for (const TapeEvent& e : events) {
+            if (e.Kind != TapeEventKind::Byte) continue;
+            EXPECT_FALSE(e.FramingError);
+            doubtful.push_back(e.Doubtful);
+            positions.push_back(e.Position);
         }
+        const std::size_t moved = c.after_pilot ? 0 : 1;
+        EXPECT_TRUE(doubtful[moved]) << c.first << "+" << c.second;
+        EXPECT_FALSE(doubtful.back());
+        EXPECT_EQ(positions[moved], 1000u * 15 + moved * 11 * 60) << "where the start bit begins";
     }
 }
 
