@@ -142,6 +142,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         return;
     }
     const Kind kind = Classify(length);
+    if (state_ == State::Bits && Bits(kind, half, out)) return;
     switch (state_) {
     case State::Hunt: break;
     case State::Pilot:
@@ -188,7 +189,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
             run_count_ = 0;
         }
         break;
-    case State::Bits: Bits(kind, half, out); break;
+    case State::Bits: break;
     case State::BetweenBytes:
         if (kind == Kind::Short) {
             // A glitch of hiss is no part of a pilot tone: only halves of about the tone's
@@ -245,8 +246,9 @@ bool HalfPeriodDecoder::IsLongHalf(std::uint32_t length) const {
 // Hiss that crosses the middle and back inside a long half splits it into three, the middle
 // one a spike: when the three add up to a long half, they are one, and the byte is doubtful.
 // Otherwise the spike is a half of its own. A pair is judged only once the half after it is
-// known to be no spike.
-void HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out) {
+// known to be no spike. False when the byte ended before this half, which is then read as
+// one between bytes.
+bool HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out) {
     const std::uint32_t length = half.Length;
     if (held_spike_ != 0) {
         const std::uint32_t spike = held_spike_;
@@ -255,19 +257,17 @@ void HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<Tape
         if (kind != Kind::Silence && IsLongHalf(before + spike + length)) {
             before += spike + length;
             doubtful_ = true;
-            return;
+            return true;
         }
         // The spike ended where this half begins.
-        if (!Settle(Kind::Short, spike, pos_, out)) OnHalf({spike, !half.High}, out);
-        if (state_ != State::Bits) {
-            OnHalf(half, out);
-            return;
-        }
+        // Between bytes a spike counts towards no pilot tone.
+        if (!Settle(Kind::Short, spike, pos_, out)) shorts_between_ = 0;
+        if (state_ != State::Bits) return false;
     } else if (kind != Kind::Silence && (halves_in_bit_ & 1) != 0 && IsSpike(length)) {
         held_spike_ = length;
-        return;
+        return true;
     }
-    if (!Settle(kind, length, pos_ + length, out)) OnHalf(half, out);
+    return Settle(kind, length, pos_ + length, out);
 }
 
 // Judges the pair before this half, if it waits, then reads the half; false when the pair

@@ -53,7 +53,7 @@ private:
     void Hunt(std::uint32_t length, std::vector<TapeEvent>& out);
     bool IsSpike(std::uint32_t length) const;
     bool IsLongHalf(std::uint32_t length) const;
-    void Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out);
+    bool Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out);
     bool Settle(Kind kind, std::uint32_t length, std::uint64_t end, std::vector<TapeEvent>& out);
     void Step(Kind kind, std::uint32_t length, std::uint64_t end, std::vector<TapeEvent>& out);
     void JudgePair(std::uint64_t end, std::vector<TapeEvent>& out);
