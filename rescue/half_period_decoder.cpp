@@ -12,6 +12,7 @@ void HalfPeriodDecoder::Feed(std::span<const HalfPeriod> halves, std::vector<Tap
 }
 
 void HalfPeriodDecoder::Finish(std::vector<TapeEvent>& out) {
+    if (state_ == State::Bits && pair_closed_) JudgePair(pos_, out);
     TapeEvent event;
     event.Kind = TapeEventKind::RecordingEnded;
     event.Position = pos_;
@@ -40,23 +41,53 @@ bool HalfPeriodDecoder::IsDropout(std::uint32_t length) const {
     return std::uint64_t{length} * 16 <= std::uint64_t{short16_} * kDropoutHalves;
 }
 
-// A data half nudges the speed: a short one by its length, a long one by half of it. Only
-// halves that read clearly count, and the speed stays within a quarter of the pilot's, so a
-// burst of misread halves cannot pull it away.
-void HalfPeriodDecoder::FollowSpeed(Kind kind, std::uint32_t length) {
-    if (NearDecision(length)) return;
-    const std::int64_t fine = (std::int64_t{length} * kFine) >> (kind == Kind::Long ? 1 : 0);
-    const std::int64_t next = short_fine_ + (fine - short_fine_) / 64;
+// A pair of halves adds up to about 2 short halves or 4: short below 3, the midpoint.
+bool HalfPeriodDecoder::PairIsShort(std::uint32_t sum) const {
+    return std::uint64_t{sum} * 16 < std::uint64_t{short16_} * 3;
+}
+
+// Between 2.6 and 3.4 short halves: the window of a single half's, twice as wide.
+bool HalfPeriodDecoder::PairNearDecision(std::uint32_t sum) const {
+    const std::uint64_t scaled = std::uint64_t{sum} * 16 * 10;
+    return scaled > std::uint64_t{short16_} * 26 && scaled < std::uint64_t{short16_} * 34;
+}
+
+// A pair of data halves nudges the speed: a short pair by half its sum, a long one by a
+// quarter, as strongly as its two halves did one by one. Only pairs that read clearly count,
+// and the speed stays within a quarter of the pilot's, so a burst of misread halves cannot
+// pull it away.
+void HalfPeriodDecoder::FollowSpeed(bool short_pair, std::uint32_t sum) {
+    if (PairNearDecision(sum)) return;
+    const std::int64_t fine = (std::int64_t{sum} * kFine) >> (short_pair ? 1 : 2);
+    const std::int64_t next = short_fine_ + (fine - short_fine_) / 32;
     SetSpeed(std::clamp(next, pilot_fine_ - pilot_fine_ / 4, pilot_fine_ + pilot_fine_ / 4));
 }
 
-void HalfPeriodDecoder::BeginByte(bool from_pilot, bool high) {
+// A start bit is two long halves, about 4 short ones together; a long glitch and the short
+// half after it make about 3.
+bool HalfPeriodDecoder::StartPairIsLong(std::uint32_t second) const {
+    const std::uint64_t sum = std::uint64_t{pair_first_} + second;
+    return sum * 16 * 2 >= std::uint64_t{short16_} * 7;
+}
+
+void HalfPeriodDecoder::BeginByte(bool from_pilot, bool high, std::uint32_t first) {
     if (from_pilot) pilot_fine_ = short_fine_;
+    pair_first_ = first;
     from_pilot_ = from_pilot;
     byte_start_ = pos_;
     start_high_ = high;
     doubtful_ = false;
     state_ = State::StartSecond;
+}
+
+void HalfPeriodDecoder::BeginBits() {
+    state_ = State::Bits;
+    bit_ = 0;
+    halves_in_bit_ = 0;
+    pair_closed_ = false;
+    held_spike_ = 0;
+    value_ = 0;
+    error_ = false;
 }
 
 void HalfPeriodDecoder::SetSpeed(std::int64_t fine) {
@@ -111,6 +142,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         return;
     }
     const Kind kind = Classify(length);
+    if (state_ == State::Bits && Bits(kind, half, out)) return;
     switch (state_) {
     case State::Hunt: break;
     case State::Pilot:
@@ -118,7 +150,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
             // The speed follows the pilot tone to its end, slowly.
             SetSpeed(short_fine_ + (std::int64_t{length} * kFine - short_fine_) / 64);
         } else if (kind == Kind::Long) {
-            BeginByte(true, half.High);
+            BeginByte(true, half.High, length);
             doubtful_ = NearDecision(length);
         } else if (IsDropout(length)) {
             // A dropout: the tone comes back after it.
@@ -132,13 +164,11 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         }
         break;
     case State::StartSecond:
-        if (kind == Kind::Long) {
-            doubtful_ = doubtful_ || NearDecision(length);
-            state_ = State::Bits;
-            bit_ = 0;
-            halves_in_bit_ = 0;
-            value_ = 0;
-            error_ = false;
+        if (kind == Kind::Long || (kind == Kind::Short && StartPairIsLong(length))) {
+            // An edge moved inside the start bit shortens one half and stretches the other:
+            // the pair still adds up to a start bit, but the byte is doubtful.
+            doubtful_ = doubtful_ || NearDecision(length) || kind == Kind::Short;
+            BeginBits();
         } else if (kind == Kind::Short) {
             // One long half alone is no start bit: inside a pilot tone a glitch, between
             // bytes a stray edge before the real start.
@@ -159,7 +189,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
             run_count_ = 0;
         }
         break;
-    case State::Bits: Bits(kind, half, out); break;
+    case State::Bits: break;
     case State::BetweenBytes:
         if (kind == Kind::Short) {
             // A glitch of hiss is no part of a pilot tone: only halves of about the tone's
@@ -168,7 +198,10 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
                 shorts_between_ = 0;
                 break;
             }
-            if (shorts_between_++ == 0) shorts_start_ = pos_;
+            if (shorts_between_++ == 0) {
+                shorts_start_ = pos_;
+                first_between_ = half;
+            }
             if (shorts_between_ >= kResumeHalves) {
                 EndBytes(true, out);
                 state_ = State::Pilot;
@@ -178,8 +211,16 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
                 event.ShortHalf16 = short16_;
                 out.push_back(event);
             }
+        } else if (kind == Kind::Long && shorts_between_ == 1 &&
+                   !PairIsShort(first_between_.Length + length)) {
+            // The next start bit follows the byte at once. An edge moved early inside it
+            // left its first half reading short alone; the two halves still add up to it.
+            BeginByte(false, first_between_.High, first_between_.Length);
+            byte_start_ = shorts_start_;
+            doubtful_ = true;
+            BeginBits();
         } else if (kind == Kind::Long) {
-            BeginByte(false, half.High);
+            BeginByte(false, half.High, length);
             doubtful_ = NearDecision(length);
         } else {
             EndBytes(false, out);
@@ -190,9 +231,59 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
     }
 }
 
-void HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out) {
+// Below 0.35 short halves: too short for a half of a bit, likely an edge and its return
+// made by hiss.
+bool HalfPeriodDecoder::IsSpike(std::uint32_t length) const {
+    return std::uint64_t{length} * 16 * 20 < std::uint64_t{short16_} * 7;
+}
+
+// Between 1.5 and 2.5 short halves.
+bool HalfPeriodDecoder::IsLongHalf(std::uint32_t length) const {
+    const std::uint64_t scaled = std::uint64_t{length} * 16 * 2;
+    return scaled >= std::uint64_t{short16_} * 3 && scaled <= std::uint64_t{short16_} * 5;
+}
+
+// Hiss that crosses the middle and back inside a long half splits it into three, the middle
+// one a spike: when the three add up to a long half, they are one, and the byte is doubtful.
+// Otherwise the spike is a half of its own. A pair is judged only once the half after it is
+// known to be no spike. False when the byte ended before this half, which is then read as
+// one between bytes.
+bool HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out) {
     const std::uint32_t length = half.Length;
-    const std::uint64_t end = pos_ + length;
+    if (held_spike_ != 0) {
+        const std::uint32_t spike = held_spike_;
+        held_spike_ = 0;
+        std::uint32_t& before = pair_closed_ ? pair_second_ : pair_first_;
+        if (kind != Kind::Silence && IsLongHalf(before + spike + length)) {
+            before += spike + length;
+            doubtful_ = true;
+            return true;
+        }
+        // The spike ended where this half begins.
+        // Between bytes a spike counts towards no pilot tone.
+        if (!Settle(Kind::Short, spike, pos_, out)) shorts_between_ = 0;
+        if (state_ != State::Bits) return false;
+    } else if (kind != Kind::Silence && (halves_in_bit_ & 1) != 0 && IsSpike(length)) {
+        held_spike_ = length;
+        return true;
+    }
+    return Settle(kind, length, pos_ + length, out);
+}
+
+// Judges the pair before this half, if it waits, then reads the half; false when the pair
+// ended the byte and the half belongs to what follows it.
+bool HalfPeriodDecoder::Settle(Kind kind, std::uint32_t length, std::uint64_t end,
+                               std::vector<TapeEvent>& out) {
+    if (pair_closed_) {
+        JudgePair(end - length, out);
+        if (state_ != State::Bits) return false;
+    }
+    Step(kind, length, end, out);
+    return true;
+}
+
+void HalfPeriodDecoder::Step(Kind kind, std::uint32_t length, std::uint64_t end,
+                             std::vector<TapeEvent>& out) {
     // The last half of the last stop bit runs on into whatever follows the byte (the pause
     // after a header, the silence after a body), so its length says nothing.
     const bool closing_half = bit_ == 9 && !long_bit_ && halves_in_bit_ == 3;
@@ -228,24 +319,35 @@ void HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<Tape
         return;
     }
     if (NearDecision(length)) doubtful_ = true;
-    FollowSpeed(kind, length);
-    if (halves_in_bit_ == 0) {
-        long_bit_ = kind == Kind::Long;
-        halves_in_bit_ = 1;
+    // Even halves open a pair, odd ones close it: a 0 is one pair, a 1 two.
+    if ((halves_in_bit_ & 1) == 0) {
+        pair_first_ = length;
+        ++halves_in_bit_;
         return;
     }
-    if (long_bit_) {
-        if (kind != Kind::Long) error_ = true;
-        FinishBit(false, end, out);
+    pair_second_ = length;
+    pair_closed_ = true;
+}
+
+// Judges the pair read last, which ended at `end`.
+void HalfPeriodDecoder::JudgePair(std::uint64_t end, std::vector<TapeEvent>& out) {
+    pair_closed_ = false;
+    const std::uint32_t sum = pair_first_ + pair_second_;
+    const bool short_pair = PairIsShort(sum);
+    if (PairNearDecision(sum)) doubtful_ = true;
+    FollowSpeed(short_pair, sum);
+    if (halves_in_bit_ == 1) {
+        long_bit_ = !short_pair;
+        if (long_bit_) {
+            FinishBit(false, end, out);
+        } else {
+            halves_in_bit_ = 2;
+        }
         return;
     }
-    if (kind != Kind::Short) {
-        // A long half inside a 1: the bit is malformed; it counts as the 1 it began as.
-        error_ = true;
-        FinishBit(true, end, out);
-        return;
-    }
-    if (++halves_in_bit_ == 4) FinishBit(true, end, out);
+    // A long second pair inside a 1: the bit is malformed; it counts as the 1 it began as.
+    if (!short_pair) error_ = true;
+    FinishBit(true, end, out);
 }
 
 void HalfPeriodDecoder::FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out) {

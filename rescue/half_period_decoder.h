@@ -6,7 +6,10 @@
 // the same for either polarity. A half period at least 3.5 short halves long is silence, but
 // inside a pilot tone a silence of up to kDropoutHalves short halves is a dropout of the tape
 // and the tone goes on. The speed follows the data bits too, so a tape that wows stays read.
-// A byte with a half period close to the point between short and long is doubtful.
+// A data bit is judged by the sum of its first two halves, about 2 short halves for a 1 and 4
+// for a 0: the sum moves only with its two outer edges, against a margin twice a single
+// half's, so hiss that shifts edges misjudges it far less often; a 1 then checks the sum of
+// its second pair. A byte with a half period or a pair close to its decision point is doubtful.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -42,12 +45,21 @@ private:
     Kind Classify(std::uint32_t length) const;
     void SetSpeed(std::int64_t fine);
     bool NearDecision(std::uint32_t length) const;
+    bool PairIsShort(std::uint32_t sum) const;
+    bool PairNearDecision(std::uint32_t sum) const;
     bool IsDropout(std::uint32_t length) const;
-    void FollowSpeed(Kind kind, std::uint32_t length);
+    void FollowSpeed(bool short_pair, std::uint32_t sum);
     void OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& out);
     void Hunt(std::uint32_t length, std::vector<TapeEvent>& out);
-    void Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out);
-    void BeginByte(bool from_pilot, bool high);
+    bool IsSpike(std::uint32_t length) const;
+    bool IsLongHalf(std::uint32_t length) const;
+    bool Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out);
+    bool Settle(Kind kind, std::uint32_t length, std::uint64_t end, std::vector<TapeEvent>& out);
+    void Step(Kind kind, std::uint32_t length, std::uint64_t end, std::vector<TapeEvent>& out);
+    void JudgePair(std::uint64_t end, std::vector<TapeEvent>& out);
+    bool StartPairIsLong(std::uint32_t second) const;
+    void BeginByte(bool from_pilot, bool high, std::uint32_t first);
+    void BeginBits();
     void FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out);
     void EndBytes(bool pilot_follows, std::vector<TapeEvent>& out);
 
@@ -71,6 +83,10 @@ private:
     std::uint64_t byte_start_ = 0;
     std::uint8_t bit_ = 0;           // 0 to 7 data, 8 and 9 stop
     std::uint8_t halves_in_bit_ = 0;
+    std::uint32_t pair_first_ = 0;  // the first half of the pair being read, the start bit's too
+    std::uint32_t pair_second_ = 0;
+    bool pair_closed_ = false;      // both halves read, the pair not yet judged
+    std::uint32_t held_spike_ = 0;  // a spike, until the half after it shows where it goes
     bool long_bit_ = false;
     std::uint8_t value_ = 0;
     bool error_ = false;
@@ -80,6 +96,7 @@ private:
     // After a byte: the short halves before the next start bit.
     std::uint32_t shorts_between_ = 0;
     std::uint64_t shorts_start_ = 0;
+    HalfPeriod first_between_;  // the first of them
 };
 
 }  // namespace korvel::rescue

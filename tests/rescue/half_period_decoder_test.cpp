@@ -228,6 +228,122 @@ TEST(HalfPeriodDecoder, BytesNearTheDecisionAreDoubtful) {
     }
 }
 
+// Hiss moves single edges: a half may read the other way on its own while the pair it makes
+// with its neighbour still adds up clearly to two short halves (a 1) or two long ones (a 0).
+// The bit is judged by the pair, so the byte reads right and keeps its framing; a half close
+// to the short/long point still makes it doubtful.
+TEST(HalfPeriodDecoder, JudgesEachBitByThePairsOfItsHalves) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> bit0;  // the halves of the middle byte's first data bit
+        bool one;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {"a 1 whose first half reads long alone", {26, 10, 15, 15}, true, false},
+        {"a 1 whose second half reads long alone", {10, 26, 15, 15}, true, false},
+        {"a 1 whose third half reads long alone", {15, 15, 26, 10}, true, false},
+        {"a 1 whose first half is close to long", {24, 12, 15, 15}, true, true},
+        {"a 0 whose first half reads short alone", {18, 42}, false, false},
+        {"a 0 whose second half reads short alone", {42, 18}, false, false},
+        {"a 0 whose first half is close to short", {21, 39}, false, true},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        h.Pilot(1000).Byte(0x11).Run(30, 2);
+        for (std::uint32_t length : c.bit0) h.Run(length, 1);
+        for (int i = 1; i < 8; ++i) h.Bit(((0xA4 >> i) & 1) != 0);
+        h.Bit(true).Bit(true).Byte(0x22).Silence();
+        const auto events = Decode(h);
+        const auto middle = static_cast<std::uint8_t>(0xA4 | (c.one ? 1 : 0));
+        EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x11, middle, 0x22})) << c.what;
+        std::vector<bool> errors;
+        std::vector<bool> doubtful;
+        for (const TapeEvent& e : events) {
+            if (e.Kind != TapeEventKind::Byte) continue;
+            errors.push_back(e.FramingError);
+            doubtful.push_back(e.Doubtful);
+        }
+        EXPECT_EQ(errors, (std::vector<bool>{false, false, false})) << c.what;
+        EXPECT_EQ(doubtful, (std::vector<bool>{false, c.doubtful, false})) << c.what;
+    }
+}
+
+// Hiss that crosses the middle and back inside a long half splits it into three, the middle
+// one a spike. Three that add up to a long half are one; a spike that makes no long half with
+// its neighbours stays a half of its own.
+TEST(HalfPeriodDecoder, ASpikeInsideALongHalfJoinsItsNeighbours) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> bit0;  // the halves of the middle byte's first data bit
+        bool one;
+    };
+    const Case cases[] = {
+        {"a 0 whose second half is split", {30, 6, 4, 20}, false},
+        {"a 0 whose first half is split", {11, 4, 16, 30}, false},
+        {"a 1 with a spike between its pairs", {25, 4, 18, 13}, true},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        h.Pilot(1000).Byte(0x11).Run(30, 2);
+        for (std::uint32_t length : c.bit0) h.Run(length, 1);
+        for (int i = 1; i < 8; ++i) h.Bit(((0x5A >> i) & 1) != 0);
+        h.Bit(true).Bit(true).Byte(0x22).Silence();
+        const auto events = Decode(h);
+        const auto middle = static_cast<std::uint8_t>(0x5A | (c.one ? 1 : 0));
+        EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x11, middle, 0x22})) << c.what;
+        std::vector<bool> doubtful;
+        for (const TapeEvent& e : events) {
+            if (e.Kind != TapeEventKind::Byte) continue;
+            EXPECT_FALSE(e.FramingError) << c.what;
+            doubtful.push_back(e.Doubtful);
+        }
+        EXPECT_EQ(doubtful, (std::vector<bool>{false, true, false})) << c.what;
+    }
+}
+
+// An edge moved inside a start bit leaves one of its halves reading short alone; the two
+// halves still add up to a start bit. A second half that reads short is caught after the pilot
+// as between bytes; a first half that reads short only between bytes, where the start bit
+// follows the byte at once (inside a pilot tone nothing tells which half a period begins
+// with). The byte is doubtful. A long glitch and a short half after it are no start bit (see
+// above).
+TEST(HalfPeriodDecoder, AStartBitWithAMovedMiddleEdgeStillStartsItsByte) {
+    struct Case {
+        std::uint32_t first;
+        std::uint32_t second;
+        bool after_pilot;
+    };
+    const Case cases[] = {
+        {38, 22, true}, {38, 22, false}, {44, 16, true}, {44, 16, false},
+        {22, 38, false}, {16, 44, false},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        h.Pilot(1000);
+        if (!c.after_pilot) h.Byte(0x11);
+        h.Run(c.first, 1).Run(c.second, 1);
+        for (int i = 0; i < 8; ++i) h.Bit(((0x6B >> i) & 1) != 0);
+        h.Bit(true).Bit(true).Byte(0x22).Silence();
+        const auto events = Decode(h);
+        const auto expected = c.after_pilot ? std::vector<std::uint8_t>{0x6B, 0x22}
+                                            : std::vector<std::uint8_t>{0x11, 0x6B, 0x22};
+        ASSERT_EQ(BytesOf(events), expected) << c.first << "+" << c.second << " " << c.after_pilot;
+        std::vector<bool> doubtful;
+        std::vector<std::uint64_t> positions;
+        for (const TapeEvent& e : events) {
+            if (e.Kind != TapeEventKind::Byte) continue;
+            EXPECT_FALSE(e.FramingError);
+            doubtful.push_back(e.Doubtful);
+            positions.push_back(e.Position);
+        }
+        const std::size_t moved = c.after_pilot ? 0 : 1;
+        EXPECT_TRUE(doubtful[moved]) << c.first << "+" << c.second;
+        EXPECT_FALSE(doubtful.back());
+        EXPECT_EQ(positions[moved], 1000u * 15 + moved * 11 * 60) << "where the start bit begins";
+    }
+}
+
 // The level a start bit begins with is the recording's polarity; the reading is the same.
 TEST(HalfPeriodDecoder, TellsTheLevelOfTheStartBits) {
     for (bool odd : {false, true}) {
