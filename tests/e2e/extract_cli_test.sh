@@ -2,26 +2,8 @@
 # korvel-extract as a user runs it, on recordings made by castool and sox: the corpus and our
 # own images, alone and several to a side, in the formats sound programs write, stereo with a
 # dead or noisy channel; the files it writes, the report, and the exit statuses.
-set -euo pipefail
-BUILD_DIR=$(cd "$1" && pwd)
-SOURCE_DIR=$(cd "$2" && pwd)
-EXTRACT=$BUILD_DIR/korvel-extract
-CONVERT=$BUILD_DIR/korvel-convert
-CORPUS=$SOURCE_DIR/../shared/corpus/lvt
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvel-extract-e2e.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-pass() { echo "PASS: $*"; }
-[[ -x $EXTRACT ]] || fail "$EXTRACT is not built"
-source "$SOURCE_DIR/tests/e2e/tape_files_lib.sh"
-# Without the real tape images the test says so and exits 77, which CTest lists as skipped.
-CORPUS=${KORVEL_CORPUS_DIR:-$CORPUS}
-if [[ ! -f $CORPUS/aerocobr.lvt || ! -f $CORPUS/bstect.lvt ]]; then
-    echo "SKIP: the LVT images aerocobr.lvt and bstect.lvt are not at $CORPUS"
-    exit 77
-fi
+source "$2/tests/e2e/extract_lib.sh"
+need_corpus aerocobr.lvt bstect.lvt
 
 extract() {
     status=0

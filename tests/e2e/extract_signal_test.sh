@@ -3,27 +3,8 @@
 # in the formats and layouts sound programs write (extra header chunks, a dead, noisy or
 # inverted second channel), both timings, every gap level, dropouts in the pilots, and a BASIC
 # program with its closing zeros after them. Every file comes back byte for byte.
-set -euo pipefail
-BUILD_DIR=$(cd "$1" && pwd)
-SOURCE_DIR=$(cd "$2" && pwd)
-EXTRACT=$BUILD_DIR/korvel-extract
-SIGNAL=$BUILD_DIR/korvel-signal
-CORPUS=$SOURCE_DIR/../shared/corpus/lvt
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvel-extract-signal.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-pass() { echo "PASS: $*"; }
-[[ -x $EXTRACT ]] || fail "$EXTRACT is not built"
-[[ -x $SIGNAL ]] || fail "$SIGNAL is not built"
-# Without the real tape images the test says so and exits 77, which CTest lists as skipped.
-CORPUS=${KORVEL_CORPUS_DIR:-$CORPUS}
-if [[ ! -f $CORPUS/aerocobr.lvt || ! -f $CORPUS/bstect.lvt ]]; then
-    echo "SKIP: the LVT images aerocobr.lvt and bstect.lvt are not at $CORPUS"
-    exit 77
-fi
-source "$SOURCE_DIR/tests/e2e/tape_files_lib.sh"
+source "$2/tests/e2e/extract_lib.sh"
+need_corpus aerocobr.lvt bstect.lvt
 
 make_lvt own.lvt D0 OWN01 4000 43FF 4000
 tapes=("$CORPUS/aerocobr.lvt" "$CORPUS/bstect.lvt" own.lvt)

@@ -1,21 +1,10 @@
 #!/usr/bin/env bash
 # korvel-extract in a real terminal (tmux): a progress line on the terminal while it reads,
 # wiped before the report, which is all that stays on the screen.
-set -euo pipefail
-BUILD_DIR=$(cd "$1" && pwd)
-SOURCE_DIR=$(cd "$2" && pwd)
-EXTRACT=$BUILD_DIR/korvel-extract
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvel-extract-term.XXXXXX")
-fail() { echo "FAIL: $*" >&2; exit 1; }
-pass() { echo "PASS: $*"; }
-[[ -x $EXTRACT ]] || fail "$EXTRACT is not built"
+source "$2/tests/e2e/extract_lib.sh"
 command -v tmux >/dev/null || fail "tmux is not installed"
-source "$SOURCE_DIR/tests/e2e/tape_files_lib.sh"
-cd "$WORK"
-
-SOCKET=korvel-extract-e2e-$$
-tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-trap 'tm kill-server >/dev/null 2>&1 || true; rm -rf "$WORK"' EXIT
+source "$SOURCE_DIR/tests/e2e/tmux_lib.sh"
+trap 'end_tmux; rm -rf "$WORK"' EXIT
 
 make_lvt tape.lvt D0 TERM01 4000 4FFF 4000
 castool convert lviv tape.lvt one.wav >/dev/null

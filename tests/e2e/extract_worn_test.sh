@@ -4,22 +4,8 @@
 # repeats, with no option given to korvel-extract. Every file must come back byte for byte,
 # with exit status 0, or 6 (doubtful bytes) where hiss is part of the condition; the report
 # names the polarity and the pilot's frequency found.
-set -euo pipefail
-BUILD_DIR=$(cd "$1" && pwd)
-SOURCE_DIR=$(cd "$2" && pwd)
-EXTRACT=$BUILD_DIR/korvel-extract
-SIGNAL=$BUILD_DIR/korvel-signal
-CORPUS=$SOURCE_DIR/../shared/corpus/lvt
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvel-extract-worn.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-pass() { echo "PASS: $*"; }
-[[ -x $EXTRACT ]] || fail "$EXTRACT is not built"
-[[ -x $SIGNAL ]] || fail "$SIGNAL is not built"
-source "$SOURCE_DIR/tests/e2e/tape_files_lib.sh"
-[[ -f $CORPUS/bstect.lvt ]] || fail "the corpus image bstect.lvt is missing from $CORPUS"
+source "$2/tests/e2e/extract_lib.sh"
+need_corpus bstect.lvt
 
 # Two small files to a side: a binary one and a BASIC one, whose end only silence tells.
 make_lvt own.lvt D0 OWN01 4000 45FF 4000
