@@ -2,7 +2,7 @@
 # korvel-extract as a user runs it, on recordings made by castool and sox: the corpus and our
 # own images, alone and several to a side, in the formats sound programs write, stereo with a
 # dead or noisy channel; the files it writes, the report, and the exit statuses.
-source "$2/tests/e2e/extract_lib.sh"
+source "$2/tests/e2e/programs_lib.sh"
 need_corpus aerocobr.lvt bstect.lvt
 
 extract() {

@@ -3,7 +3,7 @@
 # in the formats and layouts sound programs write (extra header chunks, a dead, noisy or
 # inverted second channel), both timings, every gap level, dropouts in the pilots, and a BASIC
 # program with its closing zeros after them. Every file comes back byte for byte.
-source "$2/tests/e2e/extract_lib.sh"
+source "$2/tests/e2e/programs_lib.sh"
 need_corpus aerocobr.lvt bstect.lvt
 
 make_lvt own.lvt D0 OWN01 4000 43FF 4000

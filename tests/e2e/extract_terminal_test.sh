@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # korvel-extract in a real terminal (tmux): a progress line on the terminal while it reads,
 # wiped before the report, which is all that stays on the screen.
-source "$2/tests/e2e/extract_lib.sh"
+source "$2/tests/e2e/programs_lib.sh"
 command -v tmux >/dev/null || fail "tmux is not installed"
 source "$SOURCE_DIR/tests/e2e/tmux_lib.sh"
 trap 'end_tmux; rm -rf "$WORK"' EXIT

@@ -4,7 +4,7 @@
 # repeats, with no option given to korvel-extract. Every file must come back byte for byte,
 # with exit status 0, or 6 (doubtful bytes) where hiss is part of the condition; the report
 # names the polarity and the pilot's frequency found.
-source "$2/tests/e2e/extract_lib.sh"
+source "$2/tests/e2e/programs_lib.sh"
 need_corpus bstect.lvt
 
 # Two small files to a side: a binary one and a BASIC one, whose end only silence tells.

@@ -2,18 +2,7 @@
 # The test-signal writer's side options: a whole side of several images in the audio format
 # asked, that sox reads as such; a clean 8-bit side whose first file the converter reads
 # back; a seed that repeats a worn case exactly; and options that do not go together refused.
-set -euo pipefail
-BUILD_DIR=$(cd "$1" && pwd)
-SOURCE_DIR=$(cd "$2" && pwd)
-SIGNAL=$BUILD_DIR/korvel-signal
-CONVERT=$BUILD_DIR/korvel-convert
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvel-side.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-pass() { echo "PASS: $*"; }
-
-[[ -x $SIGNAL ]] || fail "$SIGNAL is not built"
-[[ -x $CONVERT ]] || fail "$CONVERT is not built"
+source "$2/tests/e2e/programs_lib.sh"
 command -v soxi >/dev/null || fail "sox is not installed"
 image=$SOURCE_DIR/examples/DEMO.LVT
 short=(--pilot1 400 --pilot2 300 --file-gap 0.2)

@@ -2,18 +2,7 @@
 # The test-signal writer's command line: a recording of a tape image at a chosen rate, timing
 # and polarity that sox reads as 8-bit mono and the batch converter turns back into the image;
 # bad options are refused.
-set -euo pipefail
-BUILD_DIR=$(cd "$1" && pwd)
-SOURCE_DIR=$(cd "$2" && pwd)
-SIGNAL=$BUILD_DIR/korvel-signal
-CONVERT=$BUILD_DIR/korvel-convert
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvel-signal.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-pass() { echo "PASS: $*"; }
-
-[[ -x $SIGNAL ]] || fail "$SIGNAL is not built"
-[[ -x $CONVERT ]] || fail "$CONVERT is not built"
+source "$2/tests/e2e/programs_lib.sh"
 command -v sox >/dev/null || fail "sox is not installed"
 
 image=$SOURCE_DIR/examples/DEMO.LVT

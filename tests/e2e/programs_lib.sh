@@ -1,5 +1,5 @@
-# Shared by korvel-extract's end-to-end tests (sourced, with BUILD_DIR and SOURCE_DIR as $1 and
-# $2): the programs, the LVT corpus (KORVEL_CORPUS_DIR names another place), a temporary
+# Shared by the end-to-end tests of korvel-extract and korvel-signal (sourced, with BUILD_DIR
+# and SOURCE_DIR as $1 and $2): the programs, the LVT corpus (KORVEL_CORPUS_DIR names another place), a temporary
 # working directory that is the current one and is removed on exit, fail and pass, and the
 # tape-image helpers.
 set -euo pipefail
@@ -9,7 +9,7 @@ EXTRACT=$BUILD_DIR/korvel-extract
 SIGNAL=$BUILD_DIR/korvel-signal
 CONVERT=$BUILD_DIR/korvel-convert
 CORPUS=${KORVEL_CORPUS_DIR:-$SOURCE_DIR/../shared/corpus/lvt}
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvel-extract-e2e.XXXXXX")
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvel-e2e.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 
