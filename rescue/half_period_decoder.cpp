@@ -95,36 +95,79 @@ void HalfPeriodDecoder::SetSpeed(std::int64_t fine) {
     short16_ = static_cast<std::uint32_t>((fine + kFine / 32) / (kFine / 16));
 }
 
+// Within a quarter of `units` times the average, give or take one sample: at low sample
+// rates a half period is only a few samples long, and rounding alone moves it by one.
+bool HalfPeriodDecoder::NearUnits(std::int64_t fine, std::int64_t units) const {
+    const std::int64_t target = units * run_fine_;
+    const std::int64_t deviation = fine > target ? fine - target : target - fine;
+    return 4 * deviation <= run_fine_ + 4 * kFine;
+}
+
+// Hiss inside a pilot tone splits a half with a spike (three halves make one), moves an edge
+// (two halves, one long and one short, make two) or swallows a half (one half makes three).
+// The halves held so far and this one either make whole halves again, with the levels still
+// alternating as the tone's do, or wait for more; false when they cannot, and the run breaks.
+// A single half of two is the start bit of data, never mended.
+bool HalfPeriodDecoder::MendOdd(std::int64_t fine) {
+    odd_fine_ += fine;
+    ++odd_count_;
+    for (std::int64_t units = 1; units <= 3; ++units) {
+        if ((static_cast<std::int64_t>(odd_count_) - units) % 2 != 0 || (odd_count_ == 1 && units == 1))
+            continue;
+        if (NearUnits(odd_fine_, units)) {
+            run_count_ += static_cast<std::uint32_t>(units);
+            odd_fine_ = 0;
+            odd_count_ = 0;
+            return true;
+        }
+    }
+    // Three and a half halves, or more: no hiss makes that of a tone.
+    if (2 * odd_fine_ < 7 * run_fine_ && odd_count_ < 6) return true;
+    odd_fine_ = 0;
+    odd_count_ = 0;
+    return false;
+}
+
 void HalfPeriodDecoder::Hunt(std::uint32_t length, std::vector<TapeEvent>& out) {
     const std::int64_t fine = std::int64_t{length} * kFine;
     const std::int64_t average = run_fine_;
-    const std::int64_t deviation = fine > average ? fine - average : average - fine;
     // A dropout inside a tone already under way: the run goes on after it, as it does once
     // locked, so that a pilot with dropouts need not hold kLockHalves clean halves in a row.
     if (run_count_ >= kDropoutRun && 2 * fine >= 7 * average &&
-        fine <= static_cast<std::int64_t>(kDropoutHalves) * average)
-        return;
-    // Within a quarter of the average, give or take one sample: at low sample rates a
-    // half period is only a few samples long, and rounding alone moves it by one.
-    if (run_count_ == 0 || 4 * deviation > average + 4 * kFine) {
-        run_count_ = 1;
-        run_fine_ = fine;
-        run_start_ = pos_;
+        fine <= static_cast<std::int64_t>(kDropoutHalves) * average) {
+        odd_fine_ = 0;
+        odd_count_ = 0;
         return;
     }
-    ++run_count_;
-    run_fine_ = average + (fine - average) / 16;
-    // Two samples a half is the least a pilot can have: anything faster is hiss or hum of
-    // the sound card, not a tape.
-    if (run_count_ >= kLockHalves && run_fine_ >= 2 * kFine) {
-        state_ = State::Pilot;
-        SetSpeed(run_fine_);
-        TapeEvent event;
-        event.Kind = TapeEventKind::PilotLocked;
-        event.Position = run_start_;
-        event.ShortHalf16 = short16_;
-        out.push_back(event);
+    const bool off = run_count_ == 0 || !NearUnits(fine, 1);
+    // A half off the average inside a long run may be hiss: it waits for the halves after it,
+    // as long as hiss has mended few of the run's halves so far.
+    if (odd_count_ == 0 && off && run_count_ >= kDropoutRun &&
+        (mended_ + 1) * kHalvesPerMend <= run_count_) {
+        ++mended_;
+        if (MendOdd(fine)) return;
+    } else if (odd_count_ != 0 && MendOdd(fine)) {
+        return;
+    } else if (!off) {
+        ++run_count_;
+        run_fine_ = average + (fine - average) / 16;
+        // Two samples a half is the least a pilot can have: anything faster is hiss or hum
+        // of the sound card, not a tape.
+        if (run_count_ >= kLockHalves && run_fine_ >= 2 * kFine) {
+            state_ = State::Pilot;
+            SetSpeed(run_fine_);
+            TapeEvent event;
+            event.Kind = TapeEventKind::PilotLocked;
+            event.Position = run_start_;
+            event.ShortHalf16 = short16_;
+            out.push_back(event);
+        }
+        return;
     }
+    run_count_ = 1;
+    run_fine_ = fine;
+    run_start_ = pos_;
+    mended_ = 0;
 }
 
 void HalfPeriodDecoder::EndBytes(bool pilot_follows, std::vector<TapeEvent>& out) {

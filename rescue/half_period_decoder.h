@@ -28,8 +28,10 @@ public:
     static constexpr std::uint32_t kResumeHalves = 32;
     // The longest silence inside a pilot tone that is a dropout, not its end, in short halves.
     static constexpr std::uint32_t kDropoutHalves = 96;
-    // Steady halves a run needs before a dropout no longer breaks it.
+    // Steady halves a run needs before a dropout or a few halves of hiss no longer break it.
     static constexpr std::uint32_t kDropoutRun = 64;
+    // At most one group of halves mended per this many halves of a run.
+    static constexpr std::uint32_t kHalvesPerMend = 16;
 
     // Appends the events of these halves, which follow the ones fed before.
     void Feed(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out);
@@ -51,6 +53,8 @@ private:
     void FollowSpeed(bool short_pair, std::uint32_t sum);
     void OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& out);
     void Hunt(std::uint32_t length, std::vector<TapeEvent>& out);
+    bool NearUnits(std::int64_t fine, std::int64_t units) const;
+    bool MendOdd(std::int64_t fine);
     bool IsSpike(std::uint32_t length) const;
     bool IsLongHalf(std::uint32_t length) const;
     bool Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out);
@@ -70,6 +74,10 @@ private:
     std::uint32_t run_count_ = 0;
     std::int64_t run_fine_ = 0;  // their running average, in 1/kFine samples
     std::uint64_t run_start_ = 0;
+    // Hiss inside a run: halves off the average, held until together they make whole ones.
+    std::int64_t odd_fine_ = 0;
+    std::uint32_t odd_count_ = 0;
+    std::uint32_t mended_ = 0;  // groups mended in this run
 
     // The speed learned from the pilot tone, then followed: a short half in 1/kFine samples,
     // fine enough that the running averages move by every half, and in 1/16 samples as the

@@ -174,6 +174,51 @@ TEST(HalfPeriodDecoder, ADropoutInsideThePilotKeepsTheLock) {
     EXPECT_EQ(Decode(gap)[1].Kind, TapeEventKind::PilotLost) << "a silence of 150 short halves";
 }
 
+// Heavy hiss inside a pilot tone splits a half with a spike, moves an edge or swallows a
+// half every hundred halves: no run of steady halves is long enough to lock on, yet the tone
+// locks where it began, and the bytes after it are read.
+TEST(HalfPeriodDecoder, APilotWithHissLocksWhereItBegan) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> hiss;  // halves in place of one steady run's next halves
+        std::uint32_t replaces;           // how many halves of 15 they stand for
+    };
+    const Case cases[] = {
+        {"a spike", {6, 2, 7}, 1},
+        {"a moved edge", {21, 9}, 2},
+        {"a swallowed half", {45}, 3},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        for (int group = 0; group < 40; ++group) {
+            h.Pilot(100 - c.replaces);
+            for (std::uint32_t length : c.hiss) h.Run(length, 1);
+        }
+        h.Pilot(100).Byte(0xD0).Byte(0x3C).Silence();
+        const auto events = Decode(h);
+        ASSERT_FALSE(events.empty()) << c.what;
+        EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLocked) << c.what;
+        EXPECT_EQ(events[0].Position, 0u) << c.what;
+        EXPECT_EQ(events[0].ShortHalf16, 15u * 16) << c.what << ": hiss kept out of the speed";
+        // Once locked, a swallowed half and the one after it look like a start bit, and a
+        // byte of ones is read from the tone; the tone going on after it tells it apart.
+        std::vector<std::uint8_t> after_tone;
+        for (const TapeEvent& e : events) {
+            if (e.Kind == TapeEventKind::BytesEnded && e.PilotFollows) after_tone.clear();
+            if (e.Kind == TapeEventKind::Byte) after_tone.push_back(e.Value);
+        }
+        EXPECT_EQ(after_tone, (std::vector<std::uint8_t>{0xD0, 0x3C})) << c.what;
+    }
+
+    // Data is never mended into a tone: a start bit's long halves break the run, so bytes
+    // after a pilot too short to lock on stay unread.
+    Halves data;
+    data.Pilot(400);
+    for (int i = 0; i < 60; ++i) data.Byte(0xFF);
+    data.Silence();
+    for (const TapeEvent& e : Decode(data)) EXPECT_NE(e.Kind, TapeEventKind::PilotLocked);
+}
+
 // A tape whose speed drifts by 60 % over the bytes after the pilot: read by the pilot's speed
 // alone its short halves would pass for long ones by the end.
 TEST(HalfPeriodDecoder, TheSpeedFollowsTheBytes) {
