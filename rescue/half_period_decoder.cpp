@@ -86,6 +86,7 @@ void HalfPeriodDecoder::BeginBits() {
     halves_in_bit_ = 0;
     pair_closed_ = false;
     held_spike_ = 0;
+    held_piece_ = 0;
     value_ = 0;
     error_ = false;
 }
@@ -234,6 +235,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         break;
     case State::Bits: break;
     case State::BetweenBytes:
+        if (kind == Kind::Short) NoteBetween(length, half.High);
         if (kind == Kind::Short) {
             // A glitch of hiss is no part of a pilot tone: only halves of about the tone's
             // length count towards one.
@@ -260,6 +262,13 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
             // left its first half reading short alone; the two halves still add up to it.
             BeginByte(false, first_between_.High, first_between_.Length);
             byte_start_ = shorts_start_;
+            doubtful_ = true;
+            BeginBits();
+        } else if (kind == Kind::Long && between_count_ == 3 && IsLongHalf(between_sum_)) {
+            // A spike of hiss split the next start bit's first half in three; together they
+            // are that half.
+            BeginByte(false, between_high_, between_sum_);
+            byte_start_ = between_start_;
             doubtful_ = true;
             BeginBits();
         } else if (kind == Kind::Long) {
@@ -293,10 +302,26 @@ bool HalfPeriodDecoder::IsLongHalf(std::uint32_t length) const {
 // one between bytes.
 bool HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out) {
     const std::uint32_t length = half.Length;
+    if (held_piece_ != 0) {
+        // A half that a spike split near its start: the piece before the spike, the spike and
+        // this half are one.
+        const std::uint32_t joined = held_piece_ + held_spike_ + length;
+        held_piece_ = 0;
+        held_spike_ = 0;
+        doubtful_ = true;
+        const Kind joined_kind = kind == Kind::Silence ? kind : Classify(joined);
+        return Settle(joined_kind, joined, pos_ + length, out);
+    }
     if (held_spike_ != 0) {
         const std::uint32_t spike = held_spike_;
         held_spike_ = 0;
         std::uint32_t& before = pair_closed_ ? pair_second_ : pair_first_;
+        if (kind != Kind::Silence && IsSpike(length) && !IsLongHalf(before + spike + length)) {
+            // Two spikes in a row: the first was a piece of the half after it.
+            held_piece_ = spike;
+            held_spike_ = length;
+            return true;
+        }
         if (kind != Kind::Silence && IsLongHalf(before + spike + length)) {
             before += spike + length;
             doubtful_ = true;
@@ -304,7 +329,10 @@ bool HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<Tape
         }
         // The spike ended where this half begins.
         // Between bytes a spike counts towards no pilot tone.
-        if (!Settle(Kind::Short, spike, pos_, out)) shorts_between_ = 0;
+        if (!Settle(Kind::Short, spike, pos_, out)) {
+            shorts_between_ = 0;
+            NoteBetween(spike, !half.High);
+        }
         if (state_ != State::Bits) return false;
     } else if (kind != Kind::Silence && (halves_in_bit_ & 1) != 0 && IsSpike(length)) {
         held_spike_ = length;
@@ -412,6 +440,14 @@ void HalfPeriodDecoder::FinishBit(bool one, std::uint64_t end, std::vector<TapeE
     state_ = State::BetweenBytes;
     shorts_between_ = 0;
     shorts_start_ = end;
+    between_count_ = 0;
+    between_sum_ = 0;
+    between_start_ = end;
+}
+
+void HalfPeriodDecoder::NoteBetween(std::uint32_t length, bool high) {
+    if (between_count_++ == 0) between_high_ = high;
+    between_sum_ += length;
 }
 
 }  // namespace korvel::rescue

@@ -66,6 +66,7 @@ private:
     void BeginBits();
     void FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out);
     void EndBytes(bool pilot_follows, std::vector<TapeEvent>& out);
+    void NoteBetween(std::uint32_t length, bool high);
 
     State state_ = State::Hunt;
     std::uint64_t pos_ = 0;  // where the half being looked at begins
@@ -95,6 +96,7 @@ private:
     std::uint32_t pair_second_ = 0;
     bool pair_closed_ = false;      // both halves read, the pair not yet judged
     std::uint32_t held_spike_ = 0;  // a spike, until the half after it shows where it goes
+    std::uint32_t held_piece_ = 0;  // a spike before the held one, a piece of the half after
     bool long_bit_ = false;
     std::uint8_t value_ = 0;
     bool error_ = false;
@@ -105,6 +107,12 @@ private:
     std::uint32_t shorts_between_ = 0;
     std::uint64_t shorts_start_ = 0;
     HalfPeriod first_between_;  // the first of them
+    // Every half after a byte, spikes included: how many, their sum, where and at which level
+    // the first began.
+    std::uint32_t between_count_ = 0;
+    std::uint32_t between_sum_ = 0;
+    std::uint64_t between_start_ = 0;
+    bool between_high_ = false;
 };
 
 }  // namespace korvel::rescue

@@ -326,6 +326,7 @@ TEST(HalfPeriodDecoder, ASpikeInsideALongHalfJoinsItsNeighbours) {
     const Case cases[] = {
         {"a 0 whose second half is split", {30, 6, 4, 20}, false},
         {"a 0 whose first half is split", {11, 4, 16, 30}, false},
+        {"a 0 whose second half is split near its start", {32, 5, 5, 19}, false},
         {"a 1 with a spike between its pairs", {25, 4, 18, 13}, true},
     };
     for (const Case& c : cases) {
@@ -390,6 +391,24 @@ TEST(HalfPeriodDecoder, AStartBitWithAMovedMiddleEdgeStillStartsItsByte) {
 }
 
 // The level a start bit begins with is the recording's polarity; the reading is the same.
+// Between bytes a spike of hiss splits the next start bit's first half in three; together
+// they are that half, and the byte begins where the first piece does.
+TEST(HalfPeriodDecoder, AStartBitSplitByASpikeStillStartsItsByte) {
+    Halves h;
+    h.Pilot(1000).Byte(0x11).Run(15, 1).Run(6, 1).Run(10, 1).Run(30, 1);
+    for (int i = 0; i < 8; ++i) h.Bit(((0x5A >> i) & 1) != 0);
+    h.Bit(true).Bit(true).Byte(0x22).Silence();
+    const auto events = Decode(h);
+    ASSERT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x11, 0x5A, 0x22}));
+    std::vector<const TapeEvent*> bytes;
+    for (const TapeEvent& e : events)
+        if (e.Kind == TapeEventKind::Byte) bytes.push_back(&e);
+    EXPECT_FALSE(bytes[1]->FramingError);
+    EXPECT_TRUE(bytes[1]->Doubtful);
+    EXPECT_EQ(bytes[1]->Position, 1000u * 15 + 11 * 60);
+    EXPECT_EQ(bytes[1]->StartHigh, bytes[0]->StartHigh);
+}
+
 TEST(HalfPeriodDecoder, TellsTheLevelOfTheStartBits) {
     for (bool odd : {false, true}) {
         Halves h;
