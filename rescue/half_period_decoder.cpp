@@ -87,6 +87,7 @@ void HalfPeriodDecoder::BeginBits() {
     pair_closed_ = false;
     held_spike_ = 0;
     held_piece_ = 0;
+    carried_ = 0;
     value_ = 0;
     error_ = false;
 }
@@ -289,6 +290,12 @@ bool HalfPeriodDecoder::IsSpike(std::uint32_t length) const {
     return std::uint64_t{length} * 16 * 20 < std::uint64_t{short16_} * 7;
 }
 
+// From 2.6 short halves: longer than any half of a data bit, three short halves that hiss
+// made one.
+bool HalfPeriodDecoder::IsSwallowed(std::uint32_t length) const {
+    return std::uint64_t{length} * 16 * 10 >= std::uint64_t{short16_} * 26;
+}
+
 // Between 1.5 and 2.5 short halves.
 bool HalfPeriodDecoder::IsLongHalf(std::uint32_t length) const {
     const std::uint64_t scaled = std::uint64_t{length} * 16 * 2;
@@ -390,6 +397,18 @@ void HalfPeriodDecoder::Step(Kind kind, std::uint32_t length, std::uint64_t end,
         return;
     }
     if (NearDecision(length)) doubtful_ = true;
+    if (!long_bit_ && halves_in_bit_ >= 2 && bit_ < 9 && IsSwallowed(length)) {
+        // Hiss swallowed a short half in the second pair of a 1: three short halves read as
+        // one, the last one or two of them the next bit's first, which is then a 1 too.
+        doubtful_ = true;
+        const std::uint32_t third = length / 3;
+        if (halves_in_bit_ == 2) pair_first_ = third;
+        pair_second_ = third;
+        pair_closed_ = true;
+        carried_ = halves_in_bit_ == 2 ? 1 : 2;
+        carried_first_ = third;
+        return;
+    }
     // Even halves open a pair, odd ones close it: a 0 is one pair, a 1 two.
     if ((halves_in_bit_ & 1) == 0) {
         pair_first_ = length;
@@ -422,7 +441,12 @@ void HalfPeriodDecoder::JudgePair(std::uint64_t end, std::vector<TapeEvent>& out
 }
 
 void HalfPeriodDecoder::FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out) {
-    halves_in_bit_ = 0;
+    halves_in_bit_ = carried_;
+    if (carried_ != 0) {
+        long_bit_ = false;
+        pair_first_ = carried_first_;
+        carried_ = 0;
+    }
     if (bit_ < 8) {
         if (one) value_ = static_cast<std::uint8_t>(value_ | (1u << bit_));
     } else if (!one) {

@@ -57,6 +57,7 @@ private:
     bool MendOdd(std::int64_t fine);
     bool IsSpike(std::uint32_t length) const;
     bool IsLongHalf(std::uint32_t length) const;
+    bool IsSwallowed(std::uint32_t length) const;
     bool Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out);
     bool Settle(Kind kind, std::uint32_t length, std::uint64_t end, std::vector<TapeEvent>& out);
     void Step(Kind kind, std::uint32_t length, std::uint64_t end, std::vector<TapeEvent>& out);
@@ -97,6 +98,8 @@ private:
     bool pair_closed_ = false;      // both halves read, the pair not yet judged
     std::uint32_t held_spike_ = 0;  // a spike, until the half after it shows where it goes
     std::uint32_t held_piece_ = 0;  // a spike before the held one, a piece of the half after
+    std::uint8_t carried_ = 0;        // halves of the next bit read with this one's last
+    std::uint32_t carried_first_ = 0; // the first of them
     bool long_bit_ = false;
     std::uint8_t value_ = 0;
     bool error_ = false;
