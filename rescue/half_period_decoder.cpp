@@ -374,6 +374,17 @@ void HalfPeriodDecoder::Step(Kind kind, std::uint32_t length, std::uint64_t end,
         }
         return;
     }
+    if (kind == Kind::Silence && halves_in_bit_ == 1 && bit_ < 9 && IsLongHalf(pair_first_) &&
+        std::uint64_t{length} * 16 * 2 < std::uint64_t{short16_} * 9) {
+        // Hiss swallowed the first half of a 1 after a 0: the 0's second half and the 1's
+        // first two read as one of about four short halves.
+        doubtful_ = true;
+        pair_second_ = length / 2;
+        pair_closed_ = true;
+        carried_ = 2;
+        carried_first_ = length / 4;
+        return;
+    }
     if (kind == Kind::Silence && from_pilot_ && IsDropout(length)) {
         // Halves at the edge of a dropout inside a pilot tone looked like a start bit and
         // the first bits: the tone goes on after the dropout.

@@ -409,28 +409,34 @@ TEST(HalfPeriodDecoder, AStartBitSplitByASpikeStillStartsItsByte) {
     EXPECT_EQ(bytes[1]->StartHigh, bytes[0]->StartHigh);
 }
 
-// Hiss swallows a short half in the second pair of a 1 whose next bit is a 1 too: three short
-// halves read as one, across the edge between the bits, and the bits after keep their places.
-TEST(HalfPeriodDecoder, AHalfSwallowedAcrossTwoOnesKeepsTheBitsInPlace) {
-    const std::vector<std::uint32_t> cases[] = {
-        {15, 15, 15, 45, 15, 15},  // the last half of the first 1 and two of the next
-        {15, 15, 45, 15, 15, 15},  // two of the first 1 and the first of the next
+// Hiss swallows a short half of a 1: three halves read as one, across the edge between two
+// bits, and the bits after keep their places.
+TEST(HalfPeriodDecoder, AHalfSwallowedAcrossTwoBitsKeepsTheBitsInPlace) {
+    struct Case {
+        const char* what;
+        std::uint8_t value;
+        std::vector<std::uint32_t> bits12;  // the halves of data bits 1 and 2
     };
-    for (const auto& two_ones : cases) {
+    const Case cases[] = {
+        {"the last half of a 1 and two of the next", 0x9F, {15, 15, 15, 45, 15, 15}},
+        {"two halves of a 1 and the first of the next", 0x9F, {15, 15, 45, 15, 15, 15}},
+        {"the last half of a 0 and two of a 1", 0x05, {30, 60, 15, 15}},
+    };
+    for (const Case& c : cases) {
         Halves h;
-        h.Pilot(1000).Byte(0x11).Run(30, 2).Bit(true);
-        for (std::uint32_t length : two_ones) h.Run(length, 1);
-        for (int i = 3; i < 8; ++i) h.Bit(((0x9F >> i) & 1) != 0);
+        h.Pilot(1000).Byte(0x11).Run(30, 2).Bit((c.value & 1) != 0);
+        for (std::uint32_t length : c.bits12) h.Run(length, 1);
+        for (int i = 3; i < 8; ++i) h.Bit(((c.value >> i) & 1) != 0);
         h.Bit(true).Bit(true).Byte(0x22).Silence();
         const auto events = Decode(h);
-        EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x11, 0x9F, 0x22}));
+        EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x11, c.value, 0x22})) << c.what;
         std::vector<bool> doubtful;
         for (const TapeEvent& e : events) {
             if (e.Kind != TapeEventKind::Byte) continue;
-            EXPECT_FALSE(e.FramingError);
+            EXPECT_FALSE(e.FramingError) << c.what;
             doubtful.push_back(e.Doubtful);
         }
-        EXPECT_EQ(doubtful, (std::vector<bool>{false, true, false}));
+        EXPECT_EQ(doubtful, (std::vector<bool>{false, true, false})) << c.what;
     }
 }
 
