@@ -33,6 +33,8 @@ ROWS=(
     "the machine's timing|--timing machine|0|+|1570"
     "all at once|--speed 0.9 --wow 4,0.8 --jitter 2 --band-pass --swing 76 --dc 40 --invert --gap-level middle --hiss 0.1 --dropouts 2|0 6|-|1323"
     "16-bit stereo, a noisy second channel|--bits 16 --stereo noise --speed 1.1 --hiss 0.1 --dc -30|0 6|+|1617"
+    "three levels with a level of hiss|--swing 3 --hiss 0.34|0 6|+|1470"
+    "heavy hiss|--hiss 0.35|0 6|+|1470"
 )
 
 run_row() {  # run_row INDEX: writes row-INDEX.result, "ok" or the reason
