@@ -10,6 +10,9 @@
 // for a 0: the sum moves only with its two outer edges, against a margin twice a single
 // half's, so hiss that shifts edges misjudges it far less often; a 1 then checks the sum of
 // its second pair. A byte with a half period or a pair close to its decision point is doubtful.
+// Hiss that splits a half with a spike or swallows a short one is read back into the halves
+// the tape held, inside a pilot tone, a bit or a start bit alike, so the bytes after keep
+// their places; every byte mended so is doubtful.
 #include <cstdint>
 #include <span>
 #include <vector>
