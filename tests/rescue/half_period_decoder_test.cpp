@@ -50,6 +50,20 @@ std::vector<std::uint8_t> BytesOf(const std::vector<TapeEvent>& events) {
     return bytes;
 }
 
+// Bytes 0x11, `middle` and 0x22, all framed right, the middle one alone doubtful: what a
+// byte that hiss damaged and the decoder mended reads as between two clean ones.
+void ExpectMendedMiddle(const std::vector<TapeEvent>& events, std::uint8_t middle,
+                        const char* what) {
+    EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x11, middle, 0x22})) << what;
+    std::vector<bool> doubtful;
+    for (const TapeEvent& e : events) {
+        if (e.Kind != TapeEventKind::Byte) continue;
+        EXPECT_FALSE(e.FramingError) << what;
+        doubtful.push_back(e.Doubtful);
+    }
+    EXPECT_EQ(doubtful, (std::vector<bool>{false, true, false})) << what;
+}
+
 TEST(HalfPeriodDecoder, LocksOnThePilotAndReadsBytesAfterIt) {
     Halves h;
     h.Run(40, 3).Pilot(1000).Byte(0xD0).Byte(0x5A).Byte(0x00).Byte(0xFF).Silence();
@@ -337,14 +351,7 @@ TEST(HalfPeriodDecoder, ASpikeInsideALongHalfJoinsItsNeighbours) {
         h.Bit(true).Bit(true).Byte(0x22).Silence();
         const auto events = Decode(h);
         const auto middle = static_cast<std::uint8_t>(0x5A | (c.one ? 1 : 0));
-        EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x11, middle, 0x22})) << c.what;
-        std::vector<bool> doubtful;
-        for (const TapeEvent& e : events) {
-            if (e.Kind != TapeEventKind::Byte) continue;
-            EXPECT_FALSE(e.FramingError) << c.what;
-            doubtful.push_back(e.Doubtful);
-        }
-        EXPECT_EQ(doubtful, (std::vector<bool>{false, true, false})) << c.what;
+        ExpectMendedMiddle(events, middle, c.what);
     }
 }
 
@@ -429,14 +436,7 @@ TEST(HalfPeriodDecoder, AHalfSwallowedAcrossTwoBitsKeepsTheBitsInPlace) {
         for (int i = 3; i < 8; ++i) h.Bit(((c.value >> i) & 1) != 0);
         h.Bit(true).Bit(true).Byte(0x22).Silence();
         const auto events = Decode(h);
-        EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x11, c.value, 0x22})) << c.what;
-        std::vector<bool> doubtful;
-        for (const TapeEvent& e : events) {
-            if (e.Kind != TapeEventKind::Byte) continue;
-            EXPECT_FALSE(e.FramingError) << c.what;
-            doubtful.push_back(e.Doubtful);
-        }
-        EXPECT_EQ(doubtful, (std::vector<bool>{false, true, false})) << c.what;
+        ExpectMendedMiddle(events, c.value, c.what);
     }
 }
 
