@@ -236,8 +236,8 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         break;
     case State::Bits: break;
     case State::BetweenBytes:
-        if (kind == Kind::Short) NoteBetween(length, half.High);
         if (kind == Kind::Short) {
+            NoteBetween(length, half.High);
             // A glitch of hiss is no part of a pilot tone: only halves of about the tone's
             // length count towards one.
             if (std::uint64_t{length} * 16 * 10 < std::uint64_t{short16_} * 6) {
@@ -323,15 +323,16 @@ bool HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<Tape
         const std::uint32_t spike = held_spike_;
         held_spike_ = 0;
         std::uint32_t& before = pair_closed_ ? pair_second_ : pair_first_;
-        if (kind != Kind::Silence && IsSpike(length) && !IsLongHalf(before + spike + length)) {
+        const bool joins = kind != Kind::Silence && IsLongHalf(before + spike + length);
+        if (joins) {
+            before += spike + length;
+            doubtful_ = true;
+            return true;
+        }
+        if (kind != Kind::Silence && IsSpike(length)) {
             // Two spikes in a row: the first was a piece of the half after it.
             held_piece_ = spike;
             held_spike_ = length;
-            return true;
-        }
-        if (kind != Kind::Silence && IsLongHalf(before + spike + length)) {
-            before += spike + length;
-            doubtful_ = true;
             return true;
         }
         // The spike ended where this half begins.
@@ -382,7 +383,6 @@ void HalfPeriodDecoder::Step(Kind kind, std::uint32_t length, std::uint64_t end,
         pair_second_ = length / 2;
         pair_closed_ = true;
         carried_ = 2;
-        carried_first_ = length / 4;
         return;
     }
     if (kind == Kind::Silence && from_pilot_ && IsDropout(length)) {
@@ -417,7 +417,6 @@ void HalfPeriodDecoder::Step(Kind kind, std::uint32_t length, std::uint64_t end,
         pair_second_ = third;
         pair_closed_ = true;
         carried_ = halves_in_bit_ == 2 ? 1 : 2;
-        carried_first_ = third;
         return;
     }
     // Even halves open a pair, odd ones close it: a 0 is one pair, a 1 two.
@@ -452,12 +451,11 @@ void HalfPeriodDecoder::JudgePair(std::uint64_t end, std::vector<TapeEvent>& out
 }
 
 void HalfPeriodDecoder::FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out) {
+    // Halves of the next bit read with this one's last (see Step) begin a 1; a single one
+    // is already in pair_first_.
     halves_in_bit_ = carried_;
-    if (carried_ != 0) {
-        long_bit_ = false;
-        pair_first_ = carried_first_;
-        carried_ = 0;
-    }
+    if (carried_ != 0) long_bit_ = false;
+    carried_ = 0;
     if (bit_ < 8) {
         if (one) value_ = static_cast<std::uint8_t>(value_ | (1u << bit_));
     } else if (!one) {

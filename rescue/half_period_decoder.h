@@ -101,8 +101,7 @@ private:
     bool pair_closed_ = false;      // both halves read, the pair not yet judged
     std::uint32_t held_spike_ = 0;  // a spike, until the half after it shows where it goes
     std::uint32_t held_piece_ = 0;  // a spike before the held one, a piece of the half after
-    std::uint8_t carried_ = 0;        // halves of the next bit read with this one's last
-    std::uint32_t carried_first_ = 0; // the first of them
+    std::uint8_t carried_ = 0;  // halves of the next bit read with this one's last
     bool long_bit_ = false;
     std::uint8_t value_ = 0;
     bool error_ = false;
