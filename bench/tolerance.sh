@@ -27,7 +27,7 @@ CONDITIONS=(
     "DC offset down, swing 40|levels|--swing 40 --dc -V|0 20 40 60 80 100"
     "swing|levels peak to peak|--swing V|255 64 16 8 4 3 2 1"
     "clipping|swing in levels (255 is full scale)|--swing V|255 300 400 500"
-    "hiss|sigma / swing|--hiss V|0 0.05 0.1 0.15 0.2 0.25 0.3 0.35 0.4 0.5"
+    "hiss|sigma / swing|--hiss V|0 0.05 0.1 0.15 0.2 0.25 0.3 0.35 0.4 0.45 0.5 0.55 0.6"
     "hiss on a swing of 3 levels|sigma in levels|--swing 3 --hiss V/3|0 0.3 0.6 0.75 1"
     "deck band-pass (150 Hz - 3.5 kHz)|swing in levels|--band-pass --swing V|255 128 76 40 20 10"
     "speed, fast|speed|--speed V|1 1.05 1.1 1.15 1.2 1.25 1.3"
@@ -37,7 +37,7 @@ CONDITIONS=(
     "dropouts of 4 ms|per pilot|--dropouts V|0 1 2 4 8 16"
     "dropouts, 3 per pilot|milliseconds each|--dropouts 3,V|2 4 8 16 32"
     "upside down|-|--invert|yes"
-    "gaps at the middle, with hiss|sigma / swing|--gap-level middle --hiss V|0 0.05 0.1 0.2 0.3"
+    "gaps at the middle, with hiss|sigma / swing|--gap-level middle --hiss V|0 0.05 0.1 0.2 0.3 0.4 0.5"
 )
 
 # One point: writes "extract convert" as 1 (whole) or 0 into WORK/C-I.result.

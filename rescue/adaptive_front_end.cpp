@@ -59,9 +59,9 @@ std::int32_t SmoothAndSumBy(unsigned shift, const Sample* x, std::size_t count, 
 
 // Moves `count` samples of `z` by `middle` (saturating at full scale), sets bit i % 64 of
 // marks[i / 64] for every i where the moved sample enters the zone above h or the one below
-// -h from the one before (z[-1], already moved, must be readable), clears the other bits, and
+// -h from the one before (for the first, `before`, already moved), clears the other bits, and
 // returns the sum of the samples' distances from the middle.
-std::int32_t CentreAndMark(Sample* z, std::size_t count, Sample middle, Sample h,
+std::int32_t CentreAndMark(Sample* z, std::size_t count, Sample middle, Sample h, Sample before0,
                            std::uint64_t* marks) {
     const auto low = static_cast<Sample>(-h);
     std::fill(marks, marks + (count + 63) / 64, 0);
@@ -75,8 +75,8 @@ std::int32_t CentreAndMark(Sample* z, std::size_t count, Sample middle, Sample h
     const __m128i vl = _mm_set1_epi16(low);
     __m128i acc = _mm_setzero_si128();
     // The sample before each lane: the lane before it, and for the first lane the last of the
-    // group before (or z[-1]).
-    __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<std::uint16_t>(z[-1])), 14);
+    // group before (or `before0`).
+    __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<std::uint16_t>(before0)), 14);
     const auto group = [&](std::size_t at) {
         const __m128i d = _mm_subs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z + at)), m);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(z + at), d);
@@ -101,7 +101,7 @@ std::int32_t CentreAndMark(Sample* z, std::size_t count, Sample middle, Sample h
         const int d = std::clamp(z[i] - middle, -32768, 32767);
         z[i] = static_cast<Sample>(d);
         distance += d < 0 ? std::min(-d, 32767) : d;
-        const Sample s = z[i], b = z[static_cast<std::ptrdiff_t>(i) - 1];
+        const Sample s = z[i], b = i == 0 ? before0 : z[i - 1];
         const bool entry = (s > h && b <= h) || (s < low && b >= low);
         marks[i / 64] |= static_cast<std::uint64_t>(entry) << (i % 64);
     }
@@ -123,6 +123,7 @@ AdaptiveFrontEnd::AdaptiveFrontEnd(int rate, bool inverse)
 
 void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::size_t stride,
                                std::vector<HalfPeriod>& out) {
+    smoothed_.Count = 0;
     if (count == 0) return;
     if (pending_.size() < kHistory + pending_count_ + count)
         pending_.resize(kHistory + pending_count_ + count);
@@ -192,6 +193,7 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
 }
 
 void AdaptiveFrontEnd::Finish(std::vector<HalfPeriod>& out) {
+    smoothed_.Count = 0;
     if (pending_count_ > 0) RunStretches(pending_count_, out);
     pending_count_ = 0;
     if (held_.Length > 0) out.push_back(held_);
@@ -203,11 +205,10 @@ void AdaptiveFrontEnd::Finish(std::vector<HalfPeriod>& out) {
 }
 
 void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& out) {
-    if (centred_.size() < count + 1) centred_.resize(count + 1);
+    if (centred_.size() < count) centred_.resize(count);
     const std::size_t words = (count + 63) / 64;
     if (marks_.size() < words) marks_.resize(words);
-    // centred_[0] stands before the first sample: the zone the last block ended in.
-    Sample* c = centred_.data() + 1;
+    Sample* c = centred_.data();
     const Sample* x = pending_.data() + kHistory;
 
     for (std::size_t at = 0; at < count; at += stretch_) {
@@ -244,9 +245,8 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         // another zone; the walk reads only samples that enter a zone, and those keep their
         // sign as a zone code.
         const int h = std::max(kMinHysteresis, held_swing_ / 4);
-        z[-1] = previous_;
-        const std::int32_t distance =
-            CentreAndMark(z, length, middle, static_cast<Sample>(h), marks_.data() + at / 64);
+        const std::int32_t distance = CentreAndMark(z, length, middle, static_cast<Sample>(h),
+                                                    previous_, marks_.data() + at / 64);
         const int swing = whole ? distance >> stretch_shift_ : distance / static_cast<int>(length);
         held_swing_ = std::max(swing, held_swing_ - held_swing_ / 512);
         // Quiet only when this stretch and the one before both are: the stretch where the
@@ -269,6 +269,8 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         previous_ = last > h ? Sample{32767} : last < -h ? Sample{-32767} : Sample{0};
     }
     Walk(count, out);
+    smoothed_ = {c, count, smoothed_end_, 1u << smooth_shift_};
+    smoothed_end_ += count;
 }
 
 void AdaptiveFrontEnd::Walk(std::size_t count, std::vector<HalfPeriod>& out) {
@@ -276,7 +278,7 @@ void AdaptiveFrontEnd::Walk(std::size_t count, std::vector<HalfPeriod>& out) {
     // copy at the end: a push per edge would store the vector's end at every edge.
     if (walked_.size() < count + 2) walked_.resize(count + 2);
     HalfPeriod* to = walked_.data();
-    const Sample* c = centred_.data() + 1;
+    const Sample* c = centred_.data();
     bool raw_high = raw_high_;
     std::size_t half_start = 0;
     std::uint32_t carried = run_;

@@ -30,6 +30,7 @@ public:
     void Process(const Sample* samples, std::size_t count, std::size_t stride,
                  std::vector<HalfPeriod>& out) override;
     void Finish(std::vector<HalfPeriod>& out) override;
+    SmoothedSamples Smoothed() const override { return smoothed_; }
 
     // The smallest hysteresis and the smallest swing that counts as a signal: an 8-bit
     // recording three levels peak to peak is still read, a dead or dithered channel is quiet.
@@ -57,6 +58,8 @@ private:
     std::vector<Sample> centred_;
     std::vector<std::uint64_t> marks_;
     std::vector<HalfPeriod> walked_;  // the halves one walk ends
+    std::uint64_t smoothed_end_ = 0;  // the channel position after the last sample smoothed
+    SmoothedSamples smoothed_;
 
     std::array<std::int64_t, kMiddleStretches> sums_{};  // smoothed sums of recent stretches
     std::size_t sums_filled_ = 0;

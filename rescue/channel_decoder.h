@@ -1,11 +1,16 @@
 #pragma once
 // One channel through the decoding stages: front end, bits and bytes, tape files. Blocks of
 // interleaved samples go in; the tape files found on the channel come out.
+//
+// The halves find the pilot tones. Where the smoothed samples hold enough of each half, the
+// bytes after a tone are read from those samples (which holds where hiss makes and swallows
+// edges); below that the halves read them too.
 #include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "rescue/half_period_decoder.h"
+#include "rescue/sample_byte_reader.h"
 #include "rescue/signal_front_end.h"
 #include "rescue/tape_file.h"
 #include "rescue/tape_file_assembler.h"
@@ -25,13 +30,17 @@ public:
     std::vector<TapeFile> TakeFiles() { return std::move(files_); }
 
 private:
-    void Drain();
+    void Drain(bool finished);
+    void Route(TapeEvent event);
 
     std::unique_ptr<SignalFrontEnd> front_end_;
-    HalfPeriodDecoder bytes_;
+    HalfPeriodDecoder halves_decoder_;
+    SampleByteReader samples_reader_;
+    bool samples_read_bytes_ = false;  // the bytes after the last tone come from the samples
     TapeFileAssembler assembler_;
     std::vector<HalfPeriod> halves_;
-    std::vector<TapeEvent> events_;
+    std::vector<TapeEvent> found_;   // what the halves told
+    std::vector<TapeEvent> events_;  // what goes on to the assembler
     std::vector<TapeFile> files_;
 };
 

@@ -11,6 +11,31 @@ void HalfPeriodDecoder::Feed(std::span<const HalfPeriod> halves, std::vector<Tap
     }
 }
 
+std::size_t HalfPeriodDecoder::FeedToEvent(std::span<const HalfPeriod> halves,
+                                           std::vector<TapeEvent>& out) {
+    const std::size_t before = out.size();
+    std::size_t taken = 0;
+    while (taken < halves.size() && out.size() == before) {
+        OnHalf(halves[taken], out);
+        pos_ += halves[taken++].Length;
+    }
+    return taken;
+}
+
+std::size_t HalfPeriodDecoder::SkipTo(std::span<const HalfPeriod> halves,
+                                     std::uint64_t position) {
+    std::size_t skipped = 0;
+    while (skipped < halves.size() && pos_ + halves[skipped].Length <= position)
+        pos_ += halves[skipped++].Length;
+    if (skipped > 0) {
+        state_ = State::Hunt;
+        run_count_ = 0;
+        odd_count_ = 0;
+        odd_fine_ = 0;
+    }
+    return skipped;
+}
+
 void HalfPeriodDecoder::Finish(std::vector<TapeEvent>& out) {
     if (state_ == State::Bits && pair_closed_) JudgePair(pos_, out);
     TapeEvent event;
@@ -194,6 +219,9 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         if (kind == Kind::Short) {
             // The speed follows the pilot tone to its end, slowly.
             SetSpeed(short_fine_ + (std::int64_t{length} * kFine - short_fine_) / 64);
+        } else if (kind == Kind::Long && !reads_bytes_) {
+            state_ = State::Hunt;
+            run_count_ = 0;
         } else if (kind == Kind::Long) {
             BeginByte(true, half.High, length);
             doubtful_ = NearDecision(length);

@@ -3,6 +3,7 @@
 // looks at sample values; everything after it sees only the lengths of the stretches between
 // level changes. A better front end (DC removal, filters, polarity) replaces this one without
 // touching the stages behind it.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -19,6 +20,16 @@ struct HalfPeriod {
     bool High = false;
 };
 
+// The samples a front end smoothed and centred in its last call, one per channel position from
+// `First` on: each is the mean of the `Taps` samples ending at its position, less the middle
+// of the signal there.
+struct SmoothedSamples {
+    const Sample* Data = nullptr;
+    std::size_t Count = 0;
+    std::uint64_t First = 0;
+    unsigned Taps = 1;
+};
+
 class SignalFrontEnd {
 public:
     virtual ~SignalFrontEnd() = default;
@@ -31,6 +42,10 @@ public:
 
     // The recording has ended: appends the half period still running, if any.
     virtual void Finish(std::vector<HalfPeriod>& out) = 0;
+
+    // What the last Process or Finish smoothed, valid until the next call; none when this
+    // front end keeps no smoothed samples.
+    virtual SmoothedSamples Smoothed() const { return {}; }
 };
 
 }  // namespace korvel::rescue

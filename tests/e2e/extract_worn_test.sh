@@ -34,7 +34,7 @@ ROWS=(
     "all at once|--speed 0.9 --wow 4,0.8 --jitter 2 --band-pass --swing 76 --dc 40 --invert --gap-level middle --hiss 0.1 --dropouts 2|0 6|-|1323"
     "16-bit stereo, a noisy second channel|--bits 16 --stereo noise --speed 1.1 --hiss 0.1 --dc -30|0 6|+|1617"
     "three levels with a level of hiss|--swing 3 --hiss 0.34|0 6|+|1470"
-    "heavy hiss|--hiss 0.35|0 6|+|1470"
+    "hiss of half the swing|--hiss 0.5|0 6|+|1470"
 )
 
 run_row() {  # run_row INDEX: writes row-INDEX.result, "ok" or the reason
@@ -91,10 +91,10 @@ done
 ((failed == 0)) || fail "some worn recordings did not come back whole"
 pass "every condition of the table: both files byte for byte, polarity and speed reported"
 
-# A file read right through heavy hiss, but with bytes whose halves sat close to the point
-# between short and long: exit 6, the file written whole, the doubtful offsets in the report
+# A file read right through hiss of half the swing, but with bytes whose bits sat close to
+# their decision point: exit 6, the file written whole, the doubtful offsets in the report
 # and in the JSON.
-"$SIGNAL" "$CORPUS/bstect.lvt" hiss.wav --bits 8 --hiss 0.3 --seed 1 > /dev/null
+"$SIGNAL" "$CORPUS/bstect.lvt" hiss.wav --bits 8 --hiss 0.5 --seed 1 > /dev/null
 status=0
 "$EXTRACT" -o hiss hiss.wav > report.txt 2>&1 || status=$?
 [[ $status == 6 ]] || fail "heavy hiss: exit status $status, not 6: $(cat report.txt)"

@@ -492,5 +492,43 @@ TEST(HalfPeriodDecoder, ThePilotsSpeedIsExactWhereverTheRunBegan) {
     }
 }
 
+// With the bytes read elsewhere the halves only find the tones: each tone locks, its bytes
+// make no events, and the next tone locks again.
+TEST(HalfPeriodDecoder, WithoutReadingBytesOnlyTheTonesLock) {
+    Halves halves;
+    halves.Pilot(600).Byte(0x11).Byte(0x22).Silence().Pilot(600).Byte(0x33).Silence();
+    HalfPeriodDecoder decoder;
+    decoder.SetReadsBytes(false);
+    std::vector<TapeEvent> events;
+    decoder.Feed(halves.get(), events);
+    std::vector<TapeEventKind> kinds;
+    for (const TapeEvent& e : events) kinds.push_back(e.Kind);
+    EXPECT_EQ(kinds, (std::vector<TapeEventKind>{TapeEventKind::PilotLocked,
+                                                 TapeEventKind::PilotLocked}));
+    EXPECT_EQ(events[1].Position, 600u * 15 + 2 * 11 * 60 + 5000);
+}
+
+TEST(HalfPeriodDecoder, FeedsToItsFirstEventOrPassesHalvesOver) {
+    Halves halves;
+    halves.Pilot(600).Pilot(600);
+    HalfPeriodDecoder decoder;
+    std::vector<TapeEvent> events;
+    // The tone locks at its kLockHalves-th half, and feeding stops there.
+    const std::size_t fed = decoder.FeedToEvent(halves.get(), events);
+    EXPECT_EQ(fed, HalfPeriodDecoder::kLockHalves);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(decoder.Position(), fed * 15);
+
+    // Passed over up to a place: the halves that end there, and hunting begins afresh.
+    const std::span<const HalfPeriod> rest = std::span(halves.get()).subspan(fed);
+    EXPECT_EQ(decoder.SkipTo(rest, decoder.Position() + 10 * 15 + 7), 10u);
+    EXPECT_EQ(decoder.Position(), (fed + 10) * 15);
+    events.clear();
+    decoder.Feed(rest.subspan(10), events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLocked);
+    EXPECT_EQ(events[0].Position, (fed + 10) * 15);
+}
+
 }  // namespace
 }  // namespace korvel::rescue
