@@ -108,6 +108,33 @@ std::int32_t CentreAndMark(Sample* z, std::size_t count, Sample middle, Sample h
     return distance;
 }
 
+// Moves `count` samples of `z` by `middle` as CentreAndMark does, without marking, and
+// returns the sum of their distances from the middle.
+std::int32_t Centre(Sample* z, std::size_t count, Sample middle) {
+    std::size_t i = 0;
+    std::int32_t distance = 0;
+#ifdef __SSE2__
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i m = _mm_set1_epi16(middle);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc = _mm_setzero_si128();
+    for (; i + 8 <= count; i += 8) {
+        const __m128i d = _mm_subs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z + i)), m);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(z + i), d);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_max_epi16(d, _mm_subs_epi16(zero, d)), ones));
+    }
+    alignas(16) std::int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+    distance = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; i < count; ++i) {
+        const int d = std::clamp(z[i] - middle, -32768, 32767);
+        z[i] = static_cast<Sample>(d);
+        distance += d < 0 ? std::min(-d, 32767) : d;
+    }
+    return distance;
+}
+
 }  // namespace
 
 AdaptiveFrontEnd::AdaptiveFrontEnd(int rate, bool inverse)
@@ -245,8 +272,10 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         // another zone; the walk reads only samples that enter a zone, and those keep their
         // sign as a zone code.
         const int h = std::max(kMinHysteresis, held_swing_ / 4);
-        const std::int32_t distance = CentreAndMark(z, length, middle, static_cast<Sample>(h),
-                                                    previous_, marks_.data() + at / 64);
+        const std::int32_t distance =
+            edges_wanted_ ? CentreAndMark(z, length, middle, static_cast<Sample>(h), previous_,
+                                          marks_.data() + at / 64)
+                          : Centre(z, length, middle);
         const int swing = whole ? distance >> stretch_shift_ : distance / static_cast<int>(length);
         held_swing_ = std::max(swing, held_swing_ - held_swing_ / 512);
         // Quiet only when this stretch and the one before both are: the stretch where the
@@ -268,7 +297,12 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         const Sample last = z[length - 1];
         previous_ = last > h ? Sample{32767} : last < -h ? Sample{-32767} : Sample{0};
     }
-    Walk(count, out);
+    if (edges_wanted_) {
+        Walk(count, out);
+    } else {
+        // No edges: the half under way goes on over these samples.
+        run_ += static_cast<std::uint32_t>(count);
+    }
     smoothed_ = {c, count, smoothed_end_, 1u << smooth_shift_};
     smoothed_end_ += count;
 }

@@ -31,6 +31,7 @@ public:
                  std::vector<HalfPeriod>& out) override;
     void Finish(std::vector<HalfPeriod>& out) override;
     SmoothedSamples Smoothed() const override { return smoothed_; }
+    void WantEdges(bool wanted) override { edges_wanted_ = wanted; }
 
     // The smallest hysteresis and the smallest swing that counts as a signal: an 8-bit
     // recording three levels peak to peak is still read, a dead or dithered channel is quiet.
@@ -60,6 +61,7 @@ private:
     std::vector<HalfPeriod> walked_;  // the halves one walk ends
     std::uint64_t smoothed_end_ = 0;  // the channel position after the last sample smoothed
     SmoothedSamples smoothed_;
+    bool edges_wanted_ = true;
 
     std::array<std::int64_t, kMiddleStretches> sums_{};  // smoothed sums of recent stretches
     std::size_t sums_filled_ = 0;

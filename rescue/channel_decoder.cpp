@@ -14,14 +14,16 @@ ChannelDecoder::ChannelDecoder(std::unique_ptr<SignalFrontEnd> front_end,
 // reading runs ahead, the halves it has read past are passed over, and the rest wait for it.
 void ChannelDecoder::Drain(bool finished) {
     samples_reader_.Take(front_end_->Smoothed());
+    const auto reading = [this] { return samples_read_bytes_ && samples_reader_.ReadingBytes(); };
+    if (reading()) samples_reader_.ReadBytes(events_);
     std::size_t at = 0;
     while (at < halves_.size()) {
-        if (samples_read_bytes_ && samples_reader_.ReadingBytes()) {
+        if (reading()) {
             samples_reader_.ReadBytes(events_);
             at += halves_decoder_.SkipTo(std::span(halves_).subspan(at),
                                          samples_reader_.BytesReadTo());
-            if (samples_reader_.ReadingBytes() && !finished) break;
-            if (samples_reader_.ReadingBytes()) at = halves_.size();
+            if (reading() && !finished) break;
+            if (reading()) at = halves_.size();
             continue;
         }
         at += halves_decoder_.FeedToEvent(std::span(halves_).subspan(at), found_);
@@ -68,6 +70,9 @@ void ChannelDecoder::Route(TapeEvent event) {
 }
 
 void ChannelDecoder::Feed(const Sample* samples, std::size_t frames, std::size_t stride) {
+    // Bytes being read from the samples most likely go on through this block: its halves
+    // would only be passed over.
+    front_end_->WantEdges(!(samples_read_bytes_ && samples_reader_.ReadingBytes()));
     front_end_->Process(samples, frames, stride, halves_);
     Drain(false);
 }

@@ -60,37 +60,39 @@ std::uint64_t SampleByteReader::Needed() const {
 std::uint64_t SampleByteReader::Keep() const { return Units(2) + 2 * std::uint64_t{taps_} + 8; }
 
 // The clearest edge of `polarity` within `reach` of `centre`; on a tie the one nearer the
-// centre.
+// centre, and of two as near the earlier.
 std::uint64_t SampleByteReader::BestEdge(std::uint64_t centre, std::uint64_t reach, int polarity,
                                          std::int64_t& strength) const {
     reach = std::min<std::uint64_t>(reach, kMaxReach);
     const auto far = static_cast<std::ptrdiff_t>(reach);
-    const Sample* z = kept_.data() + (centre - first_);
+    const Sample* z = kept_.data() + (centre - first_) - far;
     const auto unit = static_cast<std::ptrdiff_t>(Units(1));
     const auto taps = static_cast<std::ptrdiff_t>(taps_);
-    // The two sums of each edge, after and before: one pass over the samples, which the
-    // compiler turns into vector code.
+    // The sums over the short half after each place and the one before it; for a falling
+    // edge the other way round.
+    const Sample* after_a = z + taps - 1;
+    const Sample* after_b = z + unit - 1;
+    const Sample* before_a = z - 1;
+    const Sample* before_b = z + taps - 1 - unit;
+    if (polarity < 0) {
+        std::swap(after_a, before_a);
+        std::swap(after_b, before_b);
+    }
     std::int32_t edges[kMaxReach * 2 + 1];
     const std::ptrdiff_t count = 2 * far + 1;
-    const Sample* after_a = z - far + taps - 1;
-    const Sample* after_b = z - far + unit - 1;
-    const Sample* before_a = z - far - 1;
-    const Sample* before_b = z - far + taps - 1 - unit;
     for (std::ptrdiff_t i = 0; i < count; ++i)
         edges[i] = std::int32_t{after_a[i]} + after_b[i] - before_a[i] - before_b[i];
     std::ptrdiff_t best = far;
-    std::int32_t most = polarity * edges[far];
+    std::int32_t most = edges[far];
     for (std::ptrdiff_t d = 1; d <= far; ++d) {
-        const std::int32_t left = polarity * edges[far - d];
-        const std::int32_t right = polarity * edges[far + d];
-        if (left > most) {
-            most = left;
-            best = far - d;
-        }
-        if (right > most) {
-            most = right;
-            best = far + d;
-        }
+        const std::int32_t left = edges[far - d];
+        const bool to_left = left > most;
+        most = to_left ? left : most;
+        best = to_left ? far - d : best;
+        const std::int32_t right = edges[far + d];
+        const bool to_right = right > most;
+        most = to_right ? right : most;
+        best = to_right ? far + d : best;
     }
     strength = most;
     return centre - reach + static_cast<std::uint64_t>(best);
@@ -212,9 +214,19 @@ void SampleByteReader::PilotStep() {
 void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     std::int64_t strength = 0;
     const std::uint64_t expected = at_ + Units(4);
-    std::uint64_t end = BestEdge(expected, std::max<std::uint64_t>(2, Units(3) / 4), polarity_,
-                                 strength);
+    // The edge is sought as far from where it is expected as the last edges strayed, and
+    // further where it lies at the end of that reach.
+    const std::uint64_t widest = std::max<std::uint64_t>(2, Units(3) / 4);
+    const std::uint64_t reach =
+        std::min(widest, std::uint64_t{3} + static_cast<std::uint64_t>(3 * stray16_ / 16));
+    std::uint64_t end = BestEdge(expected, reach, polarity_, strength);
+    if (reach < widest && (end == expected - reach || end == expected + reach))
+        end = BestEdge(expected, widest, polarity_, strength);
     const bool clear = strength * 20 >= edge_ * kFaintEdge;
+    if (clear) {
+        const std::int64_t off = static_cast<std::int64_t>(end) - static_cast<std::int64_t>(expected);
+        Follow(stray16_, 16 * (off < 0 ? -off : off), 4);
+    }
     if (!clear) {
         end = expected;
     } else if (noise_ * 100 >= edge_ * kHissyPercent) {

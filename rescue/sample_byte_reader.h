@@ -89,6 +89,7 @@ private:
     std::int64_t armed_fine_ = 0;  // the tone's, which it stays within a quarter of
     std::int64_t edge_ = 0;       // the size of a clear edge, followed
     std::int64_t noise_ = 0;      // the hiss on a steady level, followed
+    std::int64_t stray16_ = 0;    // how far bit ends lie from where expected, in 1/16 samples
     std::uint64_t at_ = 0;        // the edge the next half or bit begins at
     int polarity_ = 1;            // +1 when that edge rises in the samples
 

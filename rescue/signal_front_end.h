@@ -46,6 +46,11 @@ public:
     // What the last Process or Finish smoothed, valid until the next call; none when this
     // front end keeps no smoothed samples.
     virtual SmoothedSamples Smoothed() const { return {}; }
+
+    // With false, the samples from the next call on make no half periods: what comes is read
+    // from the smoothed samples alone, and the half under way goes on over them. A front end
+    // that keeps no smoothed samples makes halves regardless.
+    virtual void WantEdges(bool wanted) { (void)wanted; }
 };
 
 }  // namespace korvel::rescue

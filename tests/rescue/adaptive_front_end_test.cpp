@@ -202,5 +202,42 @@ TEST(AdaptiveFrontEnd, StrideReadsOneChannelOfInterleavedFrames) {
     EXPECT_EQ(Lengths(out), Lengths(Halves(left)));
 }
 
+// The smoothed samples handed on are the running mean of the taps ending at each sample, less
+// the middle, whatever the block; unwanted edges make no halves, and the half under way then
+// covers those samples.
+TEST(AdaptiveFrontEnd, HandsOnItsSmoothedSamplesAndMakesEdgesOnlyWhenWanted) {
+    const std::vector<std::uint32_t> lengths = TapeHalves();
+    const std::vector<Sample> samples = Record(Wave(lengths), {"", 8000, 3000, false});
+    AdaptiveFrontEnd front(kRate);
+    std::vector<HalfPeriod> out;
+    std::vector<Sample> smoothed;
+    const std::size_t block = 1000;
+    for (std::size_t at = 0; at < samples.size(); at += block) {
+        front.WantEdges(at < 4 * block || at >= 9 * block);
+        const std::size_t before = out.size();
+        front.Process(samples.data() + at, std::min(block, samples.size() - at), 1, out);
+        if (at >= 5 * block && at < 9 * block) {
+            EXPECT_EQ(out.size(), before) << "block at " << at;
+        }
+        const SmoothedSamples view = front.Smoothed();
+        EXPECT_EQ(view.First, smoothed.size());
+        EXPECT_EQ(view.Taps, 8u);
+        smoothed.insert(smoothed.end(), view.Data, view.Data + view.Count);
+    }
+    front.Finish(out);
+    std::uint64_t total = 0;
+    for (const HalfPeriod& h : out) total += h.Length;
+    EXPECT_EQ(total, samples.size()) << "the halves still cover the channel";
+    ASSERT_GE(smoothed.size() + 128, samples.size());
+    // Past the first stretches the middle is the offset, give or take its ripple: each
+    // smoothed sample is the mean of the eight recorded ones ending there, less it. A sample
+    // out of place by one would be off by a quarter of the swing at every edge.
+    for (std::size_t i = 2000; i < smoothed.size(); ++i) {
+        double sum = 0;
+        for (std::size_t k = 0; k < 8; ++k) sum += samples[i - k];
+        ASSERT_NEAR(smoothed[i], sum / 8 - 3000, 400) << "sample " << i;
+    }
+}
+
 }  // namespace
 }  // namespace korvel::rescue
