@@ -23,8 +23,8 @@ bool SampleByteReader::CanRead(std::uint32_t short_half16, unsigned taps) {
 
 void SampleByteReader::Arm(std::uint32_t short_half16, std::uint64_t position) {
     if (state_ != State::Idle) return;
-    unit_fine_ = std::int64_t{short_half16} * kFine / 16;
-    armed_fine_ = unit_fine_;
+    armed_fine_ = std::int64_t{short_half16} * kFine / 16;
+    SetUnit(armed_fine_);
     state_ = State::FindEdge;
     at_ = std::max(position, first_ + Keep());
     bytes_ = 0;
@@ -44,7 +44,7 @@ std::int64_t SampleByteReader::Z(std::uint64_t position) const { return kept_[po
 // of two means of taps that together cover it: largest where the line rises at `at`.
 std::int64_t SampleByteReader::Edge(std::uint64_t at) const {
     const Sample* z = kept_.data() + (at - first_);
-    const auto unit = static_cast<std::ptrdiff_t>(Units(1));
+    const auto unit = static_cast<std::ptrdiff_t>(unit_);
     const auto taps = static_cast<std::ptrdiff_t>(taps_);
     return std::int64_t{z[taps - 1]} + z[unit - 1] - z[-1] - z[taps - 1 - unit];
 }
@@ -54,7 +54,7 @@ std::uint64_t SampleByteReader::Units(std::int64_t count) const {
 }
 
 std::uint64_t SampleByteReader::Needed() const {
-    return at_ + Units(6) + std::uint64_t{taps_} + 2;
+    return at_ + ahead_;
 }
 
 std::uint64_t SampleByteReader::Keep() const { return Units(2) + 2 * std::uint64_t{taps_} + 8; }
@@ -66,7 +66,7 @@ std::uint64_t SampleByteReader::BestEdge(std::uint64_t centre, std::uint64_t rea
     reach = std::min<std::uint64_t>(reach, kMaxReach);
     const auto far = static_cast<std::ptrdiff_t>(reach);
     const Sample* z = kept_.data() + (centre - first_) - far;
-    const auto unit = static_cast<std::ptrdiff_t>(Units(1));
+    const auto unit = static_cast<std::ptrdiff_t>(unit_);
     const auto taps = static_cast<std::ptrdiff_t>(taps_);
     // The sums over the short half after each place and the one before it; for a falling
     // edge the other way round.
@@ -103,8 +103,17 @@ void SampleByteReader::Follow(std::int64_t& average, std::int64_t value, int shi
 }
 
 void SampleByteReader::FollowSpeed(std::int64_t length_fine, int shift) {
-    unit_fine_ = std::clamp(unit_fine_ + (length_fine - unit_fine_) / (std::int64_t{1} << shift),
-                            armed_fine_ - armed_fine_ / 4, armed_fine_ + armed_fine_ / 4);
+    SetUnit(std::clamp(unit_fine_ + (length_fine - unit_fine_) / (std::int64_t{1} << shift),
+                       armed_fine_ - armed_fine_ / 4, armed_fine_ + armed_fine_ / 4));
+}
+
+// The lengths every step uses, in whole samples, from a short half in 1/kFine samples.
+void SampleByteReader::SetUnit(std::int64_t fine) {
+    unit_fine_ = fine;
+    unit_ = Units(1);
+    unit4_ = Units(4);
+    widest_ = std::max<std::uint64_t>(2, Units(3) / 4);
+    ahead_ = Units(6) + taps_ + 2;
 }
 
 void SampleByteReader::Take(const SmoothedSamples& samples) {
@@ -213,10 +222,10 @@ void SampleByteReader::PilotStep() {
 
 void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     std::int64_t strength = 0;
-    const std::uint64_t expected = at_ + Units(4);
+    const std::uint64_t expected = at_ + unit4_;
     // The edge is sought as far from where it is expected as the last edges strayed, and
     // further where it lies at the end of that reach.
-    const std::uint64_t widest = std::max<std::uint64_t>(2, Units(3) / 4);
+    const std::uint64_t widest = widest_;
     const std::uint64_t reach =
         std::min(widest, std::uint64_t{3} + static_cast<std::uint64_t>(3 * stray16_ / 16));
     std::uint64_t end = BestEdge(expected, reach, polarity_, strength);

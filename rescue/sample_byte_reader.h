@@ -77,6 +77,7 @@ private:
     void EndBytes(bool pilot_follows, std::uint64_t at, std::vector<TapeEvent>& out);
     void Follow(std::int64_t& average, std::int64_t value, int shift) const;
     void FollowSpeed(std::int64_t length_fine, int shift);
+    void SetUnit(std::int64_t fine);
 
     State state_ = State::Idle;
     // The smoothed samples from position first_ on.
@@ -87,6 +88,10 @@ private:
 
     std::int64_t unit_fine_ = 0;   // a short half, in 1/kFine samples, followed
     std::int64_t armed_fine_ = 0;  // the tone's, which it stays within a quarter of
+    std::uint64_t unit_ = 0;       // a short half, in whole samples
+    std::uint64_t unit4_ = 0;      // a bit
+    std::uint64_t widest_ = 0;     // the farthest a bit's end is sought
+    std::uint64_t ahead_ = 0;      // the samples a step needs past its first edge
     std::int64_t edge_ = 0;       // the size of a clear edge, followed
     std::int64_t noise_ = 0;      // the hiss on a steady level, followed
     std::int64_t stray16_ = 0;    // how far bit ends lie from where expected, in 1/16 samples
