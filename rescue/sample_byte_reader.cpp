@@ -5,12 +5,10 @@
 namespace korvel::rescue {
 namespace {
 // Fractions of a clear edge's size, in twentieths: an edge below kFaintEdge is no edge; a bit
-// whose middle edge is below kNearDecision sits near its decision point, and a start bit
-// that rises by kSureOne or more is a whole period of a tone; bytes whose middle edges
-// average below kQuiet are the line gone quiet.
+// whose middle edge is below kNearDecision sits near its decision point; bytes whose middle
+// edges average below kQuiet are the line gone quiet.
 constexpr std::int64_t kFaintEdge = 6;
 constexpr std::int64_t kNearDecision = 7;
-constexpr std::int64_t kSureOne = 8;
 constexpr std::int64_t kQuiet = 10;
 constexpr int kBits = 11;
 // Hiss on a steady level, against a clear edge, above which single edges are not trusted.
@@ -210,6 +208,7 @@ void SampleByteReader::PilotStep() {
         bit_ = 0;
         bits_ = 0;
         sure_sum_ = 0;
+        ones_ = 0;
         doubtful_ = false;
         framing_ = false;
         return;
@@ -225,6 +224,7 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     const std::uint64_t expected = at_ + unit4_;
     // The edge is sought as far from where it is expected as the last edges strayed, and
     // further where it lies at the end of that reach.
+    const bool hissy = noise_ * 100 >= edge_ * kHissyPercent;
     const std::uint64_t widest = widest_;
     const std::uint64_t reach =
         std::min(widest, std::uint64_t{3} + static_cast<std::uint64_t>(3 * stray16_ / 16));
@@ -238,7 +238,7 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     }
     if (!clear) {
         end = expected;
-    } else if (noise_ * 100 >= edge_ * kHissyPercent) {
+    } else if (hissy) {
         // Hiss moves the edge found more than the tape moves the edge: the grid goes only
         // halfway to it.
         end = expected + (static_cast<std::int64_t>(end) - static_cast<std::int64_t>(expected)) / 2;
@@ -246,15 +246,8 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     const std::int64_t middle = polarity_ * Edge((at_ + end) / 2);
     const bool one = middle > 0;
     const std::int64_t size = one ? middle : -middle;
-    if (bit_ == 0 && one && size * 20 >= edge_ * kSureOne) {
-        // A whole period of a tone where a start bit should be.
-        // The tone goes on two of its periods on; bytes before it have ended.
-        if (bytes_ > 0) EndBytes(true, at_, out);
-        state_ = State::Pilot;
-        at_ = end;
-        return;
-    }
     if (size * 20 < edge_ * kNearDecision) doubtful_ = true;
+    ones_ += one ? 1 : 0;
     sure_sum_ += std::min(size, 2 * edge_);
     if (bit_ == 0) {
         framing_ = framing_ || one;
@@ -286,6 +279,13 @@ void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
         }
         return;
     }
+    if (ones_ == kBits) {
+        // Eleven 1s where a byte should be, its start bit too: a pilot tone, which goes on;
+        // the bytes before it have ended.
+        if (bytes_ > 0) EndBytes(true, byte_start_, out);
+        state_ = State::Pilot;
+        return;
+    }
     TapeEvent event;
     event.Kind = TapeEventKind::Byte;
     event.Position = byte_start_;
@@ -300,6 +300,7 @@ void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
     bit_ = 0;
     bits_ = 0;
     sure_sum_ = 0;
+    ones_ = 0;
     doubtful_ = false;
     framing_ = false;
 }

@@ -11,7 +11,7 @@
 // Armed at a pilot tone, it follows the tone edge by edge until an edge begins a long half
 // (a start bit), then reads bytes: a start bit, eight data bits least significant first, two
 // stop bits. A byte whose bits all sit near their decision point is no byte but the line gone
-// quiet; a start bit that reads as a 1 is a pilot tone. Either ends the bytes. A byte with a
+// quiet; eleven 1s, the start bit among them, are a pilot tone. Either ends the bytes. A byte with a
 // bit close to its decision point, or a wrong start or stop bit, is doubtful.
 #include <cstdint>
 #include <vector>
@@ -103,6 +103,7 @@ private:
     int bit_ = 0;  // 0 the start bit, 1 to 8 data, 9 and 10 stop
     std::uint16_t bits_ = 0;
     std::int64_t sure_sum_ = 0;  // the bits' middles, added
+    int ones_ = 0;               // the bits that read as 1, the start bit too
     bool doubtful_ = false;
     bool framing_ = false;
     std::uint32_t bytes_ = 0;  // bytes given since the pilot tone

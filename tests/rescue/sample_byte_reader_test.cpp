@@ -31,9 +31,10 @@ public:
     Line& Bit(bool one) { return one ? Half(15).Half(15).Half(15).Half(15) : Half(30).Half(30); }
     // A start bit, eight data bits least significant first, two stop bits; where the
     // start bit begins is noted.
-    Line& Byte(std::uint8_t value, bool second_stop = true) {
+    Line& Byte(std::uint8_t value, bool second_stop = true, bool start_one = false) {
         starts_.push_back(levels_.size());
-        Half(31).Half(30);
+        if (start_one) Bit(true);
+        else Half(31).Half(30);
         for (int i = 0; i < 8; ++i) Bit(((value >> i) & 1) != 0);
         return Bit(true).Bit(second_stop);
     }
@@ -189,14 +190,21 @@ TEST(SampleByteReaderTest, TheRecordingEndingTellsWhetherAByteWasCut) {
     EXPECT_TRUE(inside.Cut);
 }
 
-TEST(SampleByteReaderTest, AWrongStopBitIsAFramingError) {
-    Line line;
-    line.Pilot(600).Byte(0x11).Byte(0x22, false).Byte(0x33).Quiet(3000);
-    const std::vector<TapeEvent> bytes = Bytes(ReadLine(line).Events);
-    ASSERT_EQ(bytes.size(), 3u);
-    EXPECT_FALSE(bytes[0].FramingError);
-    EXPECT_TRUE(bytes[1].FramingError && bytes[1].Doubtful);
-    EXPECT_FALSE(bytes[2].FramingError);
+// A wrong stop bit, or a start bit that reads as a 1, is a framing error in its byte; the
+// bytes go on after it (only eleven 1s in a row are a tone).
+TEST(SampleByteReaderTest, AWrongStartOrStopBitIsAFramingError) {
+    for (const bool start : {false, true}) {
+        Line line;
+        line.Pilot(600).Byte(0x11).Byte(0x22, start, start).Byte(0x33).Quiet(3000);
+        const Read read = ReadLine(line);
+        EXPECT_EQ(Values(read.Events), (std::vector<std::uint8_t>{0x11, 0x22, 0x33})) << start;
+        const std::vector<TapeEvent> bytes = Bytes(read.Events);
+        ASSERT_EQ(bytes.size(), 3u);
+        EXPECT_FALSE(bytes[0].FramingError);
+        EXPECT_TRUE(bytes[1].FramingError && bytes[1].Doubtful) << start;
+        EXPECT_FALSE(bytes[2].FramingError);
+        EXPECT_FALSE(read.Events.back().PilotFollows) << start;
+    }
 }
 
 // A 1 whose middle edge lies half a short half late reads as a 1 still, but its levels
