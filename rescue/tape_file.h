@@ -30,8 +30,8 @@ struct TapeFile {
     std::vector<std::uint8_t> Body;   // every byte after the second pilot tone, as decoded
     // LVT offsets of the bytes with framing errors, in order.
     std::vector<std::uint32_t> FramingErrors;
-    // LVT offsets of the bytes that framed right but had a half period close to the point
-    // between short and long, and of the type when fewer than half its copies agree.
+    // LVT offsets of the bytes that framed right but had a bit (or a half period) close to
+    // its decision point, and of the type when fewer than half its copies agree.
     std::vector<std::uint32_t> Doubtful;
     bool Inverted = false;            // its first start bit began low: the recording is upside down
     bool Complete = false;            // the whole file was read
