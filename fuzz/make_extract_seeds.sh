@@ -10,9 +10,12 @@ perl -e '
     sub run { my ($high, $n) = @_; my $s = "";
               while ($n > 0) { my $k = $n > 128 ? 128 : $n; $s .= chr(($high ? 0x80 : 0) | ($k - 1)); $n -= $k } $s }
     sub half_pair { my $n = shift; run(1, $n) . run(0, $n) }
-    sub pilot { half_pair(3) x $_[0] }
-    sub bit  { $_[0] ? half_pair(3) x 2 : half_pair(6) }
-    sub byte { my $v = shift; my $s = half_pair(6); $s .= bit(($v >> $_) & 1) for 0 .. 7; $s . bit(1) . bit(1) }
+    # A short half of $S samples: 3 is a tape at 11 kHz, read by half periods; from 6 on the
+    # bytes are read from the smoothed samples.
+    our $S = 3;
+    sub pilot { half_pair($S) x $_[0] }
+    sub bit  { $_[0] ? half_pair($S) x 2 : half_pair(2 * $S) }
+    sub byte { my $v = shift; my $s = half_pair(2 * $S); $s .= bit(($v >> $_) & 1) for 0 .. 7; $s . bit(1) . bit(1) }
     sub tape {
         my ($type, $name, @body) = @_;
         my $s = pilot(300);
@@ -39,4 +42,10 @@ perl -e '
             . "data" . pack("V", length $samples) . $samples;
     put("wav_file.bin", "\x00" . $wav);
     put("not_audio.bin", "\x00RIFF\x10\x00\x00\x00WAVEjunk");
+    # Slower tapes, whose bytes are read from the samples: one file, and a stereo side.
+    $S = 7;
+    my $wide = tape(0xD0, "WIDE01", 0x00, 0x01, 0x02, 0x01, 0x00, 0x01, 0xA5, 0x5A, 0xFF);
+    put("wide_binary.bin", "\x01" . $wide);
+    put("wide_side_stereo_best.bin", "\x11" . $wide . tape(0xD3, "BAS\0\0\0", 0x08, 0x01, 0x0A, 0x00, 0x95, 0x00, 0x00, 0x00, (0) x 7));
+    put("wide_cut.bin", "\x01" . substr($wide, 0, length($wide) - 500));
 '

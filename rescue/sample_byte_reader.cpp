@@ -149,7 +149,8 @@ bool SampleByteReader::Finish(std::vector<TapeEvent>& out) {
     kept_.resize(kept_.size() + Units(6) + taps_ + 2, 0);
     end_ = first_ + kept_.size();
     while (state_ != State::Idle && at_ + Units(2) < recorded) Advance(out);
-    const bool cut = state_ == State::Bytes && bit_ > 0;
+    // Cut inside a byte only when the bits read of it are a byte's, not a quiet line's.
+    const bool cut = state_ == State::Bytes && bit_ > 0 && sure_sum_ * 20 >= edge_ * kQuiet * bit_;
     state_ = State::Idle;
     return cut;
 }

@@ -188,6 +188,24 @@ TEST(SampleByteReaderTest, TheRecordingEndingTellsWhetherAByteWasCut) {
     const Read inside = ReadLine(cut);
     EXPECT_EQ(Values(inside.Events), (std::vector<std::uint8_t>{0x5A}));
     EXPECT_TRUE(inside.Cut);
+
+    // The line held at the level of the last stop bit's second half until the recording
+    // ends: no byte was cut, however far the quiet line goes into the next one.
+    Line held;
+    held.Pilot(600).Byte(0x5A).Byte(0xC3);
+    const std::vector<Sample> z = held.Smoothed();
+    for (const int hold : {100, 200, 400}) {
+        std::vector<Sample> line = z;
+        line.insert(line.end(), static_cast<std::size_t>(hold), z.back());
+        SampleByteReader reader;
+        std::vector<TapeEvent> events;
+        reader.Take({line.data(), 300, 0, kTaps});
+        reader.ReadTo(200, events);
+        reader.Arm(kShort16, 200);
+        reader.Feed({line.data() + 300, line.size() - 300, 300, kTaps}, events);
+        EXPECT_FALSE(reader.Finish(events)) << hold;
+        EXPECT_EQ(Values(events), (std::vector<std::uint8_t>{0x5A, 0xC3})) << hold;
+    }
 }
 
 // A wrong stop bit, or a start bit that reads as a 1, is a framing error in its byte; the
