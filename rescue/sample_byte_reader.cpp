@@ -97,11 +97,12 @@ std::uint64_t SampleByteReader::BestEdge(std::uint64_t centre, std::uint64_t rea
 }
 
 void SampleByteReader::Follow(std::int64_t& average, std::int64_t value, int shift) const {
-    average += (value - average) / (std::int64_t{1} << shift);
+    // A shift, not a division: the steps of a running average need no rounding toward zero.
+    average += (value - average) >> shift;
 }
 
 void SampleByteReader::FollowSpeed(std::int64_t length_fine, int shift) {
-    SetUnit(std::clamp(unit_fine_ + (length_fine - unit_fine_) / (std::int64_t{1} << shift),
+    SetUnit(std::clamp(unit_fine_ + ((length_fine - unit_fine_) >> shift),
                        armed_fine_ - armed_fine_ / 4, armed_fine_ + armed_fine_ / 4));
 }
 
