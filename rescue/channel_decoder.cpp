@@ -15,6 +15,7 @@ ChannelDecoder::ChannelDecoder(std::unique_ptr<SignalFrontEnd> front_end,
 void ChannelDecoder::Drain(bool finished) {
     samples_reader_.Take(front_end_->Smoothed());
     const auto reading = [this] { return samples_read_bytes_ && samples_reader_.ReadingBytes(); };
+    // A block read with no edges has no halves to go through.
     if (reading()) samples_reader_.ReadBytes(events_);
     std::size_t at = 0;
     while (at < halves_.size()) {
@@ -22,8 +23,12 @@ void ChannelDecoder::Drain(bool finished) {
             samples_reader_.ReadBytes(events_);
             at += halves_decoder_.SkipTo(std::span(halves_).subspan(at),
                                          samples_reader_.BytesReadTo());
-            if (reading() && !finished) break;
-            if (reading()) at = halves_.size();
+            if (reading()) {
+                // The halves left lie past what the samples have read so far: they wait for
+                // the next block, and at the end tell nothing more.
+                if (!finished) break;
+                at = halves_.size();
+            }
             continue;
         }
         at += halves_decoder_.FeedToEvent(std::span(halves_).subspan(at), found_);
@@ -46,7 +51,11 @@ void ChannelDecoder::Route(TapeEvent event) {
     case TapeEventKind::PilotLocked:
         // While bytes are read from the samples, a tone the halves make out of them is hiss.
         if (samples_reader_.ReadingBytes()) return;
-        event.Position = std::max(event.Position, samples_reader_.LastPosition());
+        // A tone the samples found right after bytes begins where they ended, however late
+        // the halves (made only after those bytes) lock onto it.
+        event.Position = samples_reader_.ToneFollowed()
+                             ? samples_reader_.LastPosition()
+                             : std::max(event.Position, samples_reader_.LastPosition());
         samples_read_bytes_ = SampleByteReader::CanRead(event.ShortHalf16, samples_reader_.Taps());
         halves_decoder_.SetReadsBytes(!samples_read_bytes_);
         if (samples_read_bytes_) samples_reader_.Arm(event.ShortHalf16, halves_decoder_.Position());
@@ -71,7 +80,8 @@ void ChannelDecoder::Route(TapeEvent event) {
 
 void ChannelDecoder::Feed(const Sample* samples, std::size_t frames, std::size_t stride) {
     // Bytes being read from the samples most likely go on through this block: its halves
-    // would only be passed over.
+    // would only be passed over. Where they end inside it, the halves after them are lost up
+    // to its end, less than any pilot tone the samples read lasts.
     front_end_->WantEdges(!(samples_read_bytes_ && samples_reader_.ReadingBytes()));
     front_end_->Process(samples, frames, stride, halves_);
     Drain(false);

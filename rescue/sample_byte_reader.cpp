@@ -27,10 +27,12 @@ void SampleByteReader::Arm(std::uint32_t short_half16, std::uint64_t position) {
     at_ = std::max(position, first_ + Keep());
     bytes_ = 0;
     edge_ = 0;
+    tone_followed_ = false;
 }
 
 void SampleByteReader::Disarm() {
     if (state_ != State::Bytes) state_ = State::Idle;
+    tone_followed_ = false;
 }
 
 // Every position read lies within the samples kept: the steps wait for the samples ahead
@@ -316,6 +318,7 @@ void SampleByteReader::EndBytes(bool pilot_follows, std::uint64_t at,
     out.push_back(event);
     last_position_ = at;
     bytes_to_ = at;
+    tone_followed_ = pilot_follows;
     bytes_ = 0;
     state_ = State::Idle;
 }

@@ -5,14 +5,16 @@
 // which rises for a 1 (the end of its first period) and falls for a 0 (the middle of its one
 // long period), judged from the level on either side of it, about a short half each. The bit
 // ends at the next rising edge, sought near where its speed puts it; a faint edge there
-// (a dropout) leaves the bit its expected length. "Rising" is towards the level that every
-// period begins at, which a start bit shows: the first long half after a pilot tone.
+// (a dropout) leaves the bit its expected length; in heavy hiss the grid moves only halfway
+// to the edge found. "Rising" is towards the level that every period begins at, which a
+// start bit shows: the first long half after a pilot tone.
 //
 // Armed at a pilot tone, it follows the tone edge by edge until an edge begins a long half
 // (a start bit), then reads bytes: a start bit, eight data bits least significant first, two
 // stop bits. A byte whose bits all sit near their decision point is no byte but the line gone
-// quiet; eleven 1s, the start bit among them, are a pilot tone. Either ends the bytes. A byte with a
-// bit close to its decision point, or a wrong start or stop bit, is doubtful.
+// quiet; eleven 1s, the start bit among them, are a pilot tone. Either ends the bytes. A byte
+// with a bit close to its decision point, or a wrong start or stop bit, is doubtful.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +38,8 @@ public:
     unsigned Taps() const { return taps_; }
     // Where the last event it gave happened.
     std::uint64_t LastPosition() const { return last_position_; }
+    // The bytes ended at LastPosition because a tone followed them, since the last Arm.
+    bool ToneFollowed() const { return tone_followed_; }
 
     // Takes the next smoothed samples, which follow the ones taken before.
     void Take(const SmoothedSamples& samples);
@@ -109,6 +113,7 @@ private:
     std::uint32_t bytes_ = 0;  // bytes given since the pilot tone
     std::uint64_t last_position_ = 0;
     std::uint64_t bytes_to_ = 0;
+    bool tone_followed_ = false;
 };
 
 }  // namespace korvel::rescue

@@ -162,6 +162,28 @@ TEST(ExtractRecording, AGlitchInsideAPilotIsNoStartBit) {
     EXPECT_EQ(result.Files[0].Position, 2000u) << "the file begins where its first pilot does";
 }
 
+// Two files with no gap between them: the second begins where its pilot tone does, right
+// after the last stop bit of the first, however late the tone is locked onto.
+TEST(ExtractRecording, AFileRightAfterAnotherBeginsWhereItsToneDoes) {
+    const Side side;
+    testsignal::SampleWriter writer;
+    writer.Run(false, 3000);
+    writer.TapeFile(side.binary);
+    const std::size_t second = writer.Samples().size();
+    writer.TapeFile(side.basic);
+    writer.Run(false, 3000);
+    TempDir dir;
+    const std::string path = (dir / "no_gap.wav").string();
+    const std::vector<Sample> samples = Wide(writer.Samples());
+    WriteStereo(path, samples, samples);
+    const Extraction result = ExtractRecording(path, {});
+    ASSERT_EQ(result.Files.size(), 2u);
+    EXPECT_EQ(result.Files[0].LvtImage(), side.binary);
+    EXPECT_EQ(result.Files[1].LvtImage(), side.basic);
+    EXPECT_TRUE(result.Files[0].Complete && result.Files[1].Complete);
+    EXPECT_NEAR(static_cast<double>(result.Files[1].Position), static_cast<double>(second), 2.0);
+}
+
 TEST(ExtractRecording, AnUnreadableRecordingSaysSo) {
     TempDir dir;
     testfiles::WriteBytes(dir / "junk.wav", Bytes(100, 7));
