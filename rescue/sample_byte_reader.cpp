@@ -13,6 +13,12 @@ constexpr std::int64_t kQuiet = 10;
 constexpr int kBits = 11;
 // Hiss on a steady level, against a clear edge, above which single edges are not trusted.
 constexpr std::int64_t kHissyPercent = 6;
+
+// A running average's step towards `value`: a 2^shift-th of the way, by a shift rather than a
+// division, rounded to the nearest so that the average keeps no bias.
+std::int64_t StepTowards(std::int64_t average, std::int64_t value, int shift) {
+    return (value - average + (std::int64_t{1} << (shift - 1))) >> shift;
+}
 }  // namespace
 
 bool SampleByteReader::CanRead(std::uint32_t short_half16, unsigned taps) {
@@ -99,12 +105,11 @@ std::uint64_t SampleByteReader::BestEdge(std::uint64_t centre, std::uint64_t rea
 }
 
 void SampleByteReader::Follow(std::int64_t& average, std::int64_t value, int shift) const {
-    // A shift, not a division: the steps of a running average need no rounding toward zero.
-    average += (value - average) >> shift;
+    average += StepTowards(average, value, shift);
 }
 
 void SampleByteReader::FollowSpeed(std::int64_t length_fine, int shift) {
-    SetUnit(std::clamp(unit_fine_ + ((length_fine - unit_fine_) >> shift),
+    SetUnit(std::clamp(unit_fine_ + StepTowards(unit_fine_, length_fine, shift),
                        armed_fine_ - armed_fine_ / 4, armed_fine_ + armed_fine_ / 4));
 }
 
