@@ -57,14 +57,15 @@ std::int32_t SmoothAndSumBy(unsigned shift, const Sample* x, std::size_t count, 
     }
 }
 
-// Moves `count` samples of `z` by `middle` (saturating at full scale), sets bit i % 64 of
-// marks[i / 64] for every i where the moved sample enters the zone above h or the one below
-// -h from the one before (for the first, `before`, already moved), clears the other bits, and
-// returns the sum of the samples' distances from the middle.
-std::int32_t CentreAndMark(Sample* z, std::size_t count, Sample middle, Sample h, Sample before0,
-                           std::uint64_t* marks) {
+// Moves `count` samples of `z` by `middle` (saturating at full scale) and returns the sum of
+// their distances from the middle. With Mark, it also sets bit i % 64 of marks[i / 64] for
+// every i where the moved sample enters the zone above h or the one below -h from the one
+// before (for the first, `before0`, already moved), and clears the other bits.
+template <bool Mark>
+std::int32_t Centre(Sample* z, std::size_t count, Sample middle, Sample h, Sample before0,
+                    std::uint64_t* marks) {
     const auto low = static_cast<Sample>(-h);
-    std::fill(marks, marks + (count + 63) / 64, 0);
+    if constexpr (Mark) std::fill(marks, marks + (count + 63) / 64, 0);
     std::size_t i = 0;
     std::int32_t distance = 0;
 #ifdef __SSE2__
@@ -81,6 +82,7 @@ std::int32_t CentreAndMark(Sample* z, std::size_t count, Sample middle, Sample h
         const __m128i d = _mm_subs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z + at)), m);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(z + at), d);
         acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_max_epi16(d, _mm_subs_epi16(zero, d)), ones));
+        if constexpr (!Mark) return zero;
         const __m128i b = _mm_or_si128(_mm_slli_si128(d, 2), _mm_srli_si128(before, 14));
         before = d;
         const __m128i up = _mm_andnot_si128(_mm_cmpgt_epi16(b, vh), _mm_cmpgt_epi16(d, vh));
@@ -90,8 +92,11 @@ std::int32_t CentreAndMark(Sample* z, std::size_t count, Sample middle, Sample h
     for (; i + 16 <= count; i += 16) {
         const __m128i first = group(i);
         const __m128i both = _mm_packs_epi16(first, group(i + 8));
-        const auto bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(both)));
-        marks[i / 64] |= bits << (i % 64);
+        if constexpr (Mark) {
+            const auto bits =
+                static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(both)));
+            marks[i / 64] |= bits << (i % 64);
+        }
     }
     alignas(16) std::int32_t lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
@@ -101,36 +106,11 @@ std::int32_t CentreAndMark(Sample* z, std::size_t count, Sample middle, Sample h
         const int d = std::clamp(z[i] - middle, -32768, 32767);
         z[i] = static_cast<Sample>(d);
         distance += d < 0 ? std::min(-d, 32767) : d;
-        const Sample s = z[i], b = i == 0 ? before0 : z[i - 1];
-        const bool entry = (s > h && b <= h) || (s < low && b >= low);
-        marks[i / 64] |= static_cast<std::uint64_t>(entry) << (i % 64);
-    }
-    return distance;
-}
-
-// Moves `count` samples of `z` by `middle` as CentreAndMark does, without marking, and
-// returns the sum of their distances from the middle.
-std::int32_t Centre(Sample* z, std::size_t count, Sample middle) {
-    std::size_t i = 0;
-    std::int32_t distance = 0;
-#ifdef __SSE2__
-    const __m128i ones = _mm_set1_epi16(1);
-    const __m128i m = _mm_set1_epi16(middle);
-    const __m128i zero = _mm_setzero_si128();
-    __m128i acc = _mm_setzero_si128();
-    for (; i + 8 <= count; i += 8) {
-        const __m128i d = _mm_subs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z + i)), m);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(z + i), d);
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_max_epi16(d, _mm_subs_epi16(zero, d)), ones));
-    }
-    alignas(16) std::int32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
-    distance = lanes[0] + lanes[1] + lanes[2] + lanes[3];
-#endif
-    for (; i < count; ++i) {
-        const int d = std::clamp(z[i] - middle, -32768, 32767);
-        z[i] = static_cast<Sample>(d);
-        distance += d < 0 ? std::min(-d, 32767) : d;
+        if constexpr (Mark) {
+            const Sample s = z[i], b = i == 0 ? before0 : z[i - 1];
+            const bool entry = (s > h && b <= h) || (s < low && b >= low);
+            marks[i / 64] |= static_cast<std::uint64_t>(entry) << (i % 64);
+        }
     }
     return distance;
 }
@@ -272,10 +252,11 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         // another zone; the walk reads only samples that enter a zone, and those keep their
         // sign as a zone code.
         const int h = std::max(kMinHysteresis, held_swing_ / 4);
-        const std::int32_t distance =
-            edges_wanted_ ? CentreAndMark(z, length, middle, static_cast<Sample>(h), previous_,
-                                          marks_.data() + at / 64)
-                          : Centre(z, length, middle);
+        const auto zone = static_cast<Sample>(h);
+        std::uint64_t* marks = marks_.data() + at / 64;
+        const std::int32_t distance = edges_wanted_
+                                          ? Centre<true>(z, length, middle, zone, previous_, marks)
+                                          : Centre<false>(z, length, middle, zone, previous_, marks);
         const int swing = whole ? distance >> stretch_shift_ : distance / static_cast<int>(length);
         held_swing_ = std::max(swing, held_swing_ - held_swing_ / 512);
         // Quiet only when this stretch and the one before both are: the stretch where the

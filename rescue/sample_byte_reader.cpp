@@ -213,13 +213,7 @@ void SampleByteReader::PilotStep() {
     }
     if ((next - at_) * 2 >= half * 3) {
         state_ = State::Bytes;
-        byte_start_ = at_;
-        bit_ = 0;
-        bits_ = 0;
-        sure_sum_ = 0;
-        ones_ = 0;
-        doubtful_ = false;
-        framing_ = false;
+        BeginByte();
         return;
     }
     Follow(edge_, strength, 4);
@@ -305,6 +299,11 @@ void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
     out.push_back(event);
     last_position_ = byte_start_;
     ++bytes_;
+    BeginByte();
+}
+
+// A byte whose start bit begins at the edge the next bit begins at.
+void SampleByteReader::BeginByte() {
     byte_start_ = at_;
     bit_ = 0;
     bits_ = 0;

@@ -77,6 +77,7 @@ private:
     void FindEdge();
     void PilotStep();
     void BitStep(std::vector<TapeEvent>& out);
+    void BeginByte();
     void EndByte(std::vector<TapeEvent>& out);
     void EndBytes(bool pilot_follows, std::uint64_t at, std::vector<TapeEvent>& out);
     void Follow(std::int64_t& average, std::int64_t value, int shift) const;
