@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/terminal_text.h"
+#include "console/terminal_text.h"
 
 namespace korvel::convert {
 
@@ -24,7 +24,7 @@ Arguments ParseArguments(std::span<const char* const> args) {
                 parsed.Inverse = true;
             } else if (parsed.Error.empty()) {
                 // The message goes to the terminal: the option is shown escaped, as names are.
-                parsed.Error = "неизвестный ключ: " + EscapeUtf8(arg);
+                parsed.Error = "неизвестный ключ: " + console::EscapeUtf8(arg);
             }
             continue;
         }

@@ -3,8 +3,8 @@
 #include <cinttypes>
 
 #include "common/cp866.h"
-#include "convert/progress_bar.h"
-#include "convert/terminal_text.h"
+#include "console/progress_bar.h"
+#include "console/terminal_text.h"
 #include "engine/progress_info.h"
 #include "engine/read_tape.h"
 #include "engine/sample_stream.h"
@@ -36,7 +36,7 @@ void ConsoleHost::ShowErrorMessage(std::uint8_t number, const PText& text) {
     // Messages 1 and 3 concern the recording, 2 and 4 the tape image.
     const std::string& name = (number == 1 || number == 3) ? args_.Source : args_.Target;
     std::fprintf(console_.Err, "korvel-convert: %s: %s\n", cp866::ToUtf8(text.view()).c_str(),
-                 EscapeUtf8(name).c_str());
+                 console::EscapeUtf8(name).c_str());
     std::fflush(console_.Err);
 }
 
@@ -78,9 +78,9 @@ void ConsoleHost::CloseProgressWindow() { ClearProgress(); }
 void ConsoleHost::DrawProgress() {
     const PText* operation = ProgressInfo.OperationText;
     const std::string line =
-        ProgressLine(ProgressInfo.SamplePos, ProgressInfo.SampleCount,
-                     operation ? EscapeCp866(operation->view()) : std::string(), console_.Width);
-    const std::size_t length = Utf8Length(line);
+        console::ProgressLine(ProgressInfo.SamplePos, ProgressInfo.SampleCount,
+                     operation ? console::EscapeCp866(operation->view()) : std::string(), console_.Width);
+    const std::size_t length = console::Utf8Length(line);
     std::string out = "\r" + line;
     if (drawn_length_ > length) out.append(drawn_length_ - length, ' ');
     std::fputs(out.c_str(), console_.Err);

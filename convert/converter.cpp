@@ -7,7 +7,7 @@
 #include "common/cp866.h"
 #include "convert/arguments.h"
 #include "convert/command_line_files.h"
-#include "convert/terminal_text.h"
+#include "console/terminal_text.h"
 #include "engine/progress_info.h"
 
 namespace korvel::convert {
@@ -17,7 +17,7 @@ std::string Line(const char* label, const std::string& value) {
     return std::string(label) + value + "\n";
 }
 
-std::string TextOf(const PText* text) { return text ? EscapeCp866(text->view()) : std::string(); }
+std::string TextOf(const PText* text) { return text ? console::EscapeCp866(text->view()) : std::string(); }
 
 // What stopped a run, as the summary words it.
 std::string StopCause(int signal) {
@@ -46,7 +46,7 @@ std::string Outcome(const RunResult& result, int stop_signal) {
 // button, and how the run ended. The target is shown by the name it was given.
 std::string Summary(const RunResult& result, int stop_signal, const Arguments& args) {
     std::string out;
-    out += Line("Записывается:  ", EscapeUtf8(args.Target));
+    out += Line("Записывается:  ", console::EscapeUtf8(args.Target));
     out += Line("Читается:      ", TextOf(ProgressInfo.ReadingName));
     out += Line("Всего сэмплов: ", std::to_string(ProgressInfo.SampleCount));
     out += Line("Текущий сэмпл: ", std::to_string(ProgressInfo.SamplePos));
@@ -77,7 +77,7 @@ int ExitStatus(const RunResult& result, int stop_signal) {
 
 int RunConverter(std::span<const char* const> args, const Console& console,
                  const volatile std::sig_atomic_t& stop_signal, FileAccess& files) {
-    const std::string program = args.empty() ? "korvel-convert" : EscapeUtf8(args[0]);
+    const std::string program = args.empty() ? "korvel-convert" : console::EscapeUtf8(args[0]);
     const Arguments parsed = ParseArguments(args.empty() ? args : args.subspan(1));
     if (parsed.Help) {
         std::fputs(HelpText(program).c_str(), console.Out);

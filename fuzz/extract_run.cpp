@@ -3,7 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "rescue/report.h"
+#include "rescue/output/report.h"
 
 namespace korvel::fuzz {
 namespace {

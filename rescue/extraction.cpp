@@ -4,9 +4,9 @@
 #include <optional>
 #include <thread>
 
-#include "rescue/block_reader.h"
-#include "rescue/channel_decoder.h"
-#include "rescue/adaptive_front_end.h"
+#include "rescue/audio/block_reader.h"
+#include "rescue/decode/channel_decoder.h"
+#include "rescue/signal/adaptive_front_end.h"
 
 namespace korvel::rescue {
 namespace {

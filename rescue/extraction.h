@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "rescue/audio_source.h"
-#include "rescue/channel_choice.h"
-#include "rescue/tape_file.h"
+#include "rescue/audio/audio_source.h"
+#include "rescue/merge/channel_choice.h"
+#include "rescue/tape/tape_file.h"
 
 namespace korvel::rescue {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/progress_info.h"
-#include "convert/terminal_text.h"
+#include "console/terminal_text.h"
 #include "engine/run_texts.h"
 #include "support/convert_support.h"
 
@@ -59,7 +59,7 @@ TEST_F(ConsoleHostTest, ProgressLineIsDrawnOnATerminalAndClearedAtTheEnd) {
     EXPECT_NE(drawn.find(" 25% Загрузка файла..."), std::string::npos) << drawn;
     host.CloseProgressWindow();
     const std::string cleared = err.Text().substr(drawn.size());
-    std::string blank(Utf8Length(drawn) + 1, ' ');  // the line less its "\r", framed by two
+    std::string blank(console::Utf8Length(drawn) + 1, ' ');  // the line less its "\r", framed by two
     blank.front() = blank.back() = '\r';
     EXPECT_EQ(cleared, blank);
     EXPECT_EQ(out.Text(), "");

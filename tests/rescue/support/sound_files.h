@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "rescue/pcm_samples.h"
+#include "rescue/audio/pcm_samples.h"
 
 namespace korvel::rescue::testing {
 

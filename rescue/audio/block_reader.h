@@ -1,0 +1,64 @@
+#pragma once
+// Reads an audio source ahead of its consumers, on a thread of its own, so that the copy of the
+// next blocks out of the file overlaps the decoding of this one. Each consumer (a pass over
+// one channel, on a thread of its own) gets every block in order; the file is read once for
+// all of them. Memory is a fixed handful of blocks, whatever the length of the recording.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "rescue/audio/audio_source.h"
+
+namespace korvel::rescue {
+
+class BlockReader {
+public:
+    struct Block {
+        const Sample* Samples = nullptr;  // interleaved frames
+        std::size_t Frames = 0;           // 0 at the end of the recording or after a failure
+        bool Failed = false;              // a read failed: the recording ends here
+    };
+
+    // Starts reading `source`, `block_frames` frames a block, for `consumers` consumers. The
+    // source is read by this object alone until it is destroyed.
+    BlockReader(AudioSource& source, std::size_t block_frames, std::size_t consumers = 1);
+    // Stops the reading thread, also when a consumer did not read to the end.
+    ~BlockReader();
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+
+    // The next block for consumer `consumer` (0 to consumers - 1), each on one thread. It stays
+    // valid until that consumer's next call, which gives it back. The reader waits for the
+    // slowest consumer, so every consumer must read on to the end or the object be destroyed.
+    Block Next(std::size_t consumer = 0);
+
+private:
+    static constexpr std::size_t kSlots = 4;
+
+    struct Slot {
+        std::vector<Sample> Samples;
+        std::size_t Frames = 0;
+        bool Failed = false;
+    };
+
+    void ReadAhead();
+    // Blocks every consumer has given back; the reader may fill up to kSlots past it.
+    std::uint64_t Released() const;
+
+    AudioSource& source_;
+    std::vector<Slot> slots_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t produced_ = 0;          // blocks read so far, the end (or failure) included
+    bool ended_ = false;                  // the last block produced is the end
+    std::vector<std::uint64_t> taken_;    // per consumer: blocks handed out
+    std::vector<bool> holding_;           // per consumer: it holds its last block
+    bool stopping_ = false;               // the consumers are gone
+    std::thread thread_;
+};
+
+}  // namespace korvel::rescue

@@ -1,0 +1,124 @@
+#include "rescue/cli/arguments.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "console/terminal_text.h"
+
+namespace korvel::rescue {
+
+Arguments ParseArguments(std::span<const char* const> args) {
+    Arguments parsed;
+    bool options_done = false;
+    const auto fail = [&parsed](std::string message) {
+        if (parsed.Error.empty()) parsed.Error = std::move(message);
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg(args[i]);
+        if (options_done || arg.size() < 2 || arg[0] != '-') {
+            parsed.Recordings.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_done = true;
+            continue;
+        }
+        // An option's value: after "=", or the next argument.
+        std::string_view name = arg, value;
+        bool has_value = false;
+        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            has_value = true;
+        }
+        const auto take_value = [&]() -> bool {
+            if (has_value) return true;
+            if (i + 1 >= args.size()) {
+                fail("ключу " + console::EscapeUtf8(name) + " нужно значение");
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        if (name == "--help" || name == "-h") {
+            parsed.Help = true;
+        } else if (name == "--version") {
+            parsed.Version = true;
+        } else if (name == "--list") {
+            parsed.List = true;
+        } else if (name == "--json") {
+            parsed.Json = true;
+        } else if (name == "--inverse" || name == "-i") {
+            parsed.Inverse = true;
+        } else if (name == "--force" || name == "-f") {
+            parsed.Force = true;
+        } else if (name == "-o" || name == "--output") {
+            if (!take_value()) continue;
+            if (value.empty()) fail("пустое имя папки");
+            parsed.OutputDir = value;
+        } else if (name == "-j" || name == "--jobs") {
+            if (!take_value()) continue;
+            std::size_t jobs = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+            if (ec != std::errc() || end != value.data() + value.size() || jobs == 0)
+                fail("-j: нужно целое число больше нуля, а не " + console::EscapeUtf8(value));
+            else
+                parsed.Jobs = jobs;
+        } else if (name == "--channel") {
+            if (!take_value()) continue;
+            if (value == "left") parsed.Channel = ChannelMode::Left;
+            else if (value == "right") parsed.Channel = ChannelMode::Right;
+            else if (value == "mix") parsed.Channel = ChannelMode::Mix;
+            else fail("--channel: left, right или mix, а не " + console::EscapeUtf8(value));
+        } else {
+            fail("неизвестный ключ: " + console::EscapeUtf8(arg));
+        }
+    }
+    if (parsed.Help || parsed.Version) {
+        parsed.Error.clear();
+        return parsed;
+    }
+    if (parsed.Error.empty() && parsed.Recordings.empty()) fail("не указано ни одной записи");
+    for (const std::string& recording : parsed.Recordings)
+        if (recording.empty()) fail("пустое имя записи");
+    return parsed;
+}
+
+std::string HelpText(const std::string& program) {
+    return "Использование: " + program +
+           " [КЛЮЧИ] ЗАПИСЬ...\n"
+           "\n"
+           "Находит все файлы на записи кассеты компьютера LVOV (WAV, W64, AIFF, FLAC и другие\n"
+           "форматы libsndfile; 8-32 бита или с плавающей точкой; моно или стерео; любая\n"
+           "частота от 8 кГц) и сохраняет каждый как образ ленты NN-ИМЯ.lvt. С несколькими\n"
+           "записями файлы каждой идут в свою подпапку, названную по записи. Печатает отчёт:\n"
+           "номер, место на записи, имя, тип, адреса или длину, байты, KC и состояние.\n"
+           "\n"
+           "  -o, --output ПАПКА  куда писать файлы (по умолчанию текущая папка)\n"
+           "  -j, --jobs N        сколько записей читать одновременно (по умолчанию по числу ядер)\n"
+           "  --list              ничего не писать, только отчёт\n"
+           "  --json              отчёт в виде JSON\n"
+           "  --channel КАНАЛ     left, right или mix (по умолчанию канал, что читается лучше)\n"
+           "  -i, --inverse       считать сигнал записанным в обратной полярности (иначе она\n"
+           "                      определяется по стартовым битам)\n"
+           "  -f, --force         перезаписывать существующие файлы (иначе они не трогаются)\n"
+           "  -h, --help          эта справка\n"
+           "  --version           версия программы\n"
+           "  --                  дальше только имена записей\n"
+           "\n"
+           "Код возврата (при нескольких причинах - первая по списку после 0):\n"
+           "  0  все найденные файлы прочитаны полностью\n"
+           "  2  неверные аргументы\n"
+           "  3  запись не открывается или не читается\n"
+           "  4  файл не удалось записать (или он уже есть, а --force не задан)\n"
+           "  5  на записи не найдено ни одного файла\n"
+           "  1  хотя бы один файл неполный или с ошибками кадра\n"
+           "  6  все файлы полные, но в каком-то есть сомнительные байты (их полупериоды\n"
+           "     лежали близко к границе короткого и длинного; место каждого - в отчёте)\n"
+           "\n"
+           "Смещение постоянной составляющей, шум, полосу магнитофона, скорость ленты и её\n"
+           "плавание, выпадения и полярность программа находит сама; в отчёте у каждого\n"
+           "файла - частота пилот-тона в герцах (скорость) и полярность (+ прямая, - обратная).\n";
+}
+
+}  // namespace korvel::rescue

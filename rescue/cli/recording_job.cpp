@@ -1,0 +1,58 @@
+#include "rescue/cli/recording_job.h"
+
+#include <system_error>
+
+#include "rescue/output/file_naming.h"
+#include "rescue/output/lvt_output.h"
+
+namespace korvel::rescue {
+
+RecordingReport RunRecording(const std::string& path, const std::filesystem::path& folder,
+                             const Arguments& args, std::atomic<std::uint64_t>* frames_done) {
+    RecordingReport report;
+    report.Path = path;
+    report.Result = ExtractRecording(path, {args.Channel, args.Inverse}, frames_done);
+    const std::vector<TapeFile>& files = report.Result.Files;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        report.LvtNames.push_back((folder / LvtFileName(i + 1, files[i])).string());
+    report.WriteErrors.assign(files.size(), std::string());
+    if (args.List || files.empty()) return report;
+
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (error) {
+            report.WriteErrors[i] = "не создать папку: " + error.message();
+            continue;
+        }
+        switch (WriteLvt(report.LvtNames[i], files[i], args.Force)) {
+        case WriteOutcome::Written: break;
+        case WriteOutcome::Exists: report.WriteErrors[i] = "файл уже есть, не перезаписан"; break;
+        case WriteOutcome::Failed: report.WriteErrors[i] = "ошибка записи файла"; break;
+        }
+    }
+    return report;
+}
+
+int ExitStatus(std::span<const RecordingReport> reports) {
+    bool unreadable = false, write_failed = false, nothing = false, incomplete = false,
+         doubtful = false;
+    for (const RecordingReport& report : reports) {
+        if (report.Result.Result != Extraction::Outcome::Read) unreadable = true;
+        for (const std::string& error : report.WriteErrors)
+            if (!error.empty()) write_failed = true;
+        if (report.Result.Result != Extraction::Outcome::CannotOpen && report.Result.Files.empty())
+            nothing = true;
+        for (const TapeFile& file : report.Result.Files)
+            if (!file.Complete || !file.FramingErrors.empty()) incomplete = true;
+            else if (!file.Doubtful.empty()) doubtful = true;
+    }
+    if (unreadable) return kExitUnreadable;
+    if (write_failed) return kExitWriteFailed;
+    if (nothing) return kExitNothingFound;
+    if (incomplete) return kExitIncomplete;
+    if (doubtful) return kExitDoubtful;
+    return kExitComplete;
+}
+
+}  // namespace korvel::rescue

@@ -1,0 +1,47 @@
+#pragma once
+// One channel through the decoding stages: front end, bits and bytes, tape files. Blocks of
+// interleaved samples go in; the tape files found on the channel come out.
+//
+// The halves find the pilot tones. Where the smoothed samples hold enough of each half, the
+// bytes after a tone are read from those samples (which holds where hiss makes and swallows
+// edges); below that the halves read them too.
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "rescue/decode/half_period_decoder.h"
+#include "rescue/decode/sample_byte_reader.h"
+#include "rescue/signal/signal_front_end.h"
+#include "rescue/tape/tape_file.h"
+#include "rescue/tape/tape_file_assembler.h"
+
+namespace korvel::rescue {
+
+class ChannelDecoder {
+public:
+    ChannelDecoder(std::unique_ptr<SignalFrontEnd> front_end, std::uint64_t max_pause);
+
+    // `frames` samples of this channel, `stride` apart from `samples` on.
+    void Feed(const Sample* samples, std::size_t frames, std::size_t stride);
+    // The recording has ended; every file found is in Files() from now on.
+    void Finish();
+
+    const std::vector<TapeFile>& Files() const { return files_; }
+    std::vector<TapeFile> TakeFiles() { return std::move(files_); }
+
+private:
+    void Drain(bool finished);
+    void Route(TapeEvent event);
+
+    std::unique_ptr<SignalFrontEnd> front_end_;
+    HalfPeriodDecoder halves_decoder_;
+    SampleByteReader samples_reader_;
+    bool samples_read_bytes_ = false;  // the bytes after the last tone come from the samples
+    TapeFileAssembler assembler_;
+    std::vector<HalfPeriod> halves_;
+    std::vector<TapeEvent> found_;   // what the halves told
+    std::vector<TapeEvent> events_;  // what goes on to the assembler
+    std::vector<TapeFile> files_;
+};
+
+}  // namespace korvel::rescue

@@ -1,0 +1,330 @@
+#include "rescue/decode/sample_byte_reader.h"
+
+#include <algorithm>
+
+namespace korvel::rescue {
+namespace {
+// Fractions of a clear edge's size, in twentieths: an edge below kFaintEdge is no edge; a bit
+// whose middle edge is below kNearDecision sits near its decision point; bytes whose middle
+// edges average below kQuiet are the line gone quiet.
+constexpr std::int64_t kFaintEdge = 6;
+constexpr std::int64_t kNearDecision = 7;
+constexpr std::int64_t kQuiet = 10;
+constexpr int kBits = 11;
+// Hiss on a steady level, against a clear edge, above which single edges are not trusted.
+constexpr std::int64_t kHissyPercent = 6;
+
+// A running average's step towards `value`: a 2^shift-th of the way, by a shift rather than a
+// division, rounded to the nearest so that the average keeps no bias.
+std::int64_t StepTowards(std::int64_t average, std::int64_t value, int shift) {
+    return (value - average + (std::int64_t{1} << (shift - 1))) >> shift;
+}
+}  // namespace
+
+bool SampleByteReader::CanRead(std::uint32_t short_half16, unsigned taps) {
+    return taps > 0 && short_half16 >= 6 * 16 && short_half16 >= taps * 16;
+}
+
+void SampleByteReader::Arm(std::uint32_t short_half16, std::uint64_t position) {
+    if (state_ != State::Idle) return;
+    armed_fine_ = std::int64_t{short_half16} * kFine / 16;
+    SetUnit(armed_fine_);
+    state_ = State::FindEdge;
+    at_ = std::max(position, first_ + Keep());
+    bytes_ = 0;
+    edge_ = 0;
+    tone_followed_ = false;
+}
+
+void SampleByteReader::Disarm() {
+    if (state_ != State::Bytes) state_ = State::Idle;
+    tone_followed_ = false;
+}
+
+// Every position read lies within the samples kept: the steps wait for the samples ahead
+// they need (Needed), the samples kept reach back further than any step looks (Keep), and
+// past the end of the recording the line is padded at the middle.
+std::int64_t SampleByteReader::Z(std::uint64_t position) const { return kept_[position - first_]; }
+
+// The level over the short half after `at` less the level over the one before, each the sum
+// of two means of taps that together cover it: largest where the line rises at `at`.
+std::int64_t SampleByteReader::Edge(std::uint64_t at) const {
+    const Sample* z = kept_.data() + (at - first_);
+    const auto unit = static_cast<std::ptrdiff_t>(unit_);
+    const auto taps = static_cast<std::ptrdiff_t>(taps_);
+    return std::int64_t{z[taps - 1]} + z[unit - 1] - z[-1] - z[taps - 1 - unit];
+}
+
+std::uint64_t SampleByteReader::Units(std::int64_t count) const {
+    return static_cast<std::uint64_t>((count * unit_fine_ + kFine / 2) / kFine);
+}
+
+std::uint64_t SampleByteReader::Needed() const {
+    return at_ + ahead_;
+}
+
+std::uint64_t SampleByteReader::Keep() const { return Units(2) + 2 * std::uint64_t{taps_} + 8; }
+
+// The clearest edge of `polarity` within `reach` of `centre`; on a tie the one nearer the
+// centre, and of two as near the earlier.
+std::uint64_t SampleByteReader::BestEdge(std::uint64_t centre, std::uint64_t reach, int polarity,
+                                         std::int64_t& strength) const {
+    reach = std::min<std::uint64_t>(reach, kMaxReach);
+    const auto far = static_cast<std::ptrdiff_t>(reach);
+    const Sample* z = kept_.data() + (centre - first_) - far;
+    const auto unit = static_cast<std::ptrdiff_t>(unit_);
+    const auto taps = static_cast<std::ptrdiff_t>(taps_);
+    // The sums over the short half after each place and the one before it; for a falling
+    // edge the other way round.
+    const Sample* after_a = z + taps - 1;
+    const Sample* after_b = z + unit - 1;
+    const Sample* before_a = z - 1;
+    const Sample* before_b = z + taps - 1 - unit;
+    if (polarity < 0) {
+        std::swap(after_a, before_a);
+        std::swap(after_b, before_b);
+    }
+    std::int32_t edges[kMaxReach * 2 + 1];
+    const std::ptrdiff_t count = 2 * far + 1;
+    for (std::ptrdiff_t i = 0; i < count; ++i)
+        edges[i] = std::int32_t{after_a[i]} + after_b[i] - before_a[i] - before_b[i];
+    std::ptrdiff_t best = far;
+    std::int32_t most = edges[far];
+    for (std::ptrdiff_t d = 1; d <= far; ++d) {
+        const std::int32_t left = edges[far - d];
+        const bool to_left = left > most;
+        most = to_left ? left : most;
+        best = to_left ? far - d : best;
+        const std::int32_t right = edges[far + d];
+        const bool to_right = right > most;
+        most = to_right ? right : most;
+        best = to_right ? far + d : best;
+    }
+    strength = most;
+    return centre - reach + static_cast<std::uint64_t>(best);
+}
+
+void SampleByteReader::Follow(std::int64_t& average, std::int64_t value, int shift) const {
+    average += StepTowards(average, value, shift);
+}
+
+void SampleByteReader::FollowSpeed(std::int64_t length_fine, int shift) {
+    SetUnit(std::clamp(unit_fine_ + StepTowards(unit_fine_, length_fine, shift),
+                       armed_fine_ - armed_fine_ / 4, armed_fine_ + armed_fine_ / 4));
+}
+
+// The lengths every step uses, in whole samples, from a short half in 1/kFine samples.
+void SampleByteReader::SetUnit(std::int64_t fine) {
+    unit_fine_ = fine;
+    unit_ = Units(1);
+    unit4_ = Units(4);
+    widest_ = std::max<std::uint64_t>(2, Units(3) / 4);
+    ahead_ = Units(6) + taps_ + 2;
+}
+
+void SampleByteReader::Take(const SmoothedSamples& samples) {
+    if (samples.Count == 0 || samples.Data == nullptr) return;
+    if (kept_.empty() && end_ == 0) first_ = end_ = samples.First;
+    taps_ = samples.Taps;
+    kept_.insert(kept_.end(), samples.Data, samples.Data + samples.Count);
+    end_ += samples.Count;
+}
+
+void SampleByteReader::ReadTo(std::uint64_t limit, std::vector<TapeEvent>& out) {
+    const std::uint64_t stop = std::min(limit, end_);
+    while (state_ != State::Idle && Needed() <= stop) Advance(out);
+    Trim(stop);
+}
+
+void SampleByteReader::ReadBytes(std::vector<TapeEvent>& out) {
+    while (state_ == State::Bytes && Needed() <= end_) Advance(out);
+    Trim(end_);
+}
+
+void SampleByteReader::Trim(std::uint64_t read_to) {
+    // What the next steps may still look at: from just before the edge being read on, or
+    // the last few samples read, for a tone that arms there.
+    const std::uint64_t from = state_ == State::Idle ? read_to : std::min(at_, read_to);
+    const std::uint64_t keep_from = from > first_ + Keep() ? from - Keep() : first_;
+    kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(keep_from - first_));
+    first_ = keep_from;
+}
+
+bool SampleByteReader::Finish(std::vector<TapeEvent>& out) {
+    // Past the last sample the line stands at the middle; a bit whose middle lies there was
+    // never recorded.
+    const std::uint64_t recorded = end_;
+    kept_.resize(kept_.size() + Units(6) + taps_ + 2, 0);
+    end_ = first_ + kept_.size();
+    while (state_ != State::Idle && at_ + Units(2) < recorded) Advance(out);
+    // Cut inside a byte only when the bits read of it are a byte's, not a quiet line's.
+    const bool cut = state_ == State::Bytes && bit_ > 0 && sure_sum_ * 20 >= edge_ * kQuiet * bit_;
+    state_ = State::Idle;
+    return cut;
+}
+
+void SampleByteReader::Advance(std::vector<TapeEvent>& out) {
+    switch (state_) {
+    case State::FindEdge: FindEdge(); break;
+    case State::Pilot: PilotStep(); break;
+    case State::Bytes: BitStep(out); break;
+    case State::Idle: break;
+    }
+}
+
+// The clearest edge either way within two short halves: where following the tone begins.
+void SampleByteReader::FindEdge() {
+    std::int64_t rising = 0, falling = 0;
+    const std::uint64_t reach = Units(1);
+    const std::uint64_t up = BestEdge(at_ + reach + 1, reach, 1, rising);
+    const std::uint64_t down = BestEdge(at_ + reach + 1, reach, -1, falling);
+    const std::int64_t strength = std::max(rising, falling);
+    const std::uint64_t best = rising >= falling ? up : down;
+    if (strength <= 0 || strength * 20 < edge_ * kFaintEdge) {
+        at_ += 2 * reach;
+        return;
+    }
+    if (best == at_ + 2 * reach + 1) {
+        // Still rising at the end of the stretch: the edge may lie beyond it.
+        at_ += reach;
+        return;
+    }
+    polarity_ = rising >= falling ? 1 : -1;
+    at_ = best;
+    if (edge_ == 0) edge_ = strength;
+    state_ = State::Pilot;
+}
+
+// One half of the tone. The clearest edge of the other way within the next two short halves
+// or so ends it: about one short half on, the tone goes on from there; about two, the half
+// is the first of a start bit.
+void SampleByteReader::PilotStep() {
+    std::int64_t strength = 0;
+    const std::uint64_t half = Units(1);
+    // From half a short half to 2.2: the next edge but one of a tone lies further, even with
+    // its halves a quarter short.
+    const std::uint64_t next =
+        BestEdge(at_ + (Units(27) + 10) / 20, (Units(17) + 10) / 20, -polarity_, strength);
+    if (strength * 20 < edge_ * kFaintEdge) {
+        // The tone faded (a dropout): its edges are sought afresh after it.
+        at_ += half;
+        state_ = State::FindEdge;
+        return;
+    }
+    if ((next - at_) * 2 >= half * 3) {
+        state_ = State::Bytes;
+        BeginByte();
+        return;
+    }
+    Follow(edge_, strength, 4);
+    FollowSpeed(static_cast<std::int64_t>(next - at_) * kFine, 5);
+    at_ = next;
+    polarity_ = -polarity_;
+}
+
+void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
+    std::int64_t strength = 0;
+    const std::uint64_t expected = at_ + unit4_;
+    // The edge is sought as far from where it is expected as the last edges strayed, and
+    // further where it lies at the end of that reach.
+    const bool hissy = noise_ * 100 >= edge_ * kHissyPercent;
+    const std::uint64_t widest = widest_;
+    const std::uint64_t reach =
+        std::min(widest, std::uint64_t{3} + static_cast<std::uint64_t>(3 * stray16_ / 16));
+    std::uint64_t end = BestEdge(expected, reach, polarity_, strength);
+    if (reach < widest && (end == expected - reach || end == expected + reach))
+        end = BestEdge(expected, widest, polarity_, strength);
+    const bool clear = strength * 20 >= edge_ * kFaintEdge;
+    if (clear) {
+        const std::int64_t off = static_cast<std::int64_t>(end) - static_cast<std::int64_t>(expected);
+        Follow(stray16_, 16 * (off < 0 ? -off : off), 4);
+    }
+    if (!clear) {
+        end = expected;
+    } else if (hissy) {
+        // Hiss moves the edge found more than the tape moves the edge: the grid goes only
+        // halfway to it.
+        end = expected + (static_cast<std::int64_t>(end) - static_cast<std::int64_t>(expected)) / 2;
+    }
+    const std::int64_t middle = polarity_ * Edge((at_ + end) / 2);
+    const bool one = middle > 0;
+    const std::int64_t size = one ? middle : -middle;
+    if (size * 20 < edge_ * kNearDecision) doubtful_ = true;
+    ones_ += one ? 1 : 0;
+    sure_sum_ += std::min(size, 2 * edge_);
+    if (bit_ == 0) {
+        framing_ = framing_ || one;
+    } else if (bit_ <= 8) {
+        bits_ = static_cast<std::uint16_t>(bits_ | (one ? 1u : 0u) << (bit_ - 1));
+    } else {
+        framing_ = framing_ || !one;
+    }
+    if (clear) {
+        if (!one) {
+            const std::int64_t n = Z(at_ + taps_ + 1) - Z(at_ + 2 * taps_ + 1);
+            Follow(noise_, n < 0 ? -n : n, 5);
+        }
+        Follow(edge_, strength, 4);
+        if (bit_ > 0) FollowSpeed(static_cast<std::int64_t>(end - at_) * kFine / 4, 4);
+    }
+    at_ = end;
+    bytes_to_ = end;
+    if (++bit_ == kBits) EndByte(out);
+}
+
+void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
+    if (sure_sum_ * 20 < edge_ * kQuiet * kBits) {
+        // No byte, only noise on a quiet line.
+        if (bytes_ > 0) {
+            EndBytes(false, byte_start_, out);
+        } else {
+            state_ = State::FindEdge;
+        }
+        return;
+    }
+    if (ones_ == kBits) {
+        // Eleven 1s where a byte should be, its start bit too: a pilot tone, which goes on;
+        // the bytes before it have ended.
+        if (bytes_ > 0) EndBytes(true, byte_start_, out);
+        state_ = State::Pilot;
+        return;
+    }
+    TapeEvent event;
+    event.Kind = TapeEventKind::Byte;
+    event.Position = byte_start_;
+    event.Value = static_cast<std::uint8_t>(bits_);
+    event.FramingError = framing_;
+    event.Doubtful = doubtful_ || framing_;
+    event.StartHigh = polarity_ > 0;
+    out.push_back(event);
+    last_position_ = byte_start_;
+    ++bytes_;
+    BeginByte();
+}
+
+// A byte whose start bit begins at the edge the next bit begins at.
+void SampleByteReader::BeginByte() {
+    byte_start_ = at_;
+    bit_ = 0;
+    bits_ = 0;
+    sure_sum_ = 0;
+    ones_ = 0;
+    doubtful_ = false;
+    framing_ = false;
+}
+
+void SampleByteReader::EndBytes(bool pilot_follows, std::uint64_t at,
+                                std::vector<TapeEvent>& out) {
+    TapeEvent event;
+    event.Kind = TapeEventKind::BytesEnded;
+    event.Position = at;
+    event.PilotFollows = pilot_follows;
+    out.push_back(event);
+    last_position_ = at;
+    bytes_to_ = at;
+    tone_followed_ = pilot_follows;
+    bytes_ = 0;
+    state_ = State::Idle;
+}
+
+}  // namespace korvel::rescue

@@ -1,0 +1,120 @@
+#pragma once
+// Bytes read straight from the smoothed samples, bit by bit on a grid that every bit's last
+// edge sets again. Where hiss adds and swallows edges, a reading by half periods loses its
+// place; this one asks of each bit only what tells a 1 from a 0: the edge in its middle,
+// which rises for a 1 (the end of its first period) and falls for a 0 (the middle of its one
+// long period), judged from the level on either side of it, about a short half each. The bit
+// ends at the next rising edge, sought near where its speed puts it; a faint edge there
+// (a dropout) leaves the bit its expected length; in heavy hiss the grid moves only halfway
+// to the edge found. "Rising" is towards the level that every period begins at, which a
+// start bit shows: the first long half after a pilot tone.
+//
+// Armed at a pilot tone, it follows the tone edge by edge until an edge begins a long half
+// (a start bit), then reads bytes: a start bit, eight data bits least significant first, two
+// stop bits. A byte whose bits all sit near their decision point is no byte but the line gone
+// quiet; eleven 1s, the start bit among them, are a pilot tone. Either ends the bytes. A byte
+// with a bit close to its decision point, or a wrong start or stop bit, is doubtful.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "rescue/signal/signal_front_end.h"
+#include "rescue/decode/tape_events.h"
+
+namespace korvel::rescue {
+
+class SampleByteReader {
+public:
+    // Whether a tone of this speed, over smoothing of `taps` samples, has enough samples to a
+    // half period for the grid; slower sample rates are left to the reading by halves.
+    static bool CanRead(std::uint32_t short_half16, unsigned taps);
+
+    // Follows a pilot tone of this speed from `position` on, to its bytes.
+    void Arm(std::uint32_t short_half16, std::uint64_t position);
+    // Stops following a tone that broke off; bytes being read are left to end by themselves.
+    void Disarm();
+    bool ReadingBytes() const { return state_ == State::Bytes; }
+    // The smoothing of the samples fed, 0 before any.
+    unsigned Taps() const { return taps_; }
+    // Where the last event it gave happened.
+    std::uint64_t LastPosition() const { return last_position_; }
+    // The bytes ended at LastPosition because a tone followed them, since the last Arm.
+    bool ToneFollowed() const { return tone_followed_; }
+
+    // Takes the next smoothed samples, which follow the ones taken before.
+    void Take(const SmoothedSamples& samples);
+    // Reads what the samples before `limit` complete, and appends the events: Byte, and
+    // BytesEnded when the bytes stop.
+    void ReadTo(std::uint64_t limit, std::vector<TapeEvent>& out);
+    // Reads bytes as far as the samples taken go, and stops where the bytes end.
+    void ReadBytes(std::vector<TapeEvent>& out);
+    // How far the bytes read so far reach: the halves before it hold nothing more to find.
+    std::uint64_t BytesReadTo() const { return bytes_to_; }
+    // Both: reads all the samples hold.
+    void Feed(const SmoothedSamples& samples, std::vector<TapeEvent>& out) {
+        Take(samples);
+        ReadTo(end_, out);
+    }
+    // The recording has ended: reads the bits the last samples complete. True when it ended
+    // inside a byte.
+    bool Finish(std::vector<TapeEvent>& out);
+
+private:
+    enum class State : std::uint8_t { Idle, FindEdge, Pilot, Bytes };
+    static constexpr std::int64_t kFine = 1024;
+    // The farthest an edge is sought from where it is expected, in samples.
+    static constexpr std::size_t kMaxReach = 96;
+
+    std::int64_t Z(std::uint64_t position) const;
+    std::int64_t Edge(std::uint64_t at) const;
+    std::uint64_t Units(std::int64_t count) const;
+    std::uint64_t Needed() const;
+    std::uint64_t Keep() const;
+    std::uint64_t BestEdge(std::uint64_t centre, std::uint64_t reach, int polarity,
+                           std::int64_t& strength) const;
+    void Advance(std::vector<TapeEvent>& out);
+    void Trim(std::uint64_t read_to);
+    void FindEdge();
+    void PilotStep();
+    void BitStep(std::vector<TapeEvent>& out);
+    void BeginByte();
+    void EndByte(std::vector<TapeEvent>& out);
+    void EndBytes(bool pilot_follows, std::uint64_t at, std::vector<TapeEvent>& out);
+    void Follow(std::int64_t& average, std::int64_t value, int shift) const;
+    void FollowSpeed(std::int64_t length_fine, int shift);
+    void SetUnit(std::int64_t fine);
+
+    State state_ = State::Idle;
+    // The smoothed samples from position first_ on.
+    std::vector<Sample> kept_;
+    std::uint64_t first_ = 0;
+    std::uint64_t end_ = 0;
+    unsigned taps_ = 0;
+
+    std::int64_t unit_fine_ = 0;   // a short half, in 1/kFine samples, followed
+    std::int64_t armed_fine_ = 0;  // the tone's, which it stays within a quarter of
+    std::uint64_t unit_ = 0;       // a short half, in whole samples
+    std::uint64_t unit4_ = 0;      // a bit
+    std::uint64_t widest_ = 0;     // the farthest a bit's end is sought
+    std::uint64_t ahead_ = 0;      // the samples a step needs past its first edge
+    std::int64_t edge_ = 0;       // the size of a clear edge, followed
+    std::int64_t noise_ = 0;      // the hiss on a steady level, followed
+    std::int64_t stray16_ = 0;    // how far bit ends lie from where expected, in 1/16 samples
+    std::uint64_t at_ = 0;        // the edge the next half or bit begins at
+    int polarity_ = 1;            // +1 when that edge rises in the samples
+
+    // The byte being read.
+    std::uint64_t byte_start_ = 0;
+    int bit_ = 0;  // 0 the start bit, 1 to 8 data, 9 and 10 stop
+    std::uint16_t bits_ = 0;
+    std::int64_t sure_sum_ = 0;  // the bits' middles, added
+    int ones_ = 0;               // the bits that read as 1, the start bit too
+    bool doubtful_ = false;
+    bool framing_ = false;
+    std::uint32_t bytes_ = 0;  // bytes given since the pilot tone
+    std::uint64_t last_position_ = 0;
+    std::uint64_t bytes_to_ = 0;
+    bool tone_followed_ = false;
+};
+
+}  // namespace korvel::rescue

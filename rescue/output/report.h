@@ -1,0 +1,48 @@
+#pragma once
+// The report: one row per tape file, as a table for people or as JSON for programs. Names
+// are escaped as korvel-convert prints them, so no tape byte reaches the terminal as a
+// control character.
+#include <span>
+#include <string>
+#include <vector>
+
+#include "rescue/extraction.h"
+#include "rescue/tape/tape_file.h"
+
+namespace korvel::rescue {
+
+struct RecordingReport {
+    std::string Path;                  // as given on the command line
+    Extraction Result;
+    std::vector<std::string> LvtNames; // one per file: where it went (or would go)
+    std::vector<std::string> WriteErrors; // one per file: empty, or why it was not written
+};
+
+// "mm:ss.s" of a sample position; minutes grow past 99 as needed.
+std::string PositionText(std::uint64_t position, int rate);
+
+// The checksum text of the progress window for the file's data bytes (LVT offset 22 on; for
+// a binary file at most the count its addresses announce).
+std::string ChecksumText(const TapeFile& file);
+
+// "B" for binary, "C" for BASIC, "?" for any other type, as the header summary shows.
+char TypeLetter(std::uint8_t type);
+
+// The addresses "SSSS,EEEE,RRRR" of a binary file, else the body length in bytes.
+std::string AddressesText(const TapeFile& file);
+
+// "полный", "неполный", then the count and first offsets of framing errors and of doubtful
+// bytes, if any.
+std::string StatusText(const TapeFile& file);
+
+// The pilot tone's frequency in hertz, which tells the tape's speed ("1470"; castool writes
+// 1470 Hz, the machine about 1570), or "-" when it is not known.
+std::string PilotText(const TapeFile& file, int rate);
+
+// "+" for a recording the right way up, "-" for one upside down.
+const char* PolarityText(const TapeFile& file);
+
+std::string ReportTable(const RecordingReport& report);
+std::string ReportJson(std::span<const RecordingReport> reports);
+
+}  // namespace korvel::rescue

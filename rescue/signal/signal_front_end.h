@@ -1,0 +1,56 @@
+#pragma once
+// The signal front end: samples of one channel in, half periods out. It is the one stage that
+// looks at sample values; everything after it sees only the lengths of the stretches between
+// level changes. A better front end (DC removal, filters, polarity) replaces this one without
+// touching the stages behind it.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "rescue/audio/pcm_samples.h"
+
+namespace korvel::rescue {
+
+// One stretch of the signal at one level: `Length` samples, high or low. The stretches a
+// front end hands out cover the channel without gap or overlap, so their lengths add up to
+// the sample positions.
+struct HalfPeriod {
+    std::uint32_t Length = 0;
+    bool High = false;
+};
+
+// The samples a front end smoothed and centred in its last call, one per channel position from
+// `First` on: each is the mean of the `Taps` samples ending at its position, less the middle
+// of the signal there.
+struct SmoothedSamples {
+    const Sample* Data = nullptr;
+    std::size_t Count = 0;
+    std::uint64_t First = 0;
+    unsigned Taps = 1;
+};
+
+class SignalFrontEnd {
+public:
+    virtual ~SignalFrontEnd() = default;
+
+    // Takes the next block of one channel: `count` samples, `stride` apart from `samples` on
+    // (the channel's place in interleaved frames). Appends every half period that ended in
+    // the block; the one still running is kept for the next block.
+    virtual void Process(const Sample* samples, std::size_t count, std::size_t stride,
+                         std::vector<HalfPeriod>& out) = 0;
+
+    // The recording has ended: appends the half period still running, if any.
+    virtual void Finish(std::vector<HalfPeriod>& out) = 0;
+
+    // What the last Process or Finish smoothed, valid until the next call; none when this
+    // front end keeps no smoothed samples.
+    virtual SmoothedSamples Smoothed() const { return {}; }
+
+    // With false, the samples from the next call on make no half periods: what comes is read
+    // from the smoothed samples alone, and the half under way goes on over them. A front end
+    // that keeps no smoothed samples makes halves regardless.
+    virtual void WantEdges(bool wanted) { (void)wanted; }
+};
+
+}  // namespace korvel::rescue

@@ -1,0 +1,534 @@
+#include "rescue/decode/half_period_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace korvel::rescue {
+namespace {
+
+// Half periods as a tape carries them: short halves of 15 samples, long ones of 30.
+class Halves {
+public:
+    Halves& Run(std::uint32_t length, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) halves_.push_back({length, high_ = !high_});
+        return *this;
+    }
+    Halves& Pilot(std::size_t count) { return Run(15, count); }
+    Halves& Bit(bool one) { return one ? Run(15, 4) : Run(30, 2); }
+    Halves& Byte(std::uint8_t value, bool stop_one = true) {
+        Run(30, 2);
+        for (int i = 0; i < 8; ++i) Bit(((value >> i) & 1) != 0);
+        return Bit(stop_one).Bit(true);
+    }
+    Halves& Silence(std::uint32_t length = 5000) { return Run(length, 1); }
+    // A byte with short halves of `s` samples and long ones of twice that.
+    Halves& ByteAt(std::uint32_t s, std::uint8_t value) {
+        Run(2 * s, 2);
+        for (int i = 0; i < 8; ++i) ((value >> i) & 1) ? Run(s, 4) : Run(2 * s, 2);
+        return Run(s, 8);
+    }
+    const std::vector<HalfPeriod>& get() const { return halves_; }
+
+private:
+    std::vector<HalfPeriod> halves_;
+    bool high_ = false;
+};
+
+std::vector<TapeEvent> Decode(const Halves& halves) {
+    HalfPeriodDecoder decoder;
+    std::vector<TapeEvent> events;
+    decoder.Feed(halves.get(), events);
+    decoder.Finish(events);
+    return events;
+}
+
+std::vector<std::uint8_t> BytesOf(const std::vector<TapeEvent>& events) {
+    std::vector<std::uint8_t> bytes;
+    for (const TapeEvent& e : events)
+        if (e.Kind == TapeEventKind::Byte) bytes.push_back(e.Value);
+    return bytes;
+}
+
+// Bytes 0x11, `middle` and 0x22, all framed right, the middle one alone doubtful: what a
+// byte that hiss damaged and the decoder mended reads as between two clean ones.
+void ExpectMendedMiddle(const std::vector<TapeEvent>& events, std::uint8_t middle,
+                        const char* what) {
+    EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x11, middle, 0x22})) << what;
+    std::vector<bool> doubtful;
+    for (const TapeEvent& e : events) {
+        if (e.Kind != TapeEventKind::Byte) continue;
+        EXPECT_FALSE(e.FramingError) << what;
+        doubtful.push_back(e.Doubtful);
+    }
+    EXPECT_EQ(doubtful, (std::vector<bool>{false, true, false})) << what;
+}
+
+TEST(HalfPeriodDecoder, LocksOnThePilotAndReadsBytesAfterIt) {
+    Halves h;
+    h.Run(40, 3).Pilot(1000).Byte(0xD0).Byte(0x5A).Byte(0x00).Byte(0xFF).Silence();
+    const auto events = Decode(h);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLocked);
+    EXPECT_EQ(events[0].Position, 120u) << "the pilot begins after the three odd halves";
+    EXPECT_EQ(events[0].ShortHalf16, 15u * 16);
+    EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0xD0, 0x5A, 0x00, 0xFF}));
+    EXPECT_EQ(events[1].Position, 120u + 1000 * 15) << "a byte's position is its start bit";
+    for (const TapeEvent& e : events) EXPECT_FALSE(e.FramingError);
+    EXPECT_EQ(events.back().Kind, TapeEventKind::RecordingEnded);
+    EXPECT_FALSE(events.back().CutInsideByte);
+}
+
+// The speed comes from the pilot: the same bytes at another speed read the same.
+TEST(HalfPeriodDecoder, LearnsTheSpeedFromEachPilot) {
+    for (std::uint32_t s : {3u, 8u, 15u, 33u}) {
+        Halves h;
+        h.Run(s, 1000);
+        for (int v : {0x12, 0xE7}) {
+            h.Run(2 * s, 2);
+            for (int i = 0; i < 8; ++i) ((v >> i) & 1) ? h.Run(s, 4) : h.Run(2 * s, 2);
+            h.Run(s, 8);
+        }
+        EXPECT_EQ(BytesOf(Decode(h)), (std::vector<std::uint8_t>{0x12, 0xE7})) << s;
+    }
+}
+
+TEST(HalfPeriodDecoder, AStopBitOfZeroIsAFramingErrorAndTheByteIsKept) {
+    Halves h;
+    h.Pilot(1000).Byte(0x41).Byte(0x42, false).Byte(0x43);
+    const auto events = Decode(h);
+    ASSERT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x41, 0x42, 0x43}));
+    std::vector<bool> errors;
+    for (const TapeEvent& e : events)
+        if (e.Kind == TapeEventKind::Byte) errors.push_back(e.FramingError);
+    EXPECT_EQ(errors, (std::vector<bool>{false, true, false}));
+}
+
+// One long half inside the pilot is a glitch: no start bit, no byte.
+TEST(HalfPeriodDecoder, ALongHalfInsideThePilotIsNoStartBit) {
+    Halves h;
+    h.Pilot(1000).Run(30, 1).Pilot(500).Byte(0x77);
+    EXPECT_EQ(BytesOf(Decode(h)), (std::vector<std::uint8_t>{0x77}));
+}
+
+// A pilot that comes back after bytes says so, and locks again where it began.
+TEST(HalfPeriodDecoder, APilotAfterBytesEndsThemAndLocksAgain) {
+    Halves h;
+    h.Pilot(1000).Byte(0x01).Pilot(800).Byte(0x02);
+    const auto events = Decode(h);
+    std::vector<TapeEventKind> kinds;
+    for (const TapeEvent& e : events) kinds.push_back(e.Kind);
+    const std::vector<TapeEventKind> expected = {
+        TapeEventKind::PilotLocked, TapeEventKind::Byte,        TapeEventKind::BytesEnded,
+        TapeEventKind::PilotLocked, TapeEventKind::Byte,        TapeEventKind::RecordingEnded};
+    ASSERT_EQ(kinds, expected);
+    EXPECT_TRUE(events[2].PilotFollows);
+    // Every bit, the start bit too, takes 60 samples: the byte ends 11 of them on.
+    EXPECT_EQ(events[3].Position, 1000u * 15 + 11 * 60) << "the pilot begins right after the byte";
+}
+
+TEST(HalfPeriodDecoder, SilenceEndsTheBytesAndAShortPilotIsNone) {
+    Halves h;
+    h.Pilot(1000).Byte(0x10).Silence().Pilot(100).Byte(0x20).Silence();
+    const auto events = Decode(h);
+    EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x10}));
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[2].Kind, TapeEventKind::BytesEnded);
+    EXPECT_FALSE(events[2].PilotFollows);
+}
+
+// The recording ends inside a byte: the byte is not handed out, and the end says it was cut.
+TEST(HalfPeriodDecoder, AnEndInsideAByteIsACut) {
+    Halves h;
+    h.Pilot(1000).Byte(0x33).Run(30, 2).Bit(true).Bit(false);
+    const auto events = Decode(h);
+    EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x33}));
+    EXPECT_TRUE(events.back().CutInsideByte);
+}
+
+// The last half of the last stop bit merges with the silence after a body.
+TEST(HalfPeriodDecoder, TheClosingHalfMayRunIntoTheSilence) {
+    Halves h;
+    h.Pilot(1000).Byte(0x55).Run(30, 2);
+    for (int i = 0; i < 8; ++i) h.Bit(((0x66 >> i) & 1) != 0);
+    h.Bit(true).Run(15, 3).Silence(100000);
+    const auto events = Decode(h);
+    EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x55, 0x66}));
+    for (const TapeEvent& e : events) EXPECT_FALSE(e.FramingError);
+    EXPECT_FALSE(events.back().CutInsideByte);
+}
+
+// A dropout of the tape inside the pilot tone: one long half, after which the tone goes on.
+// The lock holds through it; only a silence longer than a dropout ends the tone.
+TEST(HalfPeriodDecoder, ADropoutInsideThePilotKeepsTheLock) {
+    Halves h;
+    h.Pilot(1000).Silence(15 * 12).Pilot(300).Byte(0x5C).Silence();
+    const auto events = Decode(h);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLocked);
+    EXPECT_EQ(events[0].Position, 0u) << "the tone begins before the dropout";
+    EXPECT_EQ(events[1].Kind, TapeEventKind::Byte) << "no loss, no second lock";
+    EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x5C}));
+
+    // The dropout's edge may stretch the half before it into a long one.
+    Halves edge;
+    edge.Pilot(1000).Run(50, 1).Silence(15 * 10).Pilot(300).Byte(0x5C).Silence();
+    const auto after_edge = Decode(edge);
+    ASSERT_GE(after_edge.size(), 2u);
+    EXPECT_EQ(after_edge[1].Kind, TapeEventKind::Byte) << "a long half, then the dropout";
+    EXPECT_EQ(BytesOf(after_edge), (std::vector<std::uint8_t>{0x5C}));
+
+    // ... or into a start bit and a bit or two before it.
+    Halves bits;
+    bits.Pilot(1000).Run(30, 2).Run(15, 4).Run(30, 1).Silence(15 * 10).Pilot(300).Byte(0x5C).Silence();
+    EXPECT_EQ(BytesOf(Decode(bits)), (std::vector<std::uint8_t>{0x5C})) << "no byte from the edge";
+
+    Halves gap;
+    gap.Pilot(1000).Silence(15 * 150).Pilot(300).Byte(0x5C);
+    EXPECT_EQ(Decode(gap)[1].Kind, TapeEventKind::PilotLost) << "a silence of 150 short halves";
+}
+
+// Heavy hiss inside a pilot tone splits a half with a spike, moves an edge or swallows a
+// half every hundred halves: no run of steady halves is long enough to lock on, yet the tone
+// locks where it began, and the bytes after it are read.
+TEST(HalfPeriodDecoder, APilotWithHissLocksWhereItBegan) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> hiss;  // halves in place of one steady run's next halves
+        std::uint32_t replaces;           // how many halves of 15 they stand for
+    };
+    const Case cases[] = {
+        {"a spike", {6, 2, 7}, 1},
+        {"a moved edge", {21, 9}, 2},
+        {"a swallowed half", {45}, 3},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        for (int group = 0; group < 40; ++group) {
+            h.Pilot(100 - c.replaces);
+            for (std::uint32_t length : c.hiss) h.Run(length, 1);
+        }
+        h.Pilot(100).Byte(0xD0).Byte(0x3C).Silence();
+        const auto events = Decode(h);
+        ASSERT_FALSE(events.empty()) << c.what;
+        EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLocked) << c.what;
+        EXPECT_EQ(events[0].Position, 0u) << c.what;
+        EXPECT_EQ(events[0].ShortHalf16, 15u * 16) << c.what << ": hiss kept out of the speed";
+        // Once locked, a swallowed half and the one after it look like a start bit, and a
+        // byte of ones is read from the tone; the tone going on after it tells it apart.
+        std::vector<std::uint8_t> after_tone;
+        for (const TapeEvent& e : events) {
+            if (e.Kind == TapeEventKind::BytesEnded && e.PilotFollows) after_tone.clear();
+            if (e.Kind == TapeEventKind::Byte) after_tone.push_back(e.Value);
+        }
+        EXPECT_EQ(after_tone, (std::vector<std::uint8_t>{0xD0, 0x3C})) << c.what;
+    }
+
+    // Data is never mended into a tone: a start bit's long halves break the run, so bytes
+    // after a pilot too short to lock on stay unread.
+    Halves data;
+    data.Pilot(400);
+    for (int i = 0; i < 60; ++i) data.Byte(0xFF);
+    data.Silence();
+    for (const TapeEvent& e : Decode(data)) EXPECT_NE(e.Kind, TapeEventKind::PilotLocked);
+}
+
+// A tape whose speed drifts by 60 % over the bytes after the pilot: read by the pilot's speed
+// alone its short halves would pass for long ones by the end.
+TEST(HalfPeriodDecoder, TheSpeedFollowsTheBytes) {
+    Halves h;
+    h.Pilot(1000);
+    std::vector<std::uint8_t> sent;
+    for (std::uint32_t i = 0; i < 90; ++i) {
+        const auto value = static_cast<std::uint8_t>(i * 37 + 5);
+        sent.push_back(value);
+        h.ByteAt(15 + i / 10, value);  // 15 samples a short half, up to 23
+    }
+    h.Silence();
+    const auto events = Decode(h);
+    EXPECT_EQ(BytesOf(events), sent);
+    for (const TapeEvent& e : events) {
+        EXPECT_FALSE(e.FramingError);
+    }
+}
+
+// A half period close to the point between short and long makes its byte doubtful, read
+// right or not; clean bytes are not, and a byte with a framing error always is.
+TEST(HalfPeriodDecoder, BytesNearTheDecisionAreDoubtful) {
+    struct Case {
+        const char* what;
+        std::uint32_t odd;  // the length of the first data half of the middle byte
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {"clean", 15, false}, {"jittered but clear", 18, false}, {"just short", 21, true},
+        {"just long", 24, true},
+        {"a long half inside a 1: a framing error", 28, true},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        h.Pilot(1000).Byte(0x11).Run(30, 2).Run(c.odd, 1).Run(15, 3);  // bit 0 is a 1
+        for (int i = 1; i < 8; ++i) {
+            h.Bit(((0xA5 >> i) & 1) != 0);
+        }
+        h.Bit(true).Bit(true).Byte(0x22).Silence();
+        std::vector<bool> doubtful;
+        for (const TapeEvent& e : Decode(h))
+            if (e.Kind == TapeEventKind::Byte) doubtful.push_back(e.Doubtful);
+        ASSERT_EQ(doubtful.size(), 3u) << c.what;
+        EXPECT_EQ(doubtful, (std::vector<bool>{false, c.doubtful, false})) << c.what;
+    }
+    Halves bad;
+    bad.Pilot(1000).Byte(0x42, false).Silence();
+    for (const TapeEvent& e : Decode(bad)) {
+        if (e.Kind == TapeEventKind::Byte) {
+            EXPECT_TRUE(e.Doubtful && e.FramingError);
+        }
+    }
+}
+
+// Hiss moves single edges: a half may read the other way on its own while the pair it makes
+// with its neighbour still adds up clearly to two short halves (a 1) or two long ones (a 0).
+// The bit is judged by the pair, so the byte reads right and keeps its framing; a half close
+// to the short/long point still makes it doubtful.
+TEST(HalfPeriodDecoder, JudgesEachBitByThePairsOfItsHalves) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> bit0;  // the halves of the middle byte's first data bit
+        bool one;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {"a 1 whose first half reads long alone", {26, 10, 15, 15}, true, false},
+        {"a 1 whose second half reads long alone", {10, 26, 15, 15}, true, false},
+        {"a 1 whose third half reads long alone", {15, 15, 26, 10}, true, false},
+        {"a 1 whose first half is close to long", {24, 12, 15, 15}, true, true},
+        {"a 0 whose first half reads short alone", {18, 42}, false, false},
+        {"a 0 whose second half reads short alone", {42, 18}, false, false},
+        {"a 0 whose first half is close to short", {21, 39}, false, true},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        h.Pilot(1000).Byte(0x11).Run(30, 2);
+        for (std::uint32_t length : c.bit0) h.Run(length, 1);
+        for (int i = 1; i < 8; ++i) h.Bit(((0xA4 >> i) & 1) != 0);
+        h.Bit(true).Bit(true).Byte(0x22).Silence();
+        const auto events = Decode(h);
+        const auto middle = static_cast<std::uint8_t>(0xA4 | (c.one ? 1 : 0));
+        EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x11, middle, 0x22})) << c.what;
+        std::vector<bool> errors;
+        std::vector<bool> doubtful;
+        for (const TapeEvent& e : events) {
+            if (e.Kind != TapeEventKind::Byte) continue;
+            errors.push_back(e.FramingError);
+            doubtful.push_back(e.Doubtful);
+        }
+        EXPECT_EQ(errors, (std::vector<bool>{false, false, false})) << c.what;
+        EXPECT_EQ(doubtful, (std::vector<bool>{false, c.doubtful, false})) << c.what;
+    }
+}
+
+// Hiss that crosses the middle and back inside a long half splits it into three, the middle
+// one a spike. Three that add up to a long half are one; a spike that makes no long half with
+// its neighbours stays a half of its own.
+TEST(HalfPeriodDecoder, ASpikeInsideALongHalfJoinsItsNeighbours) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> bit0;  // the halves of the middle byte's first data bit
+        bool one;
+    };
+    const Case cases[] = {
+        {"a 0 whose second half is split", {30, 6, 4, 20}, false},
+        {"a 0 whose first half is split", {11, 4, 16, 30}, false},
+        {"a 0 whose second half is split near its start", {32, 5, 5, 19}, false},
+        {"a 1 with a spike between its pairs", {25, 4, 18, 13}, true},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        h.Pilot(1000).Byte(0x11).Run(30, 2);
+        for (std::uint32_t length : c.bit0) h.Run(length, 1);
+        for (int i = 1; i < 8; ++i) h.Bit(((0x5A >> i) & 1) != 0);
+        h.Bit(true).Bit(true).Byte(0x22).Silence();
+        const auto events = Decode(h);
+        const auto middle = static_cast<std::uint8_t>(0x5A | (c.one ? 1 : 0));
+        ExpectMendedMiddle(events, middle, c.what);
+    }
+}
+
+// An edge moved inside a start bit leaves one of its halves reading short alone; the two
+// halves still add up to a start bit. A second half that reads short is caught after the pilot
+// as between bytes; a first half that reads short only between bytes, where the start bit
+// follows the byte at once (inside a pilot tone nothing tells which half a period begins
+// with). The byte is doubtful. A long glitch and a short half after it are no start bit (see
+// above).
+TEST(HalfPeriodDecoder, AStartBitWithAMovedMiddleEdgeStillStartsItsByte) {
+    struct Case {
+        std::uint32_t first;
+        std::uint32_t second;
+        bool after_pilot;
+    };
+    const Case cases[] = {
+        {38, 22, true}, {38, 22, false}, {44, 16, true}, {44, 16, false},
+        {22, 38, false}, {16, 44, false},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        h.Pilot(1000);
+        if (!c.after_pilot) h.Byte(0x11);
+        h.Run(c.first, 1).Run(c.second, 1);
+        for (int i = 0; i < 8; ++i) h.Bit(((0x6B >> i) & 1) != 0);
+        h.Bit(true).Bit(true).Byte(0x22).Silence();
+        const auto events = Decode(h);
+        const auto expected = c.after_pilot ? std::vector<std::uint8_t>{0x6B, 0x22}
+                                            : std::vector<std::uint8_t>{0x11, 0x6B, 0x22};
+        ASSERT_EQ(BytesOf(events), expected) << c.first << "+" << c.second << " " << c.after_pilot;
+        std::vector<bool> doubtful;
+        std::vector<std::uint64_t> positions;
+        for (const TapeEvent& e : events) {
+            if (e.Kind != TapeEventKind::Byte) continue;
+            EXPECT_FALSE(e.FramingError);
+            doubtful.push_back(e.Doubtful);
+            positions.push_back(e.Position);
+        }
+        const std::size_t moved = c.after_pilot ? 0 : 1;
+        EXPECT_TRUE(doubtful[moved]) << c.first << "+" << c.second;
+        EXPECT_FALSE(doubtful.back());
+        EXPECT_EQ(positions[moved], 1000u * 15 + moved * 11 * 60) << "where the start bit begins";
+    }
+}
+
+// The level a start bit begins with is the recording's polarity; the reading is the same.
+// Between bytes a spike of hiss splits the next start bit's first half in three; together
+// they are that half, and the byte begins where the first piece does.
+TEST(HalfPeriodDecoder, AStartBitSplitByASpikeStillStartsItsByte) {
+    Halves h;
+    h.Pilot(1000).Byte(0x11).Run(15, 1).Run(6, 1).Run(10, 1).Run(30, 1);
+    for (int i = 0; i < 8; ++i) h.Bit(((0x5A >> i) & 1) != 0);
+    h.Bit(true).Bit(true).Byte(0x22).Silence();
+    const auto events = Decode(h);
+    ASSERT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x11, 0x5A, 0x22}));
+    std::vector<const TapeEvent*> bytes;
+    for (const TapeEvent& e : events)
+        if (e.Kind == TapeEventKind::Byte) bytes.push_back(&e);
+    EXPECT_FALSE(bytes[1]->FramingError);
+    EXPECT_TRUE(bytes[1]->Doubtful);
+    EXPECT_EQ(bytes[1]->Position, 1000u * 15 + 11 * 60);
+    EXPECT_EQ(bytes[1]->StartHigh, bytes[0]->StartHigh);
+}
+
+// Hiss swallows a short half of a 1: three halves read as one, across the edge between two
+// bits, and the bits after keep their places.
+TEST(HalfPeriodDecoder, AHalfSwallowedAcrossTwoBitsKeepsTheBitsInPlace) {
+    struct Case {
+        const char* what;
+        std::uint8_t value;
+        std::vector<std::uint32_t> bits12;  // the halves of data bits 1 and 2
+    };
+    const Case cases[] = {
+        {"the last half of a 1 and two of the next", 0x9F, {15, 15, 15, 45, 15, 15}},
+        {"two halves of a 1 and the first of the next", 0x9F, {15, 15, 45, 15, 15, 15}},
+        {"the last half of a 0 and two of a 1", 0x05, {30, 60, 15, 15}},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        h.Pilot(1000).Byte(0x11).Run(30, 2).Bit((c.value & 1) != 0);
+        for (std::uint32_t length : c.bits12) h.Run(length, 1);
+        for (int i = 3; i < 8; ++i) h.Bit(((c.value >> i) & 1) != 0);
+        h.Bit(true).Bit(true).Byte(0x22).Silence();
+        const auto events = Decode(h);
+        ExpectMendedMiddle(events, c.value, c.what);
+    }
+}
+
+TEST(HalfPeriodDecoder, TellsTheLevelOfTheStartBits) {
+    for (bool odd : {false, true}) {
+        Halves h;
+        h.Pilot(odd ? 1001 : 1000).Byte(0x3C).Byte(0xC3).Silence();
+        const auto events = Decode(h);
+        EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x3C, 0xC3}));
+        for (const TapeEvent& e : events) {
+            if (e.Kind == TapeEventKind::Byte) {
+                EXPECT_EQ(e.StartHigh, !odd);
+            }
+        }
+    }
+}
+
+// Between bytes a burst of spikes far shorter than the tone is hiss, not a pilot tone.
+TEST(HalfPeriodDecoder, SpikesBetweenBytesAreNoPilot) {
+    Halves h;
+    h.Pilot(1000).Byte(0x10).Run(4, 60).Silence();
+    for (const TapeEvent& e : Decode(h)) {
+        if (e.Kind == TapeEventKind::PilotLocked) {
+            EXPECT_EQ(e.Position, 0u) << "a second lock";
+        }
+        if (e.Kind == TapeEventKind::BytesEnded) {
+            EXPECT_FALSE(e.PilotFollows);
+        }
+    }
+}
+
+// The speed a pilot gives is its own, however the run of steady halves began: a first half a
+// quarter longer or shorter, or a tone a fraction of a sample off the whole, must not leave
+// the average stuck where rounding stops it.
+TEST(HalfPeriodDecoder, ThePilotsSpeedIsExactWhereverTheRunBegan) {
+    struct Case {
+        std::uint32_t first;  // the half that starts the run
+        std::vector<std::uint32_t> tone;  // the pilot's halves, repeated
+        std::uint32_t short16;
+    };
+    const Case cases[] = {
+        {19, {15}, 15 * 16}, {12, {15}, 15 * 16}, {15, {15, 16}, 15 * 16 + 8},
+        {18, {14, 14, 15}, 14 * 16 + 5},
+    };
+    for (const Case& c : cases) {
+        Halves h;
+        h.Run(c.first, 1);
+        for (int i = 0; i < 2000; ++i) h.Run(c.tone[static_cast<std::size_t>(i) % c.tone.size()], 1);
+        const auto events = Decode(h);
+        ASSERT_FALSE(events.empty());
+        ASSERT_EQ(events[0].Kind, TapeEventKind::PilotLocked);
+        EXPECT_NEAR(events[0].ShortHalf16, c.short16, 1) << "a run begun by " << c.first;
+    }
+}
+
+// With the bytes read elsewhere the halves only find the tones: each tone locks, its bytes
+// make no events, and the next tone locks again.
+TEST(HalfPeriodDecoder, WithoutReadingBytesOnlyTheTonesLock) {
+    Halves halves;
+    halves.Pilot(600).Byte(0x11).Byte(0x22).Silence().Pilot(600).Byte(0x33).Silence();
+    HalfPeriodDecoder decoder;
+    decoder.SetReadsBytes(false);
+    std::vector<TapeEvent> events;
+    decoder.Feed(halves.get(), events);
+    std::vector<TapeEventKind> kinds;
+    for (const TapeEvent& e : events) kinds.push_back(e.Kind);
+    EXPECT_EQ(kinds, (std::vector<TapeEventKind>{TapeEventKind::PilotLocked,
+                                                 TapeEventKind::PilotLocked}));
+    EXPECT_EQ(events[1].Position, 600u * 15 + 2 * 11 * 60 + 5000);
+}
+
+TEST(HalfPeriodDecoder, FeedsToItsFirstEventOrPassesHalvesOver) {
+    Halves halves;
+    halves.Pilot(600).Pilot(600);
+    HalfPeriodDecoder decoder;
+    std::vector<TapeEvent> events;
+    // The tone locks at its kLockHalves-th half, and feeding stops there.
+    const std::size_t fed = decoder.FeedToEvent(halves.get(), events);
+    EXPECT_EQ(fed, HalfPeriodDecoder::kLockHalves);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(decoder.Position(), fed * 15);
+
+    // Passed over up to a place: the halves that end there, and hunting begins afresh.
+    const std::span<const HalfPeriod> rest = std::span(halves.get()).subspan(fed);
+    EXPECT_EQ(decoder.SkipTo(rest, decoder.Position() + 10 * 15 + 7), 10u);
+    EXPECT_EQ(decoder.Position(), (fed + 10) * 15);
+    events.clear();
+    decoder.Feed(rest.subspan(10), events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLocked);
+    EXPECT_EQ(events[0].Position, (fed + 10) * 15);
+}
+
+}  // namespace
+}  // namespace korvel::rescue

@@ -1,0 +1,288 @@
+#include "rescue/decode/sample_byte_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace korvel::rescue {
+namespace {
+
+constexpr unsigned kTaps = 8;
+constexpr std::uint32_t kShort16 = 15 * 16;  // a short half of 15 samples
+
+// A line as the tape holds it, level by level, then smoothed as the front end does: each
+// sample the mean of the kTaps ending at it.
+class Line {
+public:
+    explicit Line(bool first_high = true) : high_(first_high) {}
+
+    Line& Half(int length) {
+        levels_.insert(levels_.end(), static_cast<std::size_t>(length), high_ ? 1.0 : -1.0);
+        high_ = !high_;
+        return *this;
+    }
+    Line& Pilot(int halves, int length = 15) {
+        for (int i = 0; i < halves; ++i) Half(length);
+        return *this;
+    }
+    Line& Bit(bool one) { return one ? Half(15).Half(15).Half(15).Half(15) : Half(30).Half(30); }
+    // A start bit, eight data bits least significant first, two stop bits; where the
+    // start bit begins is noted.
+    Line& Byte(std::uint8_t value, bool second_stop = true, bool start_one = false) {
+        starts_.push_back(levels_.size());
+        if (start_one) Bit(true);
+        else Half(31).Half(30);
+        for (int i = 0; i < 8; ++i) Bit(((value >> i) & 1) != 0);
+        return Bit(true).Bit(second_stop);
+    }
+    Line& Quiet(int length) {
+        levels_.insert(levels_.end(), static_cast<std::size_t>(length), 0.0);
+        return *this;
+    }
+    Line& Hiss(double sigma, unsigned seed) {
+        sigma_ = sigma;
+        seed_ = seed;
+        return *this;
+    }
+
+    std::vector<Sample> Smoothed(double amplitude = 8000) const {
+        std::mt19937 random(seed_);
+        std::normal_distribution<double> gauss(0.0, sigma_);
+        std::vector<double> raw(levels_.size());
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            raw[i] = amplitude * levels_[i] + (sigma_ > 0 ? amplitude * gauss(random) : 0.0);
+        std::vector<Sample> z(raw.size());
+        double sum = 0;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            sum += raw[i] - (i >= kTaps ? raw[i - kTaps] : 0.0);
+            z[i] = static_cast<Sample>(std::lround(std::clamp(sum / kTaps, -32767.0, 32767.0)));
+        }
+        return z;
+    }
+    const std::vector<std::size_t>& Starts() const { return starts_; }
+    std::size_t Size() const { return levels_.size(); }
+
+private:
+    std::vector<double> levels_;
+    std::vector<std::size_t> starts_;
+    bool high_;
+    double sigma_ = 0;
+    unsigned seed_ = 1;
+};
+
+struct Read {
+    std::vector<TapeEvent> Events;
+    bool Cut = false;
+};
+
+// Armed at `arm` with a tone of 15 samples a half, fed in blocks of `block` samples.
+Read ReadLine(const Line& line, std::size_t block = 4096, std::uint64_t arm = 200,
+              std::uint32_t short16 = kShort16) {
+    const std::vector<Sample> z = line.Smoothed();
+    SampleByteReader reader;
+    Read read;
+    bool armed = false;
+    for (std::size_t at = 0; at < z.size(); at += block) {
+        const std::size_t count = std::min(block, z.size() - at);
+        if (!armed && at + count > arm) {
+            // Armed partway: what was taken before is read up to there first.
+            reader.Take({z.data() + at, count, at, kTaps});
+            reader.ReadTo(arm, read.Events);
+            reader.Arm(short16, arm);
+            armed = true;
+            reader.ReadTo(at + count, read.Events);
+            continue;
+        }
+        reader.Feed({z.data() + at, count, at, kTaps}, read.Events);
+    }
+    read.Cut = reader.Finish(read.Events);
+    return read;
+}
+
+std::vector<TapeEvent> Bytes(const std::vector<TapeEvent>& events) {
+    std::vector<TapeEvent> bytes;
+    for (const TapeEvent& e : events)
+        if (e.Kind == TapeEventKind::Byte) bytes.push_back(e);
+    return bytes;
+}
+
+std::vector<std::uint8_t> Values(const std::vector<TapeEvent>& events) {
+    std::vector<std::uint8_t> values;
+    for (const TapeEvent& e : Bytes(events)) values.push_back(e.Value);
+    return values;
+}
+
+const std::vector<std::uint8_t> kSome = {0x00, 0xFF, 0x55, 0xAA, 0xD0, 0x01, 0x80, 0x3C};
+
+Line Side(bool first_high, double hiss = 0, unsigned seed = 1) {
+    Line line(first_high);
+    line.Pilot(600);
+    for (std::uint8_t value : kSome) line.Byte(value);
+    return line.Quiet(4000).Hiss(hiss, seed);
+}
+
+TEST(SampleByteReaderTest, ReadsTheBytesAfterATone) {
+    struct Case {
+        const char* what;
+        bool first_high;
+        std::size_t block;
+    };
+    for (const Case& c : {Case{"high first, big blocks", true, 65536},
+                          Case{"low first (upside down)", false, 4096},
+                          Case{"blocks of 7 samples", true, 7},
+                          Case{"blocks of 1000", false, 1000}}) {
+        const Line line = Side(c.first_high);
+        const Read read = ReadLine(line, c.block);
+        EXPECT_EQ(Values(read.Events), kSome) << c.what;
+        const std::vector<TapeEvent> bytes = Bytes(read.Events);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            EXPECT_EQ(bytes[i].StartHigh, c.first_high) << c.what;
+            EXPECT_FALSE(bytes[i].Doubtful || bytes[i].FramingError) << c.what << " byte " << i;
+            // Where the start bit begins, give or take the sample an edge is found at.
+            EXPECT_NEAR(static_cast<double>(bytes[i].Position),
+                        static_cast<double>(line.Starts()[i]), 1.0)
+                << c.what << " byte " << i;
+        }
+        ASSERT_FALSE(read.Events.empty()) << c.what;
+        const TapeEvent& last = read.Events.back();
+        EXPECT_EQ(last.Kind, TapeEventKind::BytesEnded) << c.what;
+        EXPECT_FALSE(last.PilotFollows) << c.what;
+        EXPECT_FALSE(read.Cut) << c.what;
+    }
+}
+
+// Hiss of a sigma as large as the level itself, on every sample: each bit is still told by
+// the levels around its middle edge.
+TEST(SampleByteReaderTest, ReadsThroughHissAsLargeAsTheLevel) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const Read read = ReadLine(Side(true, 1.0, seed));
+        EXPECT_EQ(Values(read.Events), kSome) << "seed " << seed;
+    }
+}
+
+TEST(SampleByteReaderTest, EndsTheBytesWhereAToneFollows) {
+    Line line;
+    line.Pilot(600).Byte(0x12).Byte(0x34).Pilot(400).Quiet(2000);
+    const Read read = ReadLine(line);
+    EXPECT_EQ(Values(read.Events), (std::vector<std::uint8_t>{0x12, 0x34}));
+    const auto ended = std::find_if(read.Events.begin(), read.Events.end(), [](const TapeEvent& e) {
+        return e.Kind == TapeEventKind::BytesEnded;
+    });
+    ASSERT_NE(ended, read.Events.end());
+    EXPECT_TRUE(ended->PilotFollows);
+}
+
+TEST(SampleByteReaderTest, TheRecordingEndingTellsWhetherAByteWasCut) {
+    Line whole;
+    whole.Pilot(600).Byte(0x5A).Byte(0xC3);
+    const Read at_end = ReadLine(whole);
+    EXPECT_EQ(Values(at_end.Events), (std::vector<std::uint8_t>{0x5A, 0xC3}))
+        << "the last stop bit ends on the last sample";
+    EXPECT_FALSE(at_end.Cut);
+
+    Line cut;
+    cut.Pilot(600).Byte(0x5A).Half(31).Half(30).Bit(true).Bit(false);
+    const Read inside = ReadLine(cut);
+    EXPECT_EQ(Values(inside.Events), (std::vector<std::uint8_t>{0x5A}));
+    EXPECT_TRUE(inside.Cut);
+
+    // The line held at the level of the last stop bit's second half until the recording
+    // ends: no byte was cut, however far the quiet line goes into the next one.
+    Line held;
+    held.Pilot(600).Byte(0x5A).Byte(0xC3);
+    const std::vector<Sample> z = held.Smoothed();
+    for (const int hold : {100, 200, 400}) {
+        std::vector<Sample> line = z;
+        line.insert(line.end(), static_cast<std::size_t>(hold), z.back());
+        SampleByteReader reader;
+        std::vector<TapeEvent> events;
+        reader.Take({line.data(), 300, 0, kTaps});
+        reader.ReadTo(200, events);
+        reader.Arm(kShort16, 200);
+        reader.Feed({line.data() + 300, line.size() - 300, 300, kTaps}, events);
+        EXPECT_FALSE(reader.Finish(events)) << hold;
+        EXPECT_EQ(Values(events), (std::vector<std::uint8_t>{0x5A, 0xC3})) << hold;
+    }
+}
+
+// A wrong stop bit, or a start bit that reads as a 1, is a framing error in its byte; the
+// bytes go on after it (only eleven 1s in a row are a tone).
+TEST(SampleByteReaderTest, AWrongStartOrStopBitIsAFramingError) {
+    for (const bool start : {false, true}) {
+        Line line;
+        line.Pilot(600).Byte(0x11).Byte(0x22, start, start).Byte(0x33).Quiet(3000);
+        const Read read = ReadLine(line);
+        EXPECT_EQ(Values(read.Events), (std::vector<std::uint8_t>{0x11, 0x22, 0x33})) << start;
+        const std::vector<TapeEvent> bytes = Bytes(read.Events);
+        ASSERT_EQ(bytes.size(), 3u);
+        EXPECT_FALSE(bytes[0].FramingError);
+        EXPECT_TRUE(bytes[1].FramingError && bytes[1].Doubtful) << start;
+        EXPECT_FALSE(bytes[2].FramingError);
+        EXPECT_FALSE(read.Events.back().PilotFollows) << start;
+    }
+}
+
+// A 1 whose middle edge lies half a short half late reads as a 1 still, but its levels
+// around the middle nearly cancel: the byte is doubtful.
+TEST(SampleByteReaderTest, ABitNearItsDecisionPointMakesTheByteDoubtful) {
+    Line line;
+    line.Pilot(600).Byte(0x00);
+    line.Half(31).Half(30).Half(19).Half(18).Half(12).Half(11);  // start, then a skewed 1
+    for (int i = 0; i < 7; ++i) line.Bit(false);
+    line.Bit(true).Bit(true).Byte(0x00).Quiet(3000);
+    const std::vector<TapeEvent> bytes = Bytes(ReadLine(line).Events);
+    ASSERT_EQ(bytes.size(), 3u);
+    EXPECT_EQ(bytes[1].Value, 0x01);
+    EXPECT_FALSE(bytes[0].Doubtful);
+    EXPECT_TRUE(bytes[1].Doubtful);
+    EXPECT_FALSE(bytes[1].FramingError);
+    EXPECT_FALSE(bytes[2].Doubtful);
+}
+
+TEST(SampleByteReaderTest, FollowsAToneThroughADropout) {
+    Line line;
+    line.Pilot(300).Quiet(150).Pilot(300);
+    for (std::uint8_t value : kSome) line.Byte(value);
+    line.Quiet(3000);
+    EXPECT_EQ(Values(ReadLine(line).Events), kSome);
+}
+
+TEST(SampleByteReaderTest, FollowsATapeFasterOrSlowerThanItsTone) {
+    // The tone says 15 samples a half; the bytes run 8 % slower and faster than that.
+    for (const auto& [short16, what] : {std::pair{14 * 16, "tone learned fast"},
+                                       std::pair{16 * 16, "tone learned slow"}}) {
+        EXPECT_EQ(Values(ReadLine(Side(true), 4096, 200, short16).Events), kSome) << what;
+    }
+}
+
+TEST(SampleByteReaderTest, NoBytesFromHissAfterATone) {
+    Line line;
+    line.Pilot(600).Quiet(20000).Hiss(0.3, 5);
+    EXPECT_TRUE(ReadLine(line).Events.empty());
+
+    // Never armed: the tone and its bytes go by unread.
+    const std::vector<Sample> z = Side(true).Smoothed();
+    SampleByteReader reader;
+    std::vector<TapeEvent> events;
+    reader.Feed({z.data(), z.size(), 0, kTaps}, events);
+    EXPECT_FALSE(reader.Finish(events));
+    EXPECT_TRUE(events.empty());
+}
+
+TEST(SampleByteReaderTest, LeavesTooFewSamplesAHalfToTheHalves) {
+    struct Case {
+        std::uint32_t short16;
+        unsigned taps;
+        bool can;
+    };
+    for (const Case& c : {Case{15 * 16, 8, true}, Case{8 * 16, 8, true}, Case{7 * 16, 8, false},
+                          Case{7 * 16, 4, true}, Case{5 * 16, 4, false}, Case{15 * 16, 0, false}})
+        EXPECT_EQ(SampleByteReader::CanRead(c.short16, c.taps), c.can)
+            << c.short16 / 16 << " samples, " << c.taps << " taps";
+}
+
+}  // namespace
+}  // namespace korvel::rescue

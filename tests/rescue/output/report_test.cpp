@@ -1,0 +1,147 @@
+#include "rescue/output/report.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/checksum.h"
+#include "engine/file_access.h"
+#include "files/test_files.h"
+#include "rescue/output/file_naming.h"
+#include "rescue/output/lvt_output.h"
+
+namespace korvel::rescue {
+namespace {
+
+using testfiles::Bytes;
+using testfiles::TempDir;
+
+TapeFile File(std::uint8_t type, const char (&name)[7], Bytes body) {
+    TapeFile file;
+    file.Type = type;
+    for (int i = 0; i < 6; ++i) file.Name[i] = static_cast<std::uint8_t>(name[i]);
+    file.Body = std::move(body);
+    file.Complete = true;
+    return file;
+}
+
+TEST(PositionText, MinutesSecondsAndTenthsRoundedDown) {
+    const struct {
+        std::uint64_t position;
+        int rate;
+        const char* text;
+    } cases[] = {
+        {0, 44100, "00:00.0"},         {4409, 44100, "00:00.0"},
+        {4410, 44100, "00:00.1"},      {48000 * 61 + 24000, 48000, "01:01.5"},
+        {48000ull * 45 * 60, 48000, "45:00.0"}, {96000ull * 60 * 125, 96000, "125:00.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PositionText(c.position, c.rate), c.text) << c.position;
+}
+
+// The checksum text is the one korvel shows for the same LVT file: held against the engine's
+// own, which reads the file written to disk back.
+TEST(ChecksumText, IsTheEnginesChecksumOfTheFileWritten) {
+    Bytes big(3000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7 + 200);
+    Bytes binary_body = {0x00, 0x40, 0x09, 0x40, 0x00, 0x40};
+    for (int i = 0; i < 12; ++i) binary_body.push_back(0xF0);  // two more than announced
+    Bytes cut_binary = {0x00, 0x40, 0xFF, 0x4F, 0x00, 0x40, 1, 2, 3};
+    const std::vector<TapeFile> files = {
+        File(0xD3, "BIG\0\0\0", big), File(0xD0, "BIN\0\0\0", binary_body),
+        File(0xD0, "CUT\0\0\0", cut_binary), File(0xD3, "TINY\0\0", {1, 2, 3}),
+        File(0xD0, "HDR\0\0\0", {}),
+    };
+    TempDir dir;
+    FileAccess& files_on_disk = SystemFiles();
+    for (const TapeFile& file : files) {
+        const auto path = dir / "f.lvt";
+        ASSERT_EQ(WriteLvt(path, file, true), WriteOutcome::Written);
+        const FileAccess::Handle handle = files_on_disk.OpenExisting(path.string());
+        ASSERT_NE(handle, FileAccess::NoFile);
+        // The run hands the checksum the count its addresses announce, less one.
+        std::uint16_t last_index = 0xFFFF;
+        if (const auto words = file.Addresses())
+            last_index = static_cast<std::uint16_t>(words->End - words->Start);
+        EXPECT_EQ(ChecksumText(file), DataChecksum(files_on_disk, handle, last_index).view())
+            << SafeTapeName(file.Name);
+        files_on_disk.Close(handle);
+    }
+}
+
+TEST(ReportTexts, TypeAddressesAndStatus) {
+    TapeFile binary = File(0xD0, "B\0\0\0\0\0", {0x00, 0x40, 0xFF, 0x47, 0x34, 0x12});
+    EXPECT_EQ(TypeLetter(0xD0), 'B');
+    EXPECT_EQ(TypeLetter(0xD3), 'C');
+    EXPECT_EQ(TypeLetter(0xEA), '?');
+    EXPECT_EQ(AddressesText(binary), "4000,47FF,1234");
+    EXPECT_EQ(AddressesText(File(0xD3, "C\0\0\0\0\0", Bytes(77))), "77");
+    EXPECT_EQ(AddressesText(File(0xD0, "C\0\0\0\0\0", Bytes(5))), "5") << "no words yet";
+
+    EXPECT_EQ(StatusText(binary), "полный");
+    binary.Complete = false;
+    EXPECT_EQ(StatusText(binary), "неполный");
+    binary.FramingErrors = {16, 40};
+    EXPECT_EQ(StatusText(binary), "неполный, ошибки кадра: 2 (16, 40)");
+    binary.Complete = true;
+    binary.FramingErrors = {11, 16, 17, 300};
+    EXPECT_EQ(StatusText(binary), "полный, ошибки кадра: 4 (11, 16, 17, ...)");
+}
+
+// No tape byte reaches the terminal as a control character, in the table or in the JSON,
+// and the JSON stays valid whatever the name holds.
+TEST(Report, NamesAreEscapedInTheTableAndTheJson) {
+    RecordingReport report;
+    report.Path = "side\x1b[2J.wav";
+    report.Result.Info.Rate = 44100;
+    report.Result.Info.Channels = 1;
+    report.Result.Files.push_back(File(0xD3, "A\"\\\x07Z\0", {1, 2, 3}));
+    report.Result.Files[0].ShortHalf16 = 15 * 16 + 8;
+    report.LvtNames = {"out/01-A___Z.lvt"};
+    report.WriteErrors = {""};
+    const std::string table = ReportTable(report);
+    const std::string json = ReportJson(std::span(&report, 1));
+    for (const std::string* text : {&table, &json})
+        for (char c : *text) EXPECT_FALSE(c != '\n' && static_cast<unsigned char>(c) < 0x20);
+    EXPECT_NE(table.find("A\"\\\\\\x07Z"), std::string::npos) << table;
+    EXPECT_NE(table.find("side\\x1B[2J.wav"), std::string::npos) << table;
+    EXPECT_NE(json.find("\"name\": \"A\\\"\\\\\\\\\\\\x07Z\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"status\": \"complete\""), std::string::npos);
+    EXPECT_NE(json.find("\"short_half\": 15.50"), std::string::npos) << "the speed learnt, in samples";
+    EXPECT_NE(json.find("\"file\": \"out/01-A___Z.lvt\""), std::string::npos);
+}
+
+TEST(FileNaming, SafeNamesAndIndexes) {
+    const struct {
+        const char name[7];
+        const char* safe;
+    } cases[] = {
+        {"GAME1\0", "GAME1"}, {"a b/c\0", "a_b_c"}, {"\0XYZ\0\0", "NONAME"},
+        {"AB\0CD\0", "AB"},   {"_-.\x80\xff!", "_-____"}, {"ABCDEF", "ABCDEF"},
+    };
+    for (const auto& c : cases) {
+        std::uint8_t name[6];
+        for (int i = 0; i < 6; ++i) name[i] = static_cast<std::uint8_t>(c.name[i]);
+        EXPECT_EQ(SafeTapeName(name), c.safe);
+    }
+    EXPECT_EQ(LvtFileName(1, File(0xD0, "GAME\0\0", {})), "01-GAME.lvt");
+    EXPECT_EQ(LvtFileName(123, File(0xD0, "\0\0\0\0\0\0", {})), "123-NONAME.lvt");
+    const std::vector<std::string> recordings = {"a/side1.wav", "b/side1.flac", "side2.wav",
+                                                 "c/side1.wav", "/"};
+    EXPECT_EQ(RecordingFolders(recordings),
+              (std::vector<std::string>{"side1", "side1-2", "side2", "side1-3", "recording"}));
+}
+
+TEST(WriteLvt, NeverOverwritesUnlessAsked) {
+    TempDir dir;
+    const TapeFile file = File(0xD3, "P\0\0\0\0\0", {9, 8, 7});
+    const Bytes image = file.LvtImage();
+    testfiles::WriteBytes(dir / "old.lvt", {'o', 'l', 'd'});
+    EXPECT_EQ(WriteLvt(dir / "old.lvt", file, false), WriteOutcome::Exists);
+    EXPECT_EQ(testfiles::ReadBytes(dir / "old.lvt"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(WriteLvt(dir / "old.lvt", file, true), WriteOutcome::Written);
+    EXPECT_EQ(testfiles::ReadBytes(dir / "old.lvt"), image);
+    EXPECT_EQ(WriteLvt(dir / "new.lvt", file, false), WriteOutcome::Written);
+    EXPECT_EQ(testfiles::ReadBytes(dir / "new.lvt"), image);
+    EXPECT_EQ(WriteLvt(dir / "no" / "such.lvt", file, true), WriteOutcome::Failed);
+}
+
+}  // namespace
+}  // namespace korvel::rescue
