@@ -60,15 +60,30 @@ void ForcePolarity(const ExtractOptions& options, std::vector<TapeFile>& files) 
     for (TapeFile& file : files) file.Inverted = true;
 }
 
+void MarkChannel(ChannelUsed channel, std::vector<TapeFile>& files) {
+    for (TapeFile& file : files) file.Channel = channel;
+}
+
+// The files are final: each goes to the hook, in order.
+void Deliver(const ExtractHooks& hooks, const std::vector<TapeFile>& files) {
+    if (!hooks.FileDone) return;
+    for (const TapeFile& file : files) hooks.FileDone(file);
+}
+
+bool StopAsked(const ExtractHooks& hooks) {
+    return hooks.Stop && hooks.Stop->load(std::memory_order_relaxed);
+}
+
 // Takes the blocks of `reader` meant for `consumer` to their end into `decoder` and finishes
 // it. False when a read failed.
 bool DecodeChannel(BlockReader& reader, std::size_t consumer, std::size_t channels, Pass pass,
-                   ChannelDecoder& decoder, std::atomic<std::uint64_t>* frames_done) {
+                   ChannelDecoder& decoder, const ExtractHooks& hooks,
+                   std::atomic<std::uint64_t>* frames_done) {
     std::vector<Sample> first(channels > 1 ? kBlockFrames : 0);
     std::vector<Sample> second(channels > 1 && pass == Pass::Mix ? kBlockFrames : 0);
     for (;;) {
         const BlockReader::Block block = reader.Next(consumer);
-        if (block.Frames == 0) {
+        if (block.Frames == 0 || StopAsked(hooks)) {
             decoder.Finish();
             return !block.Failed;
         }
@@ -96,6 +111,14 @@ bool DecodeChannel(BlockReader& reader, std::size_t consumer, std::size_t channe
 
 Extraction ExtractRecording(const std::string& path, const ExtractOptions& options,
                             std::atomic<std::uint64_t>* frames_done) {
+    ExtractHooks hooks;
+    hooks.FramesDone = frames_done;
+    return ExtractRecording(path, options, hooks);
+}
+
+Extraction ExtractRecording(const std::string& path, const ExtractOptions& options,
+                            const ExtractHooks& hooks) {
+    std::atomic<std::uint64_t>* frames_done = hooks.FramesDone;
     Extraction result;
     std::unique_ptr<AudioSource> source = AudioSource::Open(path, result.Error);
     if (!source) {
@@ -117,13 +140,16 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
                                                                : Pass::Mix;
         auto decoder = MakeDecoder(result.Info);
         BlockReader reader(*source, kBlockFrames);
-        if (!DecodeChannel(reader, 0, channels, pass, *decoder, frames_done)) fail_read();
+        if (!DecodeChannel(reader, 0, channels, pass, *decoder, hooks, frames_done)) fail_read();
         result.Channel = !stereo ? ChannelUsed::Mono
                          : pass == Pass::First ? ChannelUsed::Left
                          : pass == Pass::Second ? ChannelUsed::Right
                                                 : ChannelUsed::Mix;
         result.Files = decoder->TakeFiles();
+        result.Stopped = StopAsked(hooks);
         ForcePolarity(options, result.Files);
+        MarkChannel(result.Channel, result.Files);
+        Deliver(hooks, result.Files);
         return result;
     }
 
@@ -134,9 +160,10 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
     BlockReader reader(*source, kBlockFrames, 2);
     bool right_ok = false;
     std::thread right_pass([&] {
-        right_ok = DecodeChannel(reader, 1, channels, Pass::Second, *right, nullptr);
+        right_ok = DecodeChannel(reader, 1, channels, Pass::Second, *right, hooks, nullptr);
     });
-    const bool left_ok = DecodeChannel(reader, 0, channels, Pass::First, *left, frames_done);
+    const bool left_ok =
+        DecodeChannel(reader, 0, channels, Pass::First, *left, hooks, frames_done);
     right_pass.join();
     if (!left_ok || !right_ok) fail_read();
     if (!Better(ScoreFiles(right->Files()), ScoreFiles(left->Files()))) {
@@ -146,7 +173,10 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
         result.Channel = ChannelUsed::Right;
         result.Files = right->TakeFiles();
     }
+    result.Stopped = StopAsked(hooks);
     ForcePolarity(options, result.Files);
+    MarkChannel(result.Channel, result.Files);
+    Deliver(hooks, result.Files);
     return result;
 }
 

@@ -3,6 +3,7 @@
 // decoder per channel looked at, and the files of the channel chosen out.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,6 @@ struct ExtractOptions {
     bool Inverse = false;
 };
 
-enum class ChannelUsed : std::uint8_t { Mono, Left, Right, Mix };
-
 struct Extraction {
     enum class Outcome : std::uint8_t { Read, CannotOpen, ReadFailed };
     Outcome Result = Outcome::Read;
@@ -26,6 +25,18 @@ struct Extraction {
     AudioInfo Info;
     ChannelUsed Channel = ChannelUsed::Mono;
     std::vector<TapeFile> Files;  // in recording order; also those read before a failure
+    bool Stopped = false;  // the run was stopped before the recording's end
+};
+
+// What a run tells while it reads, and how it is stopped. Every member may be left empty.
+struct ExtractHooks {
+    // Advanced as blocks are read, for a progress display in another thread.
+    std::atomic<std::uint64_t>* FramesDone = nullptr;
+    // Once true, reading stops at the next block: the file being read ends there, incomplete,
+    // and every file found so far is in the result.
+    const std::atomic<bool>* Stop = nullptr;
+    // Each file of the result once it is final, in recording order, on the calling thread.
+    std::function<void(const TapeFile&)> FileDone;
 };
 
 // The longest pause between a name header and its body's pilot tone, in seconds.
@@ -40,8 +51,9 @@ void SplitChannels(const Sample* frames, std::size_t count, std::size_t channels
 void TakeChannel(const Sample* frames, std::size_t count, std::size_t channels,
                  std::size_t which, Sample* out);
 
-// Reads `path` through. `frames_done`, when given, is advanced as blocks are read, for a
-// progress display in another thread.
+// Reads `path` through.
+Extraction ExtractRecording(const std::string& path, const ExtractOptions& options,
+                            const ExtractHooks& hooks);
 Extraction ExtractRecording(const std::string& path, const ExtractOptions& options,
                             std::atomic<std::uint64_t>* frames_done = nullptr);
 

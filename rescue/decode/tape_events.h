@@ -24,6 +24,9 @@ struct TapeEvent {
     bool Doubtful = false;          // Byte: a half period lay close to the short/long point,
                                     // or the byte has a framing error
     bool StartHigh = false;         // Byte: the level of its start bit's first half
+    // Byte: how clear its weakest bit was, from 0 (at its decision point) to 1 (clear); 0 with
+    // a framing error. Readers that grade no margin leave 1 and say Doubtful instead.
+    float Margin = 1.0f;
 };
 
 }  // namespace korvel::rescue

@@ -18,6 +18,20 @@ using formats::kBodyOffset;
 using formats::kHeaderBytes;
 using formats::kTextType;
 
+// A byte whose margin lies below this is doubtful.
+inline constexpr float kDoubtfulMargin = 0.35f;
+
+// What the decoder knew of one body byte: where its start bit begins in the recording and how
+// clear its weakest bit was (0 at the decision point, 1 clear; 0 with a framing error or where
+// damage hid it). Combining copies weighs bytes by it; "doubtful" is derived from it.
+struct ByteMark {
+    std::uint64_t Position = 0;
+    float Margin = 1.0f;
+};
+
+// The channel of the recording a file was read from.
+enum class ChannelUsed : std::uint8_t { Mono, Left, Right, Mix };
+
 struct BinaryAddresses {
     std::uint16_t Start = 0;
     std::uint16_t End = 0;
@@ -31,6 +45,8 @@ struct TapeFile {
     std::uint8_t TypeVotes = 0;       // how many of the copies say so
     std::uint8_t Name[6] = {};        // the six name bytes as read
     std::vector<std::uint8_t> Body;   // every byte after the second pilot tone, as decoded
+    std::vector<ByteMark> Marks;      // one per body byte, in step with Body
+    ChannelUsed Channel = ChannelUsed::Mono;
     // LVT offsets of the bytes with framing errors, in order.
     std::vector<std::uint32_t> FramingErrors;
     // LVT offsets of the bytes that framed right but had a bit (or a half period) close to

@@ -8,7 +8,14 @@ namespace {
 constexpr std::size_t kTypeCopies = 10;
 // At most this many bytes before a pilot tone goes on again are a glitch inside the tone.
 constexpr std::size_t kGlitchBytes = 2;
+
+// A reader that grades no margin says only whether a byte is doubtful.
+float ByteMargin(const TapeEvent& event) {
+    if (event.FramingError) return 0.0f;
+    if (event.Doubtful) return std::min(event.Margin, kDoubtfulMargin / 2);
+    return event.Margin;
 }
+}  // namespace
 
 TypeVote VoteType(std::span<const std::uint8_t> copies) {
     std::array<std::uint8_t, 256> counts{};
@@ -126,6 +133,7 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
             if (event.FramingError) file_.FramingErrors.push_back(offset);
             else if (event.Doubtful) file_.Doubtful.push_back(offset);
             file_.Body.push_back(event.Value);
+            file_.Marks.push_back({event.Position, ByteMargin(event)});
             const std::optional<std::size_t> expected = file_.ExpectedBodyLength();
             if (expected && file_.Body.size() >= *expected) {
                 Deliver(true, done);
@@ -149,6 +157,7 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
             // on; a real body is longer than that before a pilot tone follows it.
             if (event.PilotFollows && file_.Body.size() <= kGlitchBytes) {
                 file_.Body.clear();
+                file_.Marks.clear();
                 const auto in_body = [](std::uint32_t offset) { return offset >= kBodyOffset; };
                 for (std::vector<std::uint32_t>* offsets : {&file_.FramingErrors, &file_.Doubtful})
                     offsets->erase(std::remove_if(offsets->begin(), offsets->end(), in_body),
