@@ -14,7 +14,7 @@ set -euo pipefail
 packages_of() {
     case $1 in
     build) echo cmake make g++ pkg-config libncurses-dev libsndfile1-dev ;;
-    test) echo libgtest-dev libbenchmark-dev tmux mame-tools sox flac man-db "$(packages_of package)" ;;
+    test) echo libgtest-dev libbenchmark-dev tmux mame-tools sox flac ffmpeg chromium man-db "$(packages_of package)" ;;
     package) echo dpkg-dev file ;;
     *) echo "$1" ;;
     esac
