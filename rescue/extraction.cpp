@@ -126,6 +126,7 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
         return result;
     }
     result.Info = source->Info();
+    if (hooks.Opened) hooks.Opened(result.Info);
     const bool stereo = result.Info.Channels >= 2;
     const auto channels = static_cast<std::size_t>(result.Info.Channels);
     const ChannelMode mode = stereo ? options.Channel : ChannelMode::Left;

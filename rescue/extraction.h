@@ -30,6 +30,8 @@ struct Extraction {
 
 // What a run tells while it reads, and how it is stopped. Every member may be left empty.
 struct ExtractHooks {
+    // Once the recording is open, with what its header says of it.
+    std::function<void(const AudioInfo&)> Opened;
     // Advanced as blocks are read, for a progress display in another thread.
     std::atomic<std::uint64_t>* FramesDone = nullptr;
     // Once true, reading stops at the next block: the file being read ends there, incomplete,

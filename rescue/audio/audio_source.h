@@ -17,6 +17,7 @@ namespace korvel::rescue {
 
 struct AudioInfo {
     std::int64_t Frames = 0;   // sample frames in the recording (one sample per channel)
+    bool LengthKnown = true;   // false for a stream whose length nothing tells beforehand
     int Rate = 0;              // frames per second
     int Channels = 0;
     bool RawPcm = false;       // read raw and converted here, not through libsndfile
