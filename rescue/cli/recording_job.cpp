@@ -25,16 +25,12 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
             report.WriteErrors[i] = "не создать папку: " + error.message();
             continue;
         }
-        switch (WriteLvt(report.LvtNames[i], files[i], args.Force)) {
-        case WriteOutcome::Written: break;
-        case WriteOutcome::Exists: report.WriteErrors[i] = "файл уже есть, не перезаписан"; break;
-        case WriteOutcome::Failed: report.WriteErrors[i] = "ошибка записи файла"; break;
-        }
+        report.WriteErrors[i] = WriteErrorText(WriteLvt(report.LvtNames[i], files[i], args.Force));
     }
     return report;
 }
 
-int ExitStatus(std::span<const RecordingReport> reports) {
+int ExitStatus(std::span<const RecordingReport> reports, const MergeReport* merge) {
     bool unreadable = false, write_failed = false, nothing = false, incomplete = false,
          doubtful = false;
     for (const RecordingReport& report : reports) {
@@ -43,9 +39,21 @@ int ExitStatus(std::span<const RecordingReport> reports) {
             if (!error.empty()) write_failed = true;
         if (report.Result.Result != Extraction::Outcome::CannotOpen && report.Result.Files.empty())
             nothing = true;
-        for (const TapeFile& file : report.Result.Files)
+        for (std::size_t i = 0; i < report.Result.Files.size(); ++i) {
+            const TapeFile& file = report.Result.Files[i];
+            const CopyLabel label{static_cast<std::size_t>(&report - reports.data()), i + 1,
+                                  file.Channel};
+            if (merge && merge->StandsFor(label)) continue;
             if (!file.Complete || !file.FramingErrors.empty()) incomplete = true;
             else if (!file.Doubtful.empty()) doubtful = true;
+        }
+    }
+    if (merge) {
+        for (const std::string& error : merge->WriteErrors)
+            if (!error.empty()) write_failed = true;
+        for (const MergedProgram& program : merge->Programs)
+            if (!program.AllThere) incomplete = true;
+            else if (!program.File.Complete || program.File.HasDoubts()) doubtful = true;
     }
     if (unreadable) return kExitUnreadable;
     if (write_failed) return kExitWriteFailed;

@@ -142,7 +142,8 @@ CombinedFile CombineCopies(std::span<const TapeFile* const> copies) {
     const bool proper_length = std::any_of(copies.begin(), copies.end(), [&](const TapeFile* copy) {
         return ReadToProperEnd(*copy) && copy->Body.size() == file.Body.size();
     });
-    file.Complete = all_sure && WholeByType(file, proper_length);
+    combined.AllThere = WholeByType(file, proper_length);
+    file.Complete = all_sure && combined.AllThere;
     return combined;
 }
 

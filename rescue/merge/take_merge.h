@@ -28,6 +28,7 @@ struct MergedProgram {
     TapeFile File;                   // as CombineCopies makes it
     std::vector<CopyLabel> From;     // the copies used, the first one first
     std::vector<std::size_t> Mended; // per copy in From: the bytes it mended
+    bool AllThere = false;           // nothing missing, though some bytes may be doubtful
 };
 
 // The merged programs, in the order of their first copies. `copies` in run order: recording

@@ -27,4 +27,13 @@ WriteOutcome WriteLvt(const std::filesystem::path& path, const TapeFile& file, b
     return ok ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
+std::string WriteErrorText(WriteOutcome outcome) {
+    switch (outcome) {
+    case WriteOutcome::Written: return {};
+    case WriteOutcome::Exists: return "файл уже есть, не перезаписан";
+    case WriteOutcome::Failed: return "ошибка записи файла";
+    }
+    return {};
+}
+
 }  // namespace korvel::rescue

@@ -14,4 +14,7 @@ enum class WriteOutcome : std::uint8_t { Written, Exists, Failed };
 // for writing (the creation is exclusive, so no race can cut one either).
 WriteOutcome WriteLvt(const std::filesystem::path& path, const TapeFile& file, bool overwrite);
 
+// Why a file was not written, in the report's words; empty when it was.
+std::string WriteErrorText(WriteOutcome outcome);
+
 }  // namespace korvel::rescue

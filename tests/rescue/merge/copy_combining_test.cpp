@@ -159,6 +159,8 @@ TEST(CombineCopies, EachByteTheValueTheSurestCopiesAgreeOn) {
         EXPECT_EQ(combined.File.Doubtful, listed);
         EXPECT_TRUE(combined.File.FramingErrors.empty());
         EXPECT_EQ(combined.File.Complete, c.complete);
+        // In every case here a file that is not complete either lacks bytes or doubts some.
+        EXPECT_EQ(combined.AllThere, c.complete || !c.doubtful.empty());
         EXPECT_EQ(combined.Mended, c.mended);
     }
 }
@@ -242,7 +244,9 @@ TEST(CombineCopies, WholeOnlyByTheTypesRule) {
         SCOPED_TRACE(c.name);
         std::vector copies{CleanCopy(c.type, "P", c.body), CleanCopy(c.type, "P", c.body)};
         for (TapeFile& copy : copies) copy.Complete = c.copies_complete;
-        EXPECT_EQ(Combine(copies).File.Complete, c.whole);
+        const CombinedFile combined = Combine(copies);
+        EXPECT_EQ(combined.File.Complete, c.whole);
+        EXPECT_EQ(combined.AllThere, c.whole);
     }
 }
 
