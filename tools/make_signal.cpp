@@ -288,6 +288,7 @@ int main(int argc, char** argv) {
                     other_files.push_back(rest.substr(0, comma));
                     ok = !other_files.back().empty();
                     rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+                    ok = ok && (comma == std::string::npos || !rest.empty());
                 }
             } else {
                 ok = Choice<OtherChannel>(argv[i], {{"same", OtherChannel::Same},
