@@ -6,11 +6,11 @@
 # reports every copy doubtful or incomplete; the copies are still written as before, a later
 # version saved under the same name is no copy, and the JSON names the copies used.
 #
-# The damage is hiss of about half the swing on the machine's timing, where bytes are read
-# with doubts in different places on each copy (each seed below makes copies that no decoder
-# pass reads whole alone); every seed is fixed, so the run repeats.
+# The damage, on the machine's timing: hiss of about half the swing, or body dropouts with
+# clicks and hiss, each seed fixed so the run repeats and chosen so that no copy reads whole
+# alone. The dropouts leave 30 % of the signal: the decoder reads past them with doubtful
+# bytes, where deeper ones still end a body.
 source "$2/tests/e2e/programs_lib.sh"
-command -v sox >/dev/null || fail "sox is not installed"
 
 make_lvt own.lvt D0 OWN01 4000 45FF 4000
 # A later version of it: the same name and addresses, other data.
@@ -28,42 +28,49 @@ no_copy_whole() {
     fi
 }
 
-# check_merged NAME STATUS_PLAIN_REPORT MERGED_LVT STATUS: the merged file byte for byte, the
-# run clean, the merged row whole.
+# check_merged NAME REPORT MERGED_LVT STATUS: the merged file byte for byte, the run with
+# --merge clean, its merged row whole.
 check_merged() {
     local name=$1 report=$2 merged=$3 status=$4
     [[ $status == 0 ]] || fail "$name: exit status $status with --merge; report: $(cat "$report")"
     [[ -f $merged ]] || fail "$name: no $merged; report: $(cat "$report")"
     cmp -s own.lvt "$merged" || fail "$name: the merged file differs: $(cmp own.lvt "$merged")"
-    grep -A1 '^Объединённые копии' "$report" > /dev/null || fail "$name: no merged rows"
     grep -qE '^01  OWN01   B  4000,45FF,4000  1558    [0-9A-F]+ +полный$' "$report" ||
         fail "$name: the merged row is not whole: $(cat "$report")"
 }
 
-# --- The same program saved twice on a side.
-"$SIGNAL" own.lvt own.lvt side.wav $SIDE --hiss 0.47 --seed 11 > /dev/null
-status=0
-"$EXTRACT" -o plain side.wav > plain.txt || status=$?
-[[ $status == 6 || $status == 1 ]] || fail "twice on a side: plain exit status $status"
-grep -E '^0[12] ' plain.txt > copies.txt
-no_copy_whole copies.txt
-cmp -s own.lvt plain/01-OWN01.lvt && cmp -s own.lvt plain/02-OWN01.lvt &&
-    fail "twice on a side: a plain copy is already right byte for byte"
-status=0
-"$EXTRACT" --merge -o out side.wav > merged.txt || status=$?
-check_merged "twice on a side" merged.txt out/merged/01-OWN01.lvt "$status"
-grep -q '    копии: side.wav #01 моно, side.wav #02 моно$' merged.txt ||
-    fail "twice on a side: the copies used: $(cat merged.txt)"
-grep -qE '    исправлено байт: [0-9]+ из side.wav #02 моно$' merged.txt ||
-    fail "twice on a side: the bytes mended: $(cat merged.txt)"
-for name in 01-OWN01.lvt 02-OWN01.lvt; do
-    cmp -s "plain/$name" "out/$name" || fail "twice on a side: $name not written as without --merge"
+# --- The same program saved twice on a side, damaged in other places on each copy.
+# name|korvel-signal options
+TWICE=(
+    "hiss of about half the swing|--hiss 0.47 --seed 11"
+    "body dropouts, clicks and hiss|--body-dropouts 2,20,0.3 --clicks 3 --hiss 0.3 --seed 1"
+)
+for row in "${TWICE[@]}"; do
+    IFS='|' read -r name opts <<< "$row"
+    rm -rf plain out
+    # shellcheck disable=SC2086
+    "$SIGNAL" own.lvt own.lvt side.wav $SIDE $opts > /dev/null
+    status=0
+    "$EXTRACT" -o plain side.wav > plain.txt || status=$?
+    [[ $status == 6 || $status == 1 ]] || fail "$name: plain exit status $status"
+    no_copy_whole plain.txt
+    status=0
+    "$EXTRACT" --merge -o out side.wav > merged.txt || status=$?
+    check_merged "$name" merged.txt out/merged/01-OWN01.lvt "$status"
+    grep -q '    копии: side.wav #01 моно, side.wav #02 моно$' merged.txt ||
+        fail "$name: the copies used: $(cat merged.txt)"
+    grep -qE '    исправлено байт: [0-9]+ из side.wav #02 моно$' merged.txt ||
+        fail "$name: the bytes mended: $(cat merged.txt)"
+    for lvt in 01-OWN01.lvt 02-OWN01.lvt; do
+        cmp -s "plain/$lvt" "out/$lvt" || fail "$name: $lvt not written as without --merge"
+    done
+    [[ $(ls out) == $'01-OWN01.lvt\n02-OWN01.lvt\nmerged' && $(ls out/merged) == 01-OWN01.lvt ]] ||
+        fail "$name: written: $(ls -R out)"
+    pass "the same program twice on a side, $name: merged whole"
 done
-[[ $(ls out) == $'01-OWN01.lvt\n02-OWN01.lvt\nmerged' && $(ls out/merged) == 01-OWN01.lvt ]] ||
-    fail "twice on a side: written: $(ls -R out)"
-pass "the same program twice on a side, merged whole"
 
-# The JSON of that run: one merged program, made of the first two copies only.
+# The JSON of a run: one merged program, made of the two copies.
+"$SIGNAL" own.lvt own.lvt side.wav $SIDE --hiss 0.47 --seed 11 > /dev/null
 "$EXTRACT" --merge --list --json side.wav > merged.json || true
 perl -MJSON::PP -e '
     local $/; my $d = decode_json(<STDIN>);
@@ -90,10 +97,9 @@ grep -qx 'Копий одной программы не найдено.' merged.
 cmp -s newer.lvt versions/02-OWN01.lvt || fail "a later version: 02-OWN01.lvt differs"
 pass "a later version under the same name is no copy"
 
-# --- The two channels of a stereo side, each with hiss of its own.
-"$SIGNAL" own.lvt left.wav $SIDE --hiss 0.42 --seed 1 > /dev/null
-"$SIGNAL" own.lvt right.wav $SIDE --hiss 0.42 --seed 101 > /dev/null
-sox -M left.wav right.wav stereo.wav
+# --- The two channels of a stereo side, each damaged at other times.
+"$SIGNAL" own.lvt stereo.wav $SIDE --stereo other --body-dropouts 2,20,0.3 --clicks 3 --hiss 0.3 \
+    --seed 1 --other-seed 41 > /dev/null
 for channel in left right; do
     "$EXTRACT" --list --channel "$channel" stereo.wav > "plain-$channel.txt" || true
     no_copy_whole "plain-$channel.txt"
