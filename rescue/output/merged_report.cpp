@@ -9,9 +9,8 @@
 namespace korvel::rescue {
 namespace {
 
-const std::string& RecordingPath(const CopyLabel& label, std::span<const RecordingReport> reports) {
-    static const std::string unknown = "?";
-    return label.Recording < reports.size() ? reports[label.Recording].Path : unknown;
+std::string RecordingPath(const CopyLabel& label, std::span<const RecordingReport> reports) {
+    return label.Recording < reports.size() ? reports[label.Recording].Path : "?";
 }
 
 std::string NumberText(std::size_t index) {
