@@ -23,7 +23,7 @@ no_copy_whole() {
     local rows
     rows=$(grep -E '^[0-9]{2} ' "$1")
     [[ -n $rows ]] || fail "no rows in $(cat "$1")"
-    if grep -vE 'неполный|сомнительные' <<< "$rows" | grep -q .; then
+    if grep -vqE 'неполный|сомнительные' <<< "$rows"; then
         fail "a copy is whole alone, the case tests nothing: $(cat "$1")"
     fi
 }
