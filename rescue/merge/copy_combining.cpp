@@ -24,16 +24,19 @@ struct Verdict {
     std::size_t Lender = 0;  // the surest copy holding the value
 };
 
+// The weight said for one value.
+struct Tally {
+    std::uint8_t Value;
+    float Weight;
+    float Surest;
+    std::size_t Lender;
+};
+
 // The value the copies' weights favour. On equal weight the value said first wins, so the
-// first copy's reading stands where nothing speaks against it.
-Verdict Vote(std::span<const Say> says) {
-    struct Tally {
-        std::uint8_t Value;
-        float Weight;
-        float Surest;
-        std::size_t Lender;
-    };
-    std::vector<Tally> tallies;
+// first copy's reading stands where nothing speaks against it. `tallies` is room to count
+// in, kept from byte to byte.
+Verdict Vote(std::span<const Say> says, std::vector<Tally>& tallies) {
+    tallies.clear();
     for (const Say& say : says) {
         auto found = std::find_if(tallies.begin(), tallies.end(),
                                   [&](const Tally& t) { return t.Value == say.Value; });
@@ -87,12 +90,14 @@ CombinedFile CombineCopies(std::span<const TapeFile* const> copies) {
     for (const TapeFile* copy : copies) file.TypeVotes = std::max(file.TypeVotes, copy->TypeVotes);
 
     std::vector<Say> says;
+    std::vector<Tally> tallies;
     says.reserve(copies.size());
+    tallies.reserve(copies.size());
     const auto header_vote = [&](std::size_t offset, auto value_of) {
         says.clear();
         for (std::size_t k = 0; k < copies.size(); ++k)
             says.push_back({value_of(*copies[k]), HeaderConfidence(*copies[k], offset), k});
-        const Verdict verdict = Vote(says);
+        const Verdict verdict = Vote(says, tallies);
         if (!Confident(verdict.Margin)) file.Doubtful.push_back(static_cast<std::uint32_t>(offset));
         return verdict.Value;
     };
@@ -113,7 +118,7 @@ CombinedFile CombineCopies(std::span<const TapeFile* const> copies) {
         says.clear();
         for (std::size_t k = 0; k < copies.size(); ++k)
             if (i < copies[k]->Body.size()) says.push_back({copies[k]->Body[i], sure[k][i], k});
-        verdicts[i] = Vote(says);
+        verdicts[i] = Vote(says, tallies);
         file.Body[i] = verdicts[i].Value;
     }
     // A binary body holds what its addresses announce and nothing after it.

@@ -82,6 +82,33 @@ TEST(CombineCopies, EachByteTheValueTheSurestCopiesAgreeOn) {
              return copies;
          },
          false, {30}, {0, 0}},
+        {"graded margins: the clearer of two fairly sure copies wins by enough",
+         [] {
+             std::vector copies{Binary(), Binary()};
+             copies[0].Marks[14].Margin = 0.9f;
+             copies[1].Body[14] ^= 0x02;
+             copies[1].Marks[14].Margin = 0.5f;
+             return copies;
+         },
+         true, {}, {0, 0}},
+        {"graded margins: too close a lead leaves the byte doubtful",
+         [] {
+             std::vector copies{Binary(), Binary()};
+             copies[0].Body[14] ^= 0x02;
+             copies[0].Marks[14].Margin = 0.6f;
+             copies[1].Marks[14].Margin = 0.9f;
+             return copies;
+         },
+         false, {14}, {0, 0}},
+        {"graded margins: a clearer second copy outweighs a fairly sure first",
+         [] {
+             std::vector copies{Binary(), Binary()};
+             copies[0].Body[14] ^= 0x02;
+             copies[0].Marks[14].Margin = 0.4f;
+             copies[1].Marks[14].Margin = 1.0f;
+             return copies;
+         },
+         true, {}, {0, 1}},
         {"a framing error mended by the other copy",
          [] {
              std::vector copies{Binary(), Binary()};
@@ -152,7 +179,8 @@ TEST(CombineCopies, EachByteTheValueTheSurestCopiesAgreeOn) {
             if (combined.File.Marks[i].Margin < kDoubtfulMargin) doubtful.push_back(i);
         std::vector<std::uint32_t> listed;
         for (std::size_t i : c.doubtful) listed.push_back(static_cast<std::uint32_t>(kBodyOffset + i));
-        // Where two sure copies disagree, the first copy's reading stands, doubtful.
+        // Where copies disagree too closely, the heavier reading stands, doubtful (on equal
+        // weight the first copy's).
         EXPECT_EQ(combined.File.Body, expected);
         EXPECT_EQ(combined.File.Marks.size(), combined.File.Body.size());
         EXPECT_EQ(doubtful, c.doubtful);
