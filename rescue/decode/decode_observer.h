@@ -12,9 +12,10 @@ namespace korvel::rescue {
 class DecodeObserver {
 public:
     virtual ~DecodeObserver() = default;
-    // The samples the front end smoothed and centred in its last block, valid for this call.
+    // The samples the front end smoothed and centred in its last block. They stay valid until
+    // the Events call that follows, which comes after every Smoothed.
     virtual void Smoothed(const SmoothedSamples& samples) = 0;
-    // Events as they go on to the tape files, each told once.
+    // The events of that block as they go on to the tape files, each told once.
     virtual void Events(std::span<const TapeEvent> events) = 0;
     // The channel has ended: nothing more comes.
     virtual void Finished() = 0;

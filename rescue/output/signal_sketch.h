@@ -11,8 +11,8 @@
 //     kDoubtfulMargin): from a byte before it to a byte after it, thinned to a few points per
 //     short half, for at most kMaxSpots bytes; the rest are counted.
 // It watches a channel decoder (DecodeObserver) and never looks at a sample twice. A spot is
-// whole when its byte's event comes within kRing samples less a byte of the byte's samples,
-// as a decoder's events come within the block (of at most 64 Ki samples) that ends the byte.
+// whole when its byte's event comes with the block that holds the byte's end, as a decoder's
+// events do; from block to block it keeps only a few bytes' worth of samples.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -69,13 +69,10 @@ public:
     std::size_t SpotsDropped() const { return dropped_; }
 
 private:
-public:
-    static constexpr std::size_t kRing = std::size_t{1} << 17;  // samples kept for the spots
-
-private:
     static constexpr std::uint64_t kFirstEnvelopeStretch = 64;
-    static constexpr std::uint64_t kFirstSlice = 4096;
+    static constexpr unsigned kFirstSliceShift = 12;  // slices of 4096 samples at first
     static constexpr std::size_t kPeakChunk = 256;
+    static constexpr std::uint64_t kPiece = 64;  // divides kPeakChunk and every envelope stretch
 
     struct Pending {
         Spot Taken;
@@ -83,8 +80,12 @@ private:
         std::uint64_t To = 0;
     };
 
-    void TakeEnvelope(Sample value);
+    void TakeEnvelope(Sample low, Sample high, std::uint64_t count);
     void TakeHalf(std::uint64_t length, std::uint64_t end);
+    [[gnu::noinline]] void OpenSlice(std::size_t slice);
+    void TakeCrossings(std::uint64_t above, std::uint64_t below, std::uint64_t position);
+    std::uint64_t ByteLength() const;
+    void KeepRecent();
     void Capture(Pending& pending);
     void CaptureReady(bool all);
 
@@ -96,14 +97,16 @@ private:
     std::uint64_t open_count_ = 0;
 
     std::vector<Histogram> slices_;
-    std::uint64_t slice_length_ = kFirstSlice;
+    unsigned slice_shift_ = kFirstSliceShift;  // log2 of the slices' length
     int level_ = 0;                // +1 above the middle, -1 below, 0 before the first crossing
     std::uint64_t last_cross_ = 0;
     std::int32_t peak_ = 0;
     std::int32_t chunk_peak_ = 0;
     std::size_t chunk_fill_ = 0;
 
-    std::vector<Sample> ring_ = std::vector<Sample>(kRing);
+    SmoothedSamples block_;        // the block being told, until its events are
+    std::vector<Sample> recent_;   // the last samples of the blocks before, from recent_first_
+    std::uint64_t recent_first_ = 0;
     std::uint32_t short_half16_ = 0;
     std::vector<Pending> pending_;
     std::vector<Spot> spots_;

@@ -16,19 +16,21 @@ std::vector<Sample> Square(std::size_t count, std::size_t half, Sample level) {
     return samples;
 }
 
-// Feeds `samples` in blocks of `block`, with `events` told after the block that holds
-// position `events_at`.
+// Feeds `samples` in blocks of `block`, each followed by its events, as a decoder tells them:
+// an event with the block that holds the end of its byte (`byte` samples after its start).
 void Feed(SignalSketch& sketch, const std::vector<Sample>& samples, std::size_t block,
-          const std::vector<TapeEvent>& events = {}, std::uint64_t events_at = 0) {
-    bool told = events.empty();
+          const std::vector<TapeEvent>& events = {}, std::uint64_t byte = 690) {
+    std::size_t next = 0;
     for (std::size_t first = 0; first < samples.size(); first += block) {
         const std::size_t count = std::min(block, samples.size() - first);
         sketch.Smoothed({samples.data() + first, count, first, 4});
-        if (!told && first + count > events_at) {
-            sketch.Events(events);
-            told = true;
-        }
+        std::vector<TapeEvent> due;
+        while (next < events.size() && (events[next].Kind != TapeEventKind::Byte ||
+                                        events[next].Position + byte <= first + count))
+            due.push_back(events[next++]);
+        sketch.Events(due);
     }
+    sketch.Events({events.begin() + static_cast<std::ptrdiff_t>(next), events.end()});
     sketch.Finished();
 }
 
@@ -89,7 +91,7 @@ TEST(SignalSketch, KeepsTheSamplesAroundFlaggedBytesOnly) {
     // However the samples are split into blocks, the same spots come out.
     for (std::size_t block : {std::size_t{1}, std::size_t{1000}, std::size_t{32768}, std::size_t{65536}}) {
         SignalSketch sketch;
-        Feed(sketch, samples, block, events, 70'000);
+        Feed(sketch, samples, block, events);
         ASSERT_EQ(sketch.Spots().size(), 2u) << block;
         EXPECT_EQ(sketch.SpotAt(60'000), nullptr);
         for (std::uint64_t position : {50'000u, 70'000u}) {
@@ -122,7 +124,7 @@ TEST(SignalSketch, CountsTheFlaggedBytesBeyondItsLimit) {
 TEST(SignalSketch, ASpotCutByTheEndKeepsTheSamplesThere) {
     std::vector<Sample> samples(10'000, 7);
     SignalSketch sketch;
-    Feed(sketch, samples, 4096, {Pilot(15 * 16), Byte(9'800, 1, true, false)}, 9'900);
+    Feed(sketch, samples, 4096, {Pilot(15 * 16), Byte(9'800, 1, true, false)});
     const SignalSketch::Spot* spot = sketch.SpotAt(9'800);
     ASSERT_NE(spot, nullptr);
     EXPECT_EQ(spot->First + (spot->Samples.size() - 1) * spot->Step, 9'999u - (9'999u - spot->First) % spot->Step);
