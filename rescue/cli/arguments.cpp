@@ -54,6 +54,8 @@ Arguments ParseArguments(std::span<const char* const> args) {
             parsed.Force = true;
         } else if (name == "--merge") {
             parsed.Merge = true;
+        } else if (name == "--html") {
+            parsed.Html = true;
         } else if (name == "-o" || name == "--output") {
             if (!take_value()) continue;
             if (value.empty()) fail("пустое имя папки");
@@ -100,6 +102,8 @@ std::string HelpText(const std::string& program) {
            "  -j, --jobs N        сколько записей читать одновременно (по умолчанию по числу ядер)\n"
            "  --list              ничего не писать, только отчёт\n"
            "  --json              отчёт в виде JSON\n"
+           "  --html              ещё и страницу report.html у файлов каждой записи: где на\n"
+           "                      записи файлы, и сигнал у каждого сомнительного байта\n"
            "  --channel КАНАЛ     left, right или mix (по умолчанию канал, что читается лучше)\n"
            "  -i, --inverse       считать сигнал записанным в обратной полярности (иначе она\n"
            "                      определяется по стартовым битам)\n"

@@ -163,6 +163,9 @@ int main(int argc, char** argv) {
         if (report.Result.Result == Extraction::Outcome::ReadFailed)
             std::fprintf(stderr, "korvel-extract: %s: ошибка чтения записи\n",
                          korvel::console::EscapeUtf8(report.Path).c_str());
+        if (!report.PageError.empty())
+            std::fprintf(stderr, "korvel-extract: %s: %s\n",
+                         korvel::console::EscapeUtf8(report.Path).c_str(), report.PageError.c_str());
         for (std::size_t i = 0; i < report.WriteErrors.size(); ++i)
             if (!report.WriteErrors[i].empty())
                 std::fprintf(stderr, "korvel-extract: %s: %s\n",

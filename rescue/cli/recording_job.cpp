@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "rescue/output/file_naming.h"
+#include "rescue/output/html_report.h"
 #include "rescue/output/lvt_output.h"
 
 namespace korvel::rescue {
@@ -11,12 +12,15 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
                              const Arguments& args, std::atomic<std::uint64_t>* frames_done) {
     RecordingReport report;
     report.Path = path;
-    report.Result = ExtractRecording(path, {args.Channel, args.Inverse}, frames_done);
+    ExtractOptions options{args.Channel, args.Inverse};
+    options.Sketch = args.Html && !args.List;
+    report.Result = ExtractRecording(path, options, frames_done);
     const std::vector<TapeFile>& files = report.Result.Files;
     for (std::size_t i = 0; i < files.size(); ++i)
         report.LvtNames.push_back((folder / LvtFileName(i + 1, files[i])).string());
     report.WriteErrors.assign(files.size(), std::string());
-    if (args.List || files.empty()) return report;
+    // A page is written for a recording with no file too: its strip shows what the signal held.
+    if (args.List || (files.empty() && !args.Html)) return report;
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -26,6 +30,13 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
             continue;
         }
         report.WriteErrors[i] = WriteErrorText(WriteLvt(report.LvtNames[i], files[i], args.Force));
+    }
+    if (args.Html && !error) {
+        // The page is the report's: a run writes it afresh.
+        const std::string page = ReportHtml(report);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(page.data());
+        if (WriteBytes(folder / "report.html", {bytes, page.size()}, true) != WriteOutcome::Written)
+            report.PageError = "ошибка записи страницы отчёта";
     }
     return report;
 }
@@ -37,6 +48,7 @@ int ExitStatus(std::span<const RecordingReport> reports, const MergeReport* merg
         if (report.Result.Result != Extraction::Outcome::Read) unreadable = true;
         for (const std::string& error : report.WriteErrors)
             if (!error.empty()) write_failed = true;
+        if (!report.PageError.empty()) write_failed = true;
         if (report.Result.Result != Extraction::Outcome::CannotOpen && report.Result.Files.empty())
             nothing = true;
         for (std::size_t i = 0; i < report.Result.Files.size(); ++i) {

@@ -1,7 +1,9 @@
 #pragma once
 // Files out: the LVT image of each tape file, written into the output folder. An existing
 // file is left alone unless overwriting was asked for.
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "rescue/tape/tape_file.h"
@@ -16,5 +18,8 @@ WriteOutcome WriteLvt(const std::filesystem::path& path, const TapeFile& file, b
 
 // Why a file was not written, in the report's words; empty when it was.
 std::string WriteErrorText(WriteOutcome outcome);
+// Writes `bytes` as `path`, on the same terms.
+WriteOutcome WriteBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                        bool overwrite);
 
 }  // namespace korvel::rescue

@@ -17,6 +17,7 @@ struct RecordingReport {
     Extraction Result;
     std::vector<std::string> LvtNames; // one per file: where it went (or would go)
     std::vector<std::string> WriteErrors; // one per file: empty, or why it was not written
+    std::string PageError;                // why the HTML page was not written, when asked for
 };
 
 // "mm:ss.s" of a sample position; minutes grow past 99 as needed.
