@@ -63,13 +63,21 @@ expect_status 0 "flac -dc into a pipe"
 expect_files o "flac -dc into a pipe" 3
 pass "FLAC from a pipe is refused with a clear message; decoded into it, it reads"
 
-# A lossy copy at full scale: the codec's overshoot is clipped, not wrapped to the other sign.
+# Lossy copies at full scale: the codec's overshoot is clipped, not wrapped to the other sign;
+# from a file and through a pipe.
 command -v ffmpeg >/dev/null || fail "ffmpeg is not installed"
 ffmpeg -loglevel error -y -i side.wav -c:a libvorbis -q:a 6 side.ogg
-rm -rf o && extract -o o side.ogg
-expect_status 0 "Vorbis at full scale"
-expect_files o "Vorbis at full scale" 3
-pass "a Vorbis copy at full scale reads whole"
+ffmpeg -loglevel error -y -i side.wav -c:a libopus -b:a 128k side.opus
+ffmpeg -loglevel error -y -i side.wav -c:a libmp3lame -b:a 192k side.mp3
+for file in side.ogg side.opus side.mp3; do
+    rm -rf o && extract -o o "$file"
+    expect_status 0 "$file at full scale"
+    expect_files o "$file at full scale" 3
+    rm -rf o && status=0; cat "$file" | "$EXTRACT" -o o - > out.txt 2> err.txt || status=$?
+    expect_status 0 "$file at full scale through a pipe"
+    expect_files o "$file through a pipe" 3
+done
+pass "Vorbis, Opus and MP3 copies at full scale read whole, from a file and a pipe"
 
 # Damaged a good way in: libsndfile stops short of the frames the header declares.
 size=$(stat -c %s side.flac)
