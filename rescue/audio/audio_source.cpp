@@ -203,8 +203,8 @@ std::optional<std::size_t> AudioSource::Read(std::span<Sample> out) {
     if (!got) return Fail("read error");
     if (*got == 0) {
         if (frames_left_ > 0)
-            return Fail("the recording ends after " + std::to_string(frames_read_) + " of the " +
-                        std::to_string(info_.Frames) + " frames its header declares");
+            return Fail("the recording ends after " + std::to_string(frames_read_) + " of its " +
+                        std::to_string(info_.Frames) + " frames");
         if (!info_.LengthKnown && frames_read_ == 0 && declared_ > 0)
             return Fail(std::string("nothing of its samples could be read") + kStreamNote);
         return 0;

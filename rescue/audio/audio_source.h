@@ -6,8 +6,9 @@
 // here, which costs a fraction of libsndfile's own conversion. Everything that is not integer
 // PCM (float, Vorbis, Opus, MP3, ADPCM...) is decoded to floats and clamped here, since a
 // lossy codec overshoots full scale and libsndfile's own conversion to integers wraps it.
-// A recording that ends short of the frames its header declares, or a read that fails, is a
-// read failure, told once the frames read before it are out. Memory is one block, whatever
+// A file that ends short of the frames it held when opened (libsndfile measures WAV and AIFF
+// by the file's size, FLAC by its header), or a read that fails, is a read failure, told
+// once the frames read before it are out. Memory is one block, whatever
 // the length.
 #include <cstddef>
 #include <cstdint>

@@ -109,7 +109,7 @@ sleep 0.3
 truncate -s $(($(stat -c %s side.wav) * 6 / 10)) shrinking.wav
 status=0; wait "$pid" || status=$?
 expect_status 3 "a WAV that shrinks while it is read"
-grep -q "frames its header declares" out.txt || fail "the shrunk WAV's reason: $(cat out.txt)"
+grep -q "the recording ends after [0-9]* of its [0-9]* frames" out.txt || fail "the shrunk WAV's reason: $(cat out.txt)"
 expect_files o "the shrunk WAV" 1
 pass "a WAV that shrinks while it is read is a read error, the files before the cut kept"
 

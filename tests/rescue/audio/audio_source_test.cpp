@@ -211,7 +211,7 @@ TEST(AudioSource, AnEndShortOfTheHeaderIsAReadFailureAfterTheFramesBeforeIt) {
         EXPECT_TRUE(std::equal(read.begin(), read.end(), written.begin())) << c.what;
         if (c.keep_bytes == 44 + 40'000 * 4) {
             EXPECT_EQ(read.size(), 80'000u) << c.what;
-            EXPECT_NE(source->ReadError().find("40000 of the 100000"), std::string::npos)
+            EXPECT_NE(source->ReadError().find("40000 of its 100000 frames"), std::string::npos)
                 << source->ReadError();
         }
     }
