@@ -23,22 +23,27 @@ patched plain.wav bits16.wav 34 16 0
 patched plain.wav stereo.wav 22 2 0
 patched plain.wav float.wav 20 3 0 && patched float.wav float.wav 34 32 0
 patched plain.wav nowav.wav 0 74 85 78 75   # "JUNK": no WAV header at all
+# 8-bit mono still, in the big-endian RIFX form and as WAVE_FORMAT_EXTENSIBLE: no line.
+patched plain.wav rifx.wav 0 82 73 70 88 && patched rifx.wav rifx.wav 20 0 1 0 1 && patched rifx.wav rifx.wav 34 0 8
+patched plain.wav extensible.wav 20 254 255
+patched rifx.wav rifx16.wav 34 0 16
 
-for case in bits16.wav:"16 бит, каналов: 1" stereo.wav:"8 бит, каналов: 2" float.wav:"не PCM, каналов: 1" nowav.wav:; do
+for case in bits16.wav:"16 бит, каналов: 1" stereo.wav:"8 бит, каналов: 2" float.wav:"не PCM, каналов: 1" \
+            rifx16.wav:"16 бит, каналов: 1" nowav.wav: rifx.wav: extensible.wav:; do
     wav=${case%%:*} format=${case#*:}
     convert "$wav" "${wav%.wav}.lvt"
     [[ $status == "$plain_status" ]] || fail "$wav: exit status $status, not $plain_status"
     diff <(sed 1d out.txt) <(sed 1d plain.out) >/dev/null || fail "$wav: the summary differs: $(cat out.txt)"
     cmp -s "${wav%.wav}.lvt" plain.lvt || fail "$wav: the LVT file differs from the plain recording's"
     if [[ -z $format ]]; then
-        [[ ! -s err.txt ]] || fail "$wav: what is no WAV got a word on standard error: $(cat err.txt)"
+        [[ ! -s err.txt ]] || fail "$wav: what is no WAV or is 8-bit mono got a word on standard error: $(cat err.txt)"
         continue
     fi
     [[ $(wc -l < err.txt) == 1 ]] || fail "$wav: not one line on standard error: $(cat err.txt)"
     grep -qF "korvel-convert: $wav: " err.txt && grep -qF "($format)" err.txt &&
         grep -qF "korvel-extract" err.txt || fail "$wav: the line: $(cat err.txt)"
 done
-pass "16-bit, stereo and float headers: one line naming korvel-extract, the run unchanged"
+pass "16-bit, stereo and float headers: one line naming korvel-extract, the run unchanged; none for 8-bit mono or no WAV"
 
 # What sox writes, and one too short for a block: the note comes with message 3 too.
 sox -D plain.wav -b 16 -c 2 real16.wav
