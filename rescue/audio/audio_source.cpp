@@ -69,8 +69,15 @@ bool IntegerPcm(int format) {
 }
 
 constexpr const char* kStreamNote =
-    " (read from a stream: a pipe carries WAV, AIFF, W64, AU, Ogg and MP3; FLAC and CAF need "
-    "the file itself, or decode them into the pipe first, as with flac -dc)";
+    " (read from a stream: a pipe carries WAV, AIFF, W64, AU, Ogg and MP3; FLAC, CAF and RF64 "
+    "need the file itself, or decode them into the pipe first, as with flac -dc)";
+
+// Containers that libsndfile opens from a stream but cannot read there: it has to seek to
+// the samples (CAF reads none, RF64 reads them from the wrong place).
+bool NeedsSeeking(int format) {
+    const int major = format & SF_FORMAT_TYPEMASK;
+    return major == SF_FORMAT_CAF || major == SF_FORMAT_RF64;
+}
 
 }  // namespace
 
@@ -123,6 +130,10 @@ std::unique_ptr<AudioSource> AudioSource::Open(const std::string& path, std::str
     }
     if (sf_info.channels < 1 || sf_info.samplerate < 1 || sf_info.frames < 0) {
         error = "no audio channels";
+        return nullptr;
+    }
+    if (stream && NeedsSeeking(sf_info.format)) {
+        error = std::string("this format cannot be read from a stream") + kStreamNote;
         return nullptr;
     }
     sf_command(handle->File, SFC_SET_CLIPPING, nullptr, SF_TRUE);

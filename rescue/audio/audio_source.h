@@ -8,8 +8,9 @@
 // lossy codec overshoots full scale and libsndfile's own conversion to integers wraps it.
 // A file that ends short of the frames it held when opened (libsndfile measures WAV and AIFF
 // by the file's size, FLAC by its header), or a read that fails, is a read failure, told
-// once the frames read before it are out. Memory is one block, whatever
-// the length.
+// once the frames read before it are out. From a stream FLAC, CAF and RF64 cannot be read
+// (libsndfile seeks in them): they are refused with a message that says what to do. Memory
+// is one block, whatever the length.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -265,6 +265,10 @@ TEST(AudioSource, AStreamIsReadThroughWithItsLengthUnknown) {
         {"WAV float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, true},
         {"AIFF 24-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, true},
         {"W64 16-bit", SF_FORMAT_W64 | SF_FORMAT_PCM_16, true},
+        {"WAVE_FORMAT_EXTENSIBLE 24-bit", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, true},
+        {"AIFC sowt 16-bit", SF_FORMAT_AIFF | SF_ENDIAN_LITTLE | SF_FORMAT_PCM_16, true},
+        {"AU 16-bit", SF_FORMAT_AU | SF_FORMAT_PCM_16, true},
+        {"RF64 16-bit", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, false},
         {"FLAC 16-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false},
         {"CAF 16-bit", SF_FORMAT_CAF | SF_FORMAT_PCM_16, false},
     };
@@ -299,6 +303,19 @@ TEST(AudioSource, AStreamIsReadThroughWithItsLengthUnknown) {
             EXPECT_NE(source->ReadError().find("stream"), std::string::npos) << source->ReadError();
         }
     }
+    // A stream that stops right after a header announcing samples gave none of them: that is
+    // no empty recording but one that could not be read.
+    const std::string path = (dir / "rec.wav").string();
+    WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, written);
+    testfiles::Bytes header = testfiles::ReadBytes(path);
+    header.resize(44);
+    PipeFeed feed(header);
+    std::string error;
+    const auto source = AudioSource::Open(feed.Path(), error);
+    ASSERT_TRUE(source) << error;
+    std::vector<Sample> block(2 * 5000);
+    EXPECT_FALSE(source->Read(block).has_value());
+    EXPECT_NE(source->ReadError().find("nothing"), std::string::npos) << source->ReadError();
 }
 
 // A lossy codec overshoots full scale around every edge of a loud square wave; the overshoot
