@@ -26,6 +26,8 @@ constexpr std::uint32_t kPollsPerClock = 64;
 // 8-bit mono PCM ("16 бит, каналов: 2"); empty for 8-bit mono, for what is no WAV header, and
 // for what is no regular file (a FIFO is never opened to look, nor a device read).
 std::string OtherWavFormat(const std::string& path) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return {};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return {};
     unsigned char head[4096];
