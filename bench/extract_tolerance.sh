@@ -37,7 +37,7 @@ while read -r label options; do
     "$SIGNAL" "${tapes[@]}" side.wav --bits 16 $options >/dev/null 2>&1 || { printf "%-28s writer refused\n" "$label"; continue; }
     "$EXTRACT" -o out side.wav >/dev/null 2>&1 || true
     good=0
-    for i in 0 1 2; do cmp -s "${tapes[$i]}" "out/${names[$i]}" && good=$((good + 1)); done
+    for i in 0 1 2; do cmp -s "${tapes[$i]}" "out/side/${names[$i]}" && good=$((good + 1)); done
     printf "%-28s %d\n" "$label" "$good"
 done <<'EOF_CONDITIONS'
 clean

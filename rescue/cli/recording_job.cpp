@@ -1,37 +1,95 @@
 #include "rescue/cli/recording_job.h"
 
-#include <system_error>
+#include <memory>
 
 #include "rescue/output/file_naming.h"
-#include "rescue/output/lvt_output.h"
+#include "rescue/output/output_folder.h"
 
 namespace korvel::rescue {
+namespace {
 
-RecordingReport RunRecording(const std::string& path, const std::filesystem::path& folder,
-                             const Arguments& args, std::atomic<std::uint64_t>* frames_done) {
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The recording's folder, made and opened on first use; its error, once, if it cannot be.
+class LazyFolder {
+public:
+    LazyFolder(std::filesystem::path parent, std::string name)
+        : parent_(std::move(parent)), name_(std::move(name)) {}
+
+    const OutputFolder* Get() {
+        if (!tried_) {
+            tried_ = true;
+            folder_ = OutputFolder::Open(parent_, name_, error_);
+        }
+        return folder_.get();
+    }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::filesystem::path parent_;
+    std::string name_;
+    bool tried_ = false;
+    std::unique_ptr<OutputFolder> folder_;
+    std::string error_;
+};
+
+}  // namespace
+
+RecordingReport RunRecording(const std::string& path, const std::filesystem::path& output_dir,
+                             const std::string& folder, const Arguments& args, ExtractHooks hooks) {
     RecordingReport report;
     report.Path = path;
-    report.Result = ExtractRecording(path, {args.Channel, args.Inverse}, frames_done);
-    const std::vector<TapeFile>& files = report.Result.Files;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        report.LvtNames.push_back((folder / LvtFileName(i + 1, files[i])).string());
-    report.WriteErrors.assign(files.size(), std::string());
-    if (args.List || files.empty()) return report;
+    LazyFolder out(output_dir, folder);
+    const auto write = [&](const TapeFile& file) {
+        const std::string name = LvtFileName(report.WriteErrors.size() + 1, file);
+        std::string error;
+        bool unchanged = false;
+        if (args.List) {
+            // Nothing is written, and no file is named.
+        } else if (const OutputFolder* place = out.Get()) {
+            const WriteResult result = place->Write(name, file.LvtImage(), args.Force);
+            error = WriteErrorText(result);
+            unchanged = result.Outcome == WriteOutcome::Unchanged;
+            report.LvtNames.push_back((output_dir / folder / name).string());
+        } else {
+            error = out.Error();
+            report.LvtNames.push_back((output_dir / folder / name).string());
+        }
+        report.WriteErrors.push_back(error);
+        report.Unchanged.push_back(unchanged);
+    };
+    hooks.FileDone = write;
+    report.Result = ExtractRecording(path, {args.Channel, args.Inverse}, hooks);
+    // Files the run did not hand on one by one are written now, so each has its outcome.
+    for (std::size_t i = report.WriteErrors.size(); i < report.Result.Files.size(); ++i)
+        write(report.Result.Files[i]);
+    if (args.List || report.Result.Result == Extraction::Outcome::CannotOpen) return report;
 
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (error) {
-            report.WriteErrors[i] = "не создать папку: " + error.message();
-            continue;
-        }
-        switch (WriteLvt(report.LvtNames[i], files[i], args.Force)) {
-        case WriteOutcome::Written: break;
-        case WriteOutcome::Exists: report.WriteErrors[i] = "файл уже есть, не перезаписан"; break;
-        case WriteOutcome::Failed: report.WriteErrors[i] = "ошибка записи файла"; break;
-        }
+    const OutputFolder* place = out.Get();
+    if (!place) {
+        report.FolderErrors.push_back(out.Error());
+        return report;
+    }
+    const RecordingReport kept = FolderReport(report);
+    const std::pair<const char*, std::string> reports[] = {
+        {kReportText, ReportTable(kept)}, {kReportJson, ReportJson(std::span(&kept, 1))}};
+    for (const auto& [name, text] : reports) {
+        const std::string error = WriteErrorText(place->Write(name, Bytes(text), args.Force));
+        if (!error.empty())
+            report.FolderErrors.push_back((output_dir / folder / name).string() + ": " + error);
     }
     return report;
+}
+
+RecordingReport FolderReport(const RecordingReport& report) {
+    RecordingReport kept;
+    kept.Path = report.Path == "-" ? report.Path : std::filesystem::path(report.Path).filename().string();
+    kept.Result = report.Result;
+    for (std::size_t i = 0; i < report.Result.Files.size(); ++i)
+        kept.LvtNames.push_back(LvtFileName(i + 1, report.Result.Files[i]));
+    return kept;
 }
 
 int ExitStatus(std::span<const RecordingReport> reports) {
@@ -41,6 +99,7 @@ int ExitStatus(std::span<const RecordingReport> reports) {
         if (report.Result.Result != Extraction::Outcome::Read) unreadable = true;
         for (const std::string& error : report.WriteErrors)
             if (!error.empty()) write_failed = true;
+        if (!report.FolderErrors.empty()) write_failed = true;
         if (report.Result.Result != Extraction::Outcome::CannotOpen && report.Result.Files.empty())
             nothing = true;
         for (const TapeFile& file : report.Result.Files)

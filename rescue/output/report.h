@@ -1,9 +1,11 @@
 #pragma once
 // The report: one row per tape file, as a table for people or as JSON for programs. Names
 // are escaped as korvel-convert prints them, so no tape byte reaches the terminal as a
-// control character.
+// control character; the JSON is valid for any bytes in a path or name. The table's columns
+// are as wide as their widest cell.
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rescue/extraction.h"
@@ -14,11 +16,14 @@ namespace korvel::rescue {
 struct RecordingReport {
     std::string Path;                  // as given on the command line
     Extraction Result;
-    std::vector<std::string> LvtNames; // one per file: where it went (or would go)
+    std::vector<std::string> LvtNames; // one per file written: where it went; none under --list
     std::vector<std::string> WriteErrors; // one per file: empty, or why it was not written
+    std::vector<bool> Unchanged;       // one per file: the same file stood there already
+    std::vector<std::string> FolderErrors; // what of the recording's folder could not be written
 };
 
-// "mm:ss.s" of a sample position; minutes grow past 99 as needed.
+// "mm:ss.s" of a sample position, rounded to the nearest tenth; minutes grow past 99 as
+// needed.
 std::string PositionText(std::uint64_t position, int rate);
 
 // The checksum text of the progress window for the file's data bytes (LVT offset 22 on; for
@@ -41,6 +46,10 @@ std::string PilotText(const TapeFile& file, int rate);
 
 // "+" for a recording the right way up, "-" for one upside down.
 const char* PolarityText(const TapeFile& file);
+
+// A string of bytes that should be UTF-8 as a JSON string: quotes, backslashes and control
+// characters (C0, DEL, C1) escaped, each byte outside well-formed UTF-8 as \uFFFD.
+std::string JsonString(std::string_view bytes);
 
 std::string ReportTable(const RecordingReport& report);
 std::string ReportJson(std::span<const RecordingReport> reports);

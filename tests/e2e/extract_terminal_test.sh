@@ -26,5 +26,5 @@ grep -qF 'EXTRACT-EXIT=0' <<<"$screen" || fail "exit status in the terminal: $sc
 [[ $(grep -c 'TERM01 .*полный' <<<"$screen") == 4 ]] || fail "the report is not on the screen: $screen"
 grep -qF '%' <<<"$screen" && fail "a progress line was left on the screen: $screen"
 grep -qaE '\[[#-]+\] +[0-9]+% Поиск файлов' terminal.log || fail "no progress line was written to the terminal"
-for i in 1 2 3 4; do cmp -s tape.lvt "out/0$i-TERM01.lvt" || fail "file $i differs"; done
+for i in 1 2 3 4; do cmp -s tape.lvt "out/SIDE/0$i-TERM01.lvt" || fail "file $i differs"; done
 pass "on a terminal: a progress line while it reads, only the report afterwards"

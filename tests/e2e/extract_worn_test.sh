@@ -52,9 +52,9 @@ run_row() {  # run_row INDEX: writes row-INDEX.result, "ok" or the reason
     "$EXTRACT" -o "$dir/out" "$dir/side.wav" > "$dir/report.txt" 2>&1 || status=$?
     local why=""
     [[ " $allowed " == *" $status "* ]] || why="exit status $status, not $allowed"
-    [[ -z $why ]] && ! cmp -s own.lvt "$dir/out/01-OWN01.lvt" && why="01-OWN01.lvt differs"
-    [[ -z $why ]] && ! cmp -s basic.lvt "$dir/out/02-BAS.lvt" && why="02-BAS.lvt differs"
-    [[ -z $why && $(ls "$dir/out" | wc -l) != 2 ]] && why="files: $(ls "$dir/out" | tr '\n' ' ')"
+    [[ -z $why ]] && ! cmp -s own.lvt "$dir/out/side/01-OWN01.lvt" && why="01-OWN01.lvt differs"
+    [[ -z $why ]] && ! cmp -s basic.lvt "$dir/out/side/02-BAS.lvt" && why="02-BAS.lvt differs"
+    [[ -z $why && $(ls "$dir/out/side"/*.lvt | wc -l) != 2 ]] && why="files: $(ls "$dir/out/side" | tr '\n' ' ')"
     if [[ -z $why ]]; then
         # The rows of the report: the polarity, and the pilot's frequency within 5 % (wow
         # moves it by up to 4 % wherever the pilot happens to fall, jitter by a little).
@@ -98,7 +98,7 @@ pass "every condition of the table: both files byte for byte, polarity and speed
 status=0
 "$EXTRACT" -o hiss hiss.wav > report.txt 2>&1 || status=$?
 [[ $status == 6 ]] || fail "heavy hiss: exit status $status, not 6: $(cat report.txt)"
-cmp -s "$CORPUS/bstect.lvt" hiss/01-BSTECT.lvt || fail "heavy hiss: the file differs"
+cmp -s "$CORPUS/bstect.lvt" hiss/hiss/01-BSTECT.lvt || fail "heavy hiss: the file differs"
 grep -q "^01 .* полный, сомнительные байты: [0-9]* ([0-9]*, [0-9]*, [0-9]*, ...)$" report.txt ||
     fail "heavy hiss: the report: $(cat report.txt)"
 status=0

@@ -6,7 +6,6 @@
 #include "engine/file_access.h"
 #include "files/test_files.h"
 #include "rescue/output/file_naming.h"
-#include "rescue/output/lvt_output.h"
 
 namespace korvel::rescue {
 namespace {
@@ -23,15 +22,20 @@ TapeFile File(std::uint8_t type, const char (&name)[7], Bytes body) {
     return file;
 }
 
-TEST(PositionText, MinutesSecondsAndTenthsRoundedDown) {
+TEST(PositionText, MinutesSecondsAndTenthsRounded) {
     const struct {
         std::uint64_t position;
         int rate;
         const char* text;
     } cases[] = {
-        {0, 44100, "00:00.0"},         {4409, 44100, "00:00.0"},
-        {4410, 44100, "00:00.1"},      {48000 * 61 + 24000, 48000, "01:01.5"},
+        {0, 44100, "00:00.0"},         {2204, 44100, "00:00.0"},
+        {2205, 44100, "00:00.1"},      {4410, 44100, "00:00.1"},
+        {88196, 44100, "00:02.0"},     {44100 * 60 - 1, 44100, "01:00.0"},
+        {48000 * 61 + 24000, 48000, "01:01.5"},
         {48000ull * 45 * 60, 48000, "45:00.0"}, {96000ull * 60 * 125, 96000, "125:00.0"},
+        // Far past any tape: no product of the position overflows.
+        {UINT64_MAX, 1, "307445734561825860:15.0"},
+        {0, 0, "00:00.0"},
     };
     for (const auto& c : cases) EXPECT_EQ(PositionText(c.position, c.rate), c.text) << c.position;
 }
@@ -53,7 +57,7 @@ TEST(ChecksumText, IsTheEnginesChecksumOfTheFileWritten) {
     FileAccess& files_on_disk = SystemFiles();
     for (const TapeFile& file : files) {
         const auto path = dir / "f.lvt";
-        ASSERT_EQ(WriteLvt(path, file, true), WriteOutcome::Written);
+        testfiles::WriteBytes(path, file.LvtImage());
         const FileAccess::Handle handle = files_on_disk.OpenExisting(path.string());
         ASSERT_NE(handle, FileAccess::NoFile);
         // The run hands the checksum the count its addresses announce, less one.
@@ -127,20 +131,6 @@ TEST(FileNaming, SafeNamesAndIndexes) {
                                                  "c/side1.wav", "/"};
     EXPECT_EQ(RecordingFolders(recordings),
               (std::vector<std::string>{"side1", "side1-2", "side2", "side1-3", "recording"}));
-}
-
-TEST(WriteLvt, NeverOverwritesUnlessAsked) {
-    TempDir dir;
-    const TapeFile file = File(0xD3, "P\0\0\0\0\0", {9, 8, 7});
-    const Bytes image = file.LvtImage();
-    testfiles::WriteBytes(dir / "old.lvt", {'o', 'l', 'd'});
-    EXPECT_EQ(WriteLvt(dir / "old.lvt", file, false), WriteOutcome::Exists);
-    EXPECT_EQ(testfiles::ReadBytes(dir / "old.lvt"), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(WriteLvt(dir / "old.lvt", file, true), WriteOutcome::Written);
-    EXPECT_EQ(testfiles::ReadBytes(dir / "old.lvt"), image);
-    EXPECT_EQ(WriteLvt(dir / "new.lvt", file, false), WriteOutcome::Written);
-    EXPECT_EQ(testfiles::ReadBytes(dir / "new.lvt"), image);
-    EXPECT_EQ(WriteLvt(dir / "no" / "such.lvt", file, true), WriteOutcome::Failed);
 }
 
 }  // namespace
