@@ -69,7 +69,7 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
 
     const OutputFolder* place = out.Get();
     if (!place) {
-        report.FolderErrors.push_back(out.Error());
+        report.FolderErrors.push_back((output_dir / folder).string() + ": " + out.Error());
         return report;
     }
     const RecordingReport kept = FolderReport(report);
