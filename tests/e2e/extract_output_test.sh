@@ -45,6 +45,10 @@ expect_status 0 "several recordings, one of them the side again"
 cmp -s two.lvt box/side-2/01-TWO.lvt || fail "the second 'side' is not in side-2"
 grep -q "^01 .*без изменений" out.txt || fail "a file with the same bytes is not reported unchanged: $(cat out.txt)"
 no_temporaries box "the layout"
+status=0
+"$EXTRACT" -o box - < side.wav > out.txt 2> err.txt || status=$?
+expect_status 0 "standard input"
+cmp -s one.lvt box/stdin/01-ONE.lvt || fail "standard input's files are not in stdin/: $(ls box)"
 pass "each recording in a folder of its own, one or many, with report.txt and report.json"
 
 # A run again on an unchanged side is no error and rewrites nothing.

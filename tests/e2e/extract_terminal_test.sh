@@ -28,3 +28,17 @@ grep -qF '%' <<<"$screen" && fail "a progress line was left on the screen: $scre
 grep -qaE '\[[#-]+\] +[0-9]+% Поиск файлов' terminal.log || fail "no progress line was written to the terminal"
 for i in 1 2 3 4; do cmp -s tape.lvt "out/SIDE/0$i-TERM01.lvt" || fail "file $i differs"; done
 pass "on a terminal: a progress line while it reads, only the report afterwards"
+
+# A recording through a pipe while standard error is a terminal: the progress line takes the
+# length from the recording as it opens, and never opens it beforehand, which would use the
+# stream up.
+tm send-keys -t extract "clear; '$EXTRACT' --list <(cat SIDE.WAV); echo PIPE-EXIT=\$?" Enter
+deadline=$((SECONDS + 60))
+until tm capture-pane -p -t extract | grep -q 'PIPE-EXIT=[0-9]'; do
+    ((SECONDS < deadline)) || fail "korvel-extract did not finish on a pipe in the terminal"
+    sleep 0.05
+done
+screen=$(tm capture-pane -p -t extract)
+grep -qF 'PIPE-EXIT=0' <<<"$screen" || fail "a pipe on a terminal: $screen"
+[[ $(grep -c 'TERM01 .*полный' <<<"$screen") == 4 ]] || fail "a pipe on a terminal, the report: $screen"
+pass "on a terminal, a recording through a pipe is read whole"
