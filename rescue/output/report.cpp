@@ -184,7 +184,7 @@ std::string ReportTable(const RecordingReport& report) {
     if (result.Result == Extraction::Outcome::ReadFailed)
         out += "Ошибка чтения записи: " + console::EscapeUtf8(result.Error) + "\n";
     if (result.Stopped) out += "Чтение остановлено до конца записи.\n";
-    for (const std::string& error : report.FolderErrors) out += error + "\n";
+    for (const std::string& error : report.FolderErrors) out += console::EscapeUtf8(error) + "\n";
     return out;
 }
 

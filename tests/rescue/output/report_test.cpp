@@ -101,6 +101,7 @@ TEST(Report, NamesAreEscapedInTheTableAndTheJson) {
     report.Result.Files[0].ShortHalf16 = 15 * 16 + 8;
     report.LvtNames = {"out/01-A___Z.lvt"};
     report.WriteErrors = {""};
+    report.FolderErrors = {"out\x1b]0;t\x07/report.txt: exists"};
     const std::string table = ReportTable(report);
     const std::string json = ReportJson(std::span(&report, 1));
     for (const std::string* text : {&table, &json})
