@@ -26,12 +26,14 @@ finish() {  # finish: waits for the run, its status in $status
     status=0
     wait "$pid" || status=$?
 }
-# Waits until the first file is final: on disk already, or after a second and a half, by when
-# the slowed reads have gone well past it (it ends within a tenth of the side's first minute).
+# Waits until the first file is final (on disk already, or after two seconds, by when the
+# slowed reads have gone well past it: it ends within the side's first ten seconds, read in
+# half a second), and then until the second one's name has been read (a second more: the name
+# follows some seconds of gap and pilot; the second file lasts minutes, read in 20 seconds).
 wait_first_file() {
     local deadline=$((SECONDS + 2))
     until [[ -f $1/side/01-FIRST.lvt ]] || ((SECONDS >= deadline)); do sleep 0.05; done
-    sleep 0.3
+    sleep 1
 }
 no_temporaries() {
     local left
