@@ -10,7 +10,7 @@ need_corpus bstect.lvt
 # Two small files to a side: a binary one and a BASIC one, whose end only silence tells.
 make_lvt own.lvt D0 OWN01 4000 45FF 4000
 perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
-         pack("v", 0x2410), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
+         pack("v", 0x172E), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
 SHORT="--pilot1 1500 --pilot2 800 --file-gap 1"
 
 # name|korvel-signal options|statuses allowed|polarity|pilot in Hz

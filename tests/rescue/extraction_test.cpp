@@ -56,7 +56,7 @@ struct Side {
 
     Side() {
         basic = {'L', 'V', 'O', 'V', '/', '2', '.', '0', '/', 0xD3, 'B', 'A', 'S', 0, 0, 0,
-                 0x0A, 0x24, 0x0A, 0x00, 0x95, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0};
+                 0x29, 0x17, 0x0A, 0x00, 0x95, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0};
         testsignal::SampleWriter writer;
         writer.Run(false, 3000);
         writer.TapeFile(binary);
