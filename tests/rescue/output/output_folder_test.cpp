@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "files/test_files.h"
+#include "rescue/output/lvt_output.h"
 
 namespace korvel::rescue {
 namespace {
@@ -161,6 +162,29 @@ TEST(OutputFolder, TheFolderIsMadeButNeverALinkOrAFile) {
     }
     EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
     EXPECT_FALSE(OutputFolder::Open(dir / "plain", "side", error)) << "a file as the parent";
+}
+
+// The same by path, for files beside a recording's folder: never overwrites unless asked, and
+// makes the folder it goes in.
+TEST(WriteLvt, NeverOverwritesUnlessAsked) {
+    TempDir dir;
+    TapeFile file;
+    file.Type = 0xD3;
+    file.Name[0] = 'P';
+    file.Body = {9, 8, 7};
+    const Bytes image = file.LvtImage();
+    testfiles::WriteBytes(dir / "old.lvt", kOther);
+    EXPECT_EQ(WriteLvt(dir / "old.lvt", file, false).Outcome, WriteOutcome::Exists);
+    EXPECT_EQ(testfiles::ReadBytes(dir / "old.lvt"), kOther);
+    EXPECT_EQ(WriteLvt(dir / "old.lvt", file, true).Outcome, WriteOutcome::Written);
+    EXPECT_EQ(testfiles::ReadBytes(dir / "old.lvt"), image);
+    EXPECT_EQ(WriteLvt(dir / "old.lvt", file, false).Outcome, WriteOutcome::Unchanged);
+    EXPECT_EQ(WriteLvt(dir / "merged" / "new.lvt", file, false).Outcome, WriteOutcome::Written);
+    EXPECT_EQ(testfiles::ReadBytes(dir / "merged" / "new.lvt"), image);
+    testfiles::WriteBytes(dir / "plain", kOther);
+    const WriteResult failed = WriteLvt(dir / "plain" / "such.lvt", file, true);
+    EXPECT_EQ(failed.Outcome, WriteOutcome::Failed);
+    EXPECT_NE(failed.Errno, 0);
 }
 
 }  // namespace
