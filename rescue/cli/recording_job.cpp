@@ -8,10 +8,6 @@
 namespace korvel::rescue {
 namespace {
 
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 // The recording's folder, made and opened on first use; its error, once, if it cannot be.
 class LazyFolder {
 public:
@@ -42,6 +38,15 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
     RecordingReport report;
     report.Path = path;
     LazyFolder out(output_dir, folder);
+    std::unique_ptr<FolderReports> reports;
+    // What the report so far needs of the recording: its header, and the files found.
+    RecordingReport so_far;
+    so_far.Path = path;
+    so_far.Reading = true;
+    hooks.Opened = [&so_far, opened = std::move(hooks.Opened)](const AudioInfo& info) {
+        so_far.Result.Info = info;
+        if (opened) opened(info);
+    };
     const auto write = [&](const TapeFile& file) {
         const std::string name = LvtFileName(report.WriteErrors.size() + 1, file);
         std::string error;
@@ -53,6 +58,10 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
             error = WriteErrorText(result);
             unchanged = result.Outcome == WriteOutcome::Unchanged;
             report.LvtNames.push_back((output_dir / folder / name).string());
+            so_far.Result.Files.push_back(file);
+            so_far.Result.Channel = file.Channel;
+            if (!reports) reports = std::make_unique<FolderReports>(*place, args.Force);
+            reports->Update(FolderReport(so_far));
         } else {
             error = out.Error();
             report.LvtNames.push_back((output_dir / folder / name).string());
@@ -72,11 +81,9 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
         report.FolderErrors.push_back((output_dir / folder).string() + ": " + out.Error());
         return report;
     }
-    const RecordingReport kept = FolderReport(report);
-    const std::pair<const char*, std::string> reports[] = {
-        {kReportText, ReportTable(kept)}, {kReportJson, ReportJson(std::span(&kept, 1))}};
-    for (const auto& [name, text] : reports) {
-        const std::string error = WriteErrorText(place->Write(name, Bytes(text), args.Force));
+    if (!reports) reports = std::make_unique<FolderReports>(*place, args.Force);
+    for (const auto& [name, result] : reports->Finish(FolderReport(report))) {
+        const std::string error = WriteErrorText(result);
         if (!error.empty())
             report.FolderErrors.push_back((output_dir / folder / name).string() + ": " + error);
     }
@@ -87,6 +94,7 @@ RecordingReport FolderReport(const RecordingReport& report) {
     RecordingReport kept;
     kept.Path = report.Path == "-" ? report.Path : std::filesystem::path(report.Path).filename().string();
     kept.Result = report.Result;
+    kept.Reading = report.Reading;
     for (std::size_t i = 0; i < report.Result.Files.size(); ++i)
         kept.LvtNames.push_back(LvtFileName(i + 1, report.Result.Files[i]));
     return kept;

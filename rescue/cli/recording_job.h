@@ -1,21 +1,18 @@
 #pragma once
 // One recording's whole job, as a worker thread runs it: extract it, writing each file into
-// the recording's own folder as soon as it is final (unless only a list was asked for), then
-// the recording's report beside them as report.txt and report.json; and the exit status of a
-// set of jobs.
+// the recording's own folder as soon as it is final (unless only a list was asked for), with
+// the recording's report so far beside them as report.txt and report.json, and the final
+// report once it is read; and the exit status of a set of jobs.
 #include <filesystem>
 #include <span>
 #include <string>
 
 #include "rescue/cli/arguments.h"
 #include "rescue/extraction.h"
+#include "rescue/output/folder_reports.h"
 #include "rescue/output/report.h"
 
 namespace korvel::rescue {
-
-// The names of the reports each recording's folder holds.
-inline constexpr const char* kReportText = "report.txt";
-inline constexpr const char* kReportJson = "report.json";
 
 // Reads `path` with `hooks` (their FileDone is the job's own) and writes what it found into
 // `output_dir`/`folder`. No folder is made for a recording that cannot be opened.

@@ -143,6 +143,11 @@ std::unique_ptr<OutputFolder> OutputFolder::Open(const std::filesystem::path& pa
 
 OutputFolder::~OutputFolder() { ::close(fd_); }
 
+bool OutputFolder::Holds(const std::string& name) const {
+    struct stat there {};
+    return ::fstatat(fd_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 WriteResult OutputFolder::Write(const std::string& name, std::span<const std::uint8_t> bytes,
                                 bool replace) const {
     struct stat there {};

@@ -44,6 +44,9 @@ public:
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
+    // Whether anything stands under `name` (a link counts, whatever it points to).
+    bool Holds(const std::string& name) const;
+
     // Puts `bytes` under `name` (one path component) as described above.
     WriteResult Write(const std::string& name, std::span<const std::uint8_t> bytes,
                       bool replace) const;

@@ -184,6 +184,7 @@ std::string ReportTable(const RecordingReport& report) {
     if (result.Result == Extraction::Outcome::ReadFailed)
         out += "Ошибка чтения записи: " + console::EscapeUtf8(result.Error) + "\n";
     if (result.Stopped) out += "Чтение остановлено до конца записи.\n";
+    if (report.Reading) out += "Запись ещё читается: это файлы, найденные до сих пор.\n";
     for (const std::string& error : report.FolderErrors) out += console::EscapeUtf8(error) + "\n";
     return out;
 }
@@ -207,6 +208,7 @@ std::string ReportJson(std::span<const RecordingReport> reports) {
             out += ", \"channel\": \"" + std::string(ChannelName(result.Channel)) + "\"";
         }
         if (result.Stopped) out += ", \"stopped\": true";
+        if (report.Reading) out += ", \"reading\": true";
         if (!report.FolderErrors.empty()) {
             out += ", \"folder_errors\": [";
             for (std::size_t k = 0; k < report.FolderErrors.size(); ++k)

@@ -20,6 +20,7 @@ struct RecordingReport {
     std::vector<std::string> WriteErrors; // one per file: empty, or why it was not written
     std::vector<bool> Unchanged;       // one per file: the same file stood there already
     std::vector<std::string> FolderErrors; // what of the recording's folder could not be written
+    bool Reading = false;              // the report so far of a recording still being read
 };
 
 // "mm:ss.s" of a sample position, rounded to the nearest tenth; minutes grow past 99 as
