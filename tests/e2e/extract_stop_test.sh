@@ -3,7 +3,8 @@
 # file found before the stop is on disk under its name and in the report, the file being read
 # is written as far as it got and reported incomplete, no temporary is left, and the exit
 # status is 128 + the signal. A second signal ends it at once; a signal ignored when it was
-# started (nohup) stays ignored.
+# started (nohup) stays ignored. Killed outright, it has left each file found and the report so
+# far in the recording's folder.
 source "$2/tests/e2e/programs_lib.sh"
 SLOW_READS=$BUILD_DIR/tests/slow_reads.so
 [[ -f $SLOW_READS ]] || fail "$SLOW_READS is not built"
@@ -18,13 +19,14 @@ make_lvt long.lvt D0 LONG 4000 BFFF 4000
 start_slow() {  # start_slow MS ENV_OPTION ARGS...
     local ms=$1 env_option=$2
     shift 2
-    LD_PRELOAD=$SLOW_READS SLOW_READS_MS=$ms ASAN_OPTIONS=verify_asan_link_order=0 \
+    # An instrumented build checks that its runtime comes first; the shim goes before it.
+    LD_PRELOAD=$SLOW_READS SLOW_READS_MS=$ms ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
         env "$env_option" "$EXTRACT" "$@" > out.txt 2> err.txt &
     pid=$!
 }
 finish() {  # finish: waits for the run, its status in $status
     status=0
-    wait "$pid" || status=$?
+    { wait "$pid"; } 2>/dev/null || status=$?  # no notice of a job killed on purpose
 }
 # Waits until the first file is final (on disk already, or after two seconds, by when the
 # slowed reads have gone well past it: it ends within the side's first ten seconds, read in
@@ -59,6 +61,19 @@ for sig in INT TERM HUP; do
     no_temporaries "out-$sig" "SIG$sig"
 done
 pass "SIGINT, SIGTERM, SIGHUP mid-file: what was found is on disk and reported, status 128 + N"
+
+# Killed outright (no handler sees SIGKILL): each file found is on disk already, and the
+# recording's report.txt lists it, marked as still being read; nothing stands under the name
+# of the file being read.
+rm -rf killed && start_slow 40 --default-signal=INT,TERM,HUP -o killed side.wav
+wait_first_file killed
+kill -KILL "$pid"
+finish
+cmp -s first.lvt killed/side/01-FIRST.lvt || fail "SIGKILL: the first file is not on disk whole"
+grep -q "^01 .*FIRST .*полный$" killed/side/report.txt || fail "SIGKILL: report.txt: $(cat killed/side/report.txt)"
+grep -q "ещё читается" killed/side/report.txt || fail "SIGKILL: report.txt is not marked as read so far"
+[[ ! -e killed/side/02-LONG.lvt ]] || fail "SIGKILL: the file being read stands under its name"
+pass "killed outright: the files found and the report so far are in the folder"
 
 # The report of a stopped run says so, in JSON too.
 rm -rf json && start_slow 40 --default-signal=INT,TERM,HUP --json -o json side.wav
