@@ -166,9 +166,9 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
     const bool stereo = result.Info.Channels >= 2;
     const auto channels = static_cast<std::size_t>(result.Info.Channels);
     const ChannelMode mode = stereo ? options.Channel : ChannelMode::Left;
-    const auto fail_read = [&result] {
+    const auto fail_read = [&result, &source] {
         result.Result = Extraction::Outcome::ReadFailed;
-        result.Error = "read error";
+        result.Error = source->ReadError();
     };
 
     if (mode != ChannelMode::Best) {
