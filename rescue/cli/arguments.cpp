@@ -42,7 +42,7 @@ Arguments ParseArguments(std::span<const char* const> args) {
         };
         const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "--list" ||
                           name == "--json" || name == "--inverse" || name == "-i" ||
-                          name == "--force" || name == "-f";
+                          name == "--force" || name == "-f" || name == "--merge";
         if (flag && has_value) {
             fail("ключ " + console::EscapeUtf8(name) + " не принимает значения");
             continue;
@@ -59,6 +59,8 @@ Arguments ParseArguments(std::span<const char* const> args) {
             parsed.Inverse = true;
         } else if (name == "--force" || name == "-f") {
             parsed.Force = true;
+        } else if (name == "--merge") {
+            parsed.Merge = true;
         } else if (name == "-o" || name == "--output") {
             if (!take_value()) continue;
             if (value.empty()) fail("пустое имя папки");
@@ -114,6 +116,12 @@ std::string HelpText(const std::string& program) {
            "                      определяется по стартовым битам)\n"
            "  -f, --force         заменять существующие файлы с другими байтами (иначе они не\n"
            "                      трогаются)\n"
+           "  --merge             собрать каждую программу из её копий (сохранённых на\n"
+           "                      стороне несколько раз, прочитанных с обоих каналов стерео,\n"
+           "                      с нескольких записей): каждый байт - тот, за который\n"
+           "                      увереннее голосуют копии. Копии пишутся как обычно, а\n"
+           "                      собранный файл - в подпапку merged папки первой копии, под\n"
+           "                      её номером и именем (merged/NN-ИМЯ.lvt)\n"
            "  -h, --help          эта справка\n"
            "  --version           версия программы\n"
            "  --                  дальше только имена записей\n"
@@ -130,6 +138,9 @@ std::string HelpText(const std::string& program) {
            "  6  все файлы полные и без ошибок кадра, но в каком-то есть сомнительные байты\n"
            "     (их полупериоды лежали близко к границе короткого и длинного; место\n"
            "     каждого - в отчёте)\n"
+           "  С --merge собранный файл входит в код возврата как файл: 1, если в нём\n"
+           "  недостаёт байтов, 6, если они все есть, но в каких-то нет уверенности. Если\n"
+           "  байты все есть, его копии в код возврата больше не входят.\n"
            "\n"
            "Смещение постоянной составляющей, шум, полосу магнитофона, скорость ленты и её\n"
            "плавание, выпадения и полярность программа находит сама; в отчёте у каждого\n"

@@ -28,6 +28,7 @@ struct Arguments {
     bool Json = false;
     bool Inverse = false;
     bool Force = false;
+    bool Merge = false;    // combine the copies of each program found in the run
     ChannelMode Channel = ChannelMode::Best;
     std::string OutputDir = ".";
     std::size_t Jobs = 0;  // 0: one per core

@@ -17,6 +17,7 @@
 #include "console/terminal_text.h"
 #include "rescue/cli/arguments.h"
 #include "rescue/cli/job_limit.h"
+#include "rescue/cli/merge_job.h"
 #include "rescue/cli/recording_job.h"
 #include "rescue/cli/run_progress.h"
 #include "rescue/cli/stop_signals.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
     const std::size_t count = args.Recordings.size();
     const std::vector<std::string> folders = RecordingFolders(args.Recordings);
     std::vector<RecordingReport> reports(count);
+    std::vector<std::vector<TapeFile>> other_channels(count);  // read for --merge only
     std::vector<RecordingProgress> progress(count);
     std::vector<bool> started(count, false);
     const std::size_t jobs = JobsWithin(args.Jobs, std::thread::hardware_concurrency(), count,
@@ -156,6 +158,7 @@ int main(int argc, char** argv) {
             hooks.FramesDone = &progress[i].FramesDone;
             hooks.Stop = &signals.Stop();
             reports[i] = RunRecording(args.Recordings[i], args.OutputDir, folders[i], args, hooks);
+            if (args.Merge && !signals.Stop().load()) other_channels[i] = OtherChannelFiles(reports[i], args);
             progress[i].Now.store(RecordingProgress::Finished);
         }
     };
@@ -168,17 +171,34 @@ int main(int argc, char** argv) {
 
     // The report holds every recording begun; one a stop came before is not read at all.
     std::vector<RecordingReport> begun;
-    for (std::size_t i = 0; i < count; ++i)
-        if (started[i]) begun.push_back(std::move(reports[i]));
+    std::vector<std::vector<TapeFile>> begun_others;
+    std::vector<std::filesystem::path> begun_folders;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!started[i]) continue;
+        begun.push_back(std::move(reports[i]));
+        begun_others.push_back(std::move(other_channels[i]));
+        begun_folders.push_back(std::filesystem::path(args.OutputDir) / folders[i]);
+    }
+    MergeReport merge;
+    if (args.Merge) merge = RunMerge(begun, begun_others, begun_folders, args);
     if (args.Json) {
-        std::fputs(ReportJson(begun).c_str(), stdout);
+        std::fputs(ReportJson(begun, args.Merge ? MergedJson(merge, begun) : "").c_str(), stdout);
     } else {
         for (std::size_t i = 0; i < begun.size(); ++i) {
             if (i > 0) std::fputc('\n', stdout);
             std::fputs(ReportTable(begun[i]).c_str(), stdout);
         }
+        if (args.Merge) {
+            std::fputc('\n', stdout);
+            std::fputs(MergedTable(merge, begun).c_str(), stdout);
+        }
     }
     for (const RecordingReport& report : begun) TellFailures(report);
+    for (std::size_t p = 0; p < merge.WriteErrors.size(); ++p)
+        if (!merge.WriteErrors[p].empty())
+            std::fprintf(stderr, "korvel-extract: %s: %s\n",
+                         korvel::console::EscapeUtf8(merge.LvtNames[p]).c_str(),
+                         merge.WriteErrors[p].c_str());
     const int stopped_by = signals.Signal();
     if (stopped_by != 0) {
         if (begun.size() < count)
@@ -192,5 +212,5 @@ int main(int argc, char** argv) {
         std::fputs("korvel-extract: отчёт не удалось вывести\n", stderr);
         return kExitReportLost;
     }
-    return ExitStatus(begun);
+    return ExitStatus(begun, args.Merge ? &merge : nullptr);
 }

@@ -100,7 +100,7 @@ RecordingReport FolderReport(const RecordingReport& report) {
     return kept;
 }
 
-int ExitStatus(std::span<const RecordingReport> reports) {
+int ExitStatus(std::span<const RecordingReport> reports, const MergeReport* merge) {
     bool unreadable = false, write_failed = false, nothing = false, incomplete = false,
          doubtful = false;
     for (const RecordingReport& report : reports) {
@@ -110,9 +110,21 @@ int ExitStatus(std::span<const RecordingReport> reports) {
         if (!report.FolderErrors.empty()) write_failed = true;
         if (report.Result.Result != Extraction::Outcome::CannotOpen && report.Result.Files.empty())
             nothing = true;
-        for (const TapeFile& file : report.Result.Files)
+        for (std::size_t i = 0; i < report.Result.Files.size(); ++i) {
+            const TapeFile& file = report.Result.Files[i];
+            const CopyLabel label{static_cast<std::size_t>(&report - reports.data()), i + 1,
+                                  file.Channel};
+            if (merge && merge->StandsFor(label)) continue;
             if (!file.Complete || !file.FramingErrors.empty()) incomplete = true;
             else if (!file.Doubtful.empty()) doubtful = true;
+        }
+    }
+    if (merge) {
+        for (const std::string& error : merge->WriteErrors)
+            if (!error.empty()) write_failed = true;
+        for (const MergedProgram& program : merge->Programs)
+            if (!program.AllThere) incomplete = true;
+            else if (!program.File.Complete || program.File.HasDoubts()) doubtful = true;
     }
     if (unreadable) return kExitUnreadable;
     if (write_failed) return kExitWriteFailed;

@@ -10,6 +10,7 @@
 #include "rescue/cli/arguments.h"
 #include "rescue/extraction.h"
 #include "rescue/output/folder_reports.h"
+#include "rescue/output/merged_report.h"
 #include "rescue/output/report.h"
 
 namespace korvel::rescue {
@@ -24,6 +25,9 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
 // recording writes the same bytes.
 RecordingReport FolderReport(const RecordingReport& report);
 
-int ExitStatus(std::span<const RecordingReport> reports);
+// With `merge`, each merged file counts as a file of its own: incomplete when bytes are
+// missing, doubtful when it has them all but is not sure of some. Where it has them all, it
+// stands for its copies, which no longer count.
+int ExitStatus(std::span<const RecordingReport> reports, const MergeReport* merge = nullptr);
 
 }  // namespace korvel::rescue

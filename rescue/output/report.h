@@ -51,8 +51,16 @@ const char* PolarityText(const TapeFile& file);
 // A string of bytes that should be UTF-8 as a JSON string: quotes, backslashes and control
 // characters (C0, DEL, C1) escaped, each byte outside well-formed UTF-8 as \uFFFD.
 std::string JsonString(std::string_view bytes);
+// The tape name up to its first zero byte, as read (not yet escaped).
+std::string_view ShownName(const TapeFile& file);
+// `text` padded with spaces to `width` characters.
+std::string Padded(const std::string& text, std::size_t width);
+// "left", "right"... for JSON; "левый", "правый"... for the table.
+const char* ChannelName(ChannelUsed channel);
+const char* ChannelNameRu(ChannelUsed channel);
 
 std::string ReportTable(const RecordingReport& report);
-std::string ReportJson(std::span<const RecordingReport> reports);
+// `more`: further members of the top-level object, each led by ", ".
+std::string ReportJson(std::span<const RecordingReport> reports, std::string_view more = {});
 
 }  // namespace korvel::rescue

@@ -107,7 +107,8 @@ printf 'not a tape image' > "$WORK/junk.lvt"
 [[ -e $WORK/junk.wav ]] && fail "wrote a side with a bad image in it"
 for option in --dropouts --body-dropouts --hum --clicks --level-control --dc-steps --speed-ramp \
     --print-through --noise-before --test-tones --cut --flip-at --other-seed; do
-    "$SIGNAL" --help | grep -q -- "$option" || fail "the help lacks $option"
+    # Read whole first: grep -q leaving early would break the pipe under pipefail.
+    grep -q -- "$option" <<< "$("$SIGNAL" --help)" || fail "the help lacks $option"
 done
 "$SIGNAL" "$image" "$WORK/gone.wav" --stereo other:"$WORK/missing.lvt" 2>/dev/null &&
     fail "accepted a missing file for the second channel"
