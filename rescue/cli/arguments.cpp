@@ -52,6 +52,13 @@ Arguments ParseArguments(std::span<const char* const> args) {
             parsed.Inverse = true;
         } else if (name == "--force" || name == "-f") {
             parsed.Force = true;
+        } else if (name == "--no-listing") {
+            parsed.Listings = false;
+        } else if (name == "--listing") {
+            if (!take_value()) continue;
+            if (value == "raw") parsed.ListingForm = formats::ListingForm::Raw;
+            else if (value == "utf8") parsed.ListingForm = formats::ListingForm::Unicode;
+            else fail("--listing: raw или utf8, а не " + console::EscapeUtf8(value));
         } else if (name == "-o" || name == "--output") {
             if (!take_value()) continue;
             if (value.empty()) fail("пустое имя папки");
@@ -102,6 +109,10 @@ std::string HelpText(const std::string& program) {
            "  -i, --inverse       считать сигнал записанным в обратной полярности (иначе она\n"
            "                      определяется по стартовым битам)\n"
            "  -f, --force         перезаписывать существующие файлы (иначе они не трогаются)\n"
+           "  --listing ВИД       листинг рядом с файлом Бейсика (NN-ИМЯ.bas) и текстом SAVE\n"
+           "                      (NN-ИМЯ.txt): utf8 (по умолчанию, кириллица в UTF-8) или raw\n"
+           "                      (байты машины, как их печатает LIST)\n"
+           "  --no-listing        листингов не писать\n"
            "  -h, --help          эта справка\n"
            "  --version           версия программы\n"
            "  --                  дальше только имена записей\n"

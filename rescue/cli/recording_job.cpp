@@ -3,9 +3,30 @@
 #include <system_error>
 
 #include "rescue/output/file_naming.h"
+#include "rescue/output/listing_output.h"
 #include "rescue/output/lvt_output.h"
 
 namespace korvel::rescue {
+namespace {
+
+const char* WriteErrorText(WriteOutcome outcome) {
+    switch (outcome) {
+    case WriteOutcome::Written: return "";
+    case WriteOutcome::Exists: return "файл уже есть, не перезаписан";
+    case WriteOutcome::Failed: return "ошибка записи файла";
+    }
+    return "";
+}
+
+// Writes the listing of a file, when it has one; why it could not be written, or nothing.
+std::string WriteListingBeside(const std::string& path, const TapeFile& file, const Arguments& args) {
+    if (path.empty()) return {};
+    const WriteOutcome outcome = WriteListing(path, file, args.ListingForm, args.Force);
+    if (outcome == WriteOutcome::Written) return {};
+    return "листинг " + std::filesystem::path(path).filename().string() + ": " + WriteErrorText(outcome);
+}
+
+}  // namespace
 
 RecordingReport RunRecording(const std::string& path, const std::filesystem::path& folder,
                              const Arguments& args, std::atomic<std::uint64_t>* frames_done) {
@@ -13,8 +34,11 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
     report.Path = path;
     report.Result = ExtractRecording(path, {args.Channel, args.Inverse}, frames_done);
     const std::vector<TapeFile>& files = report.Result.Files;
-    for (std::size_t i = 0; i < files.size(); ++i)
+    for (std::size_t i = 0; i < files.size(); ++i) {
         report.LvtNames.push_back((folder / LvtFileName(i + 1, files[i])).string());
+        const std::optional<std::string> listing = args.Listings ? ListingFileName(i + 1, files[i]) : std::nullopt;
+        report.ListingNames.push_back(listing ? (folder / *listing).string() : std::string());
+    }
     report.WriteErrors.assign(files.size(), std::string());
     if (args.List || files.empty()) return report;
 
@@ -25,11 +49,10 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
             report.WriteErrors[i] = "не создать папку: " + error.message();
             continue;
         }
-        switch (WriteLvt(report.LvtNames[i], files[i], args.Force)) {
-        case WriteOutcome::Written: break;
-        case WriteOutcome::Exists: report.WriteErrors[i] = "файл уже есть, не перезаписан"; break;
-        case WriteOutcome::Failed: report.WriteErrors[i] = "ошибка записи файла"; break;
-        }
+        report.WriteErrors[i] = WriteErrorText(WriteLvt(report.LvtNames[i], files[i], args.Force));
+        const std::string listing = WriteListingBeside(report.ListingNames[i], files[i], args);
+        if (!listing.empty())
+            report.WriteErrors[i] += (report.WriteErrors[i].empty() ? "" : "; ") + listing;
     }
     return report;
 }

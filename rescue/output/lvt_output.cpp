@@ -8,10 +8,14 @@
 namespace korvel::rescue {
 
 WriteOutcome WriteLvt(const std::filesystem::path& path, const TapeFile& file, bool overwrite) {
+    return WriteFileBytes(path, file.LvtImage(), overwrite);
+}
+
+WriteOutcome WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> image,
+                            bool overwrite) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
     const int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) return errno == EEXIST && !overwrite ? WriteOutcome::Exists : WriteOutcome::Failed;
-    const std::vector<std::uint8_t> image = file.LvtImage();
     std::size_t done = 0;
     bool ok = true;
     while (done < image.size()) {

@@ -5,6 +5,9 @@
 
 #include "console/terminal_text.h"
 #include "engine/checksum.h"
+#include "formats/basic_program.h"
+#include "formats/koi7_text.h"
+#include "rescue/output/listing_output.h"
 
 namespace korvel::rescue {
 namespace {
@@ -59,6 +62,8 @@ const char* ChannelNameRu(ChannelUsed channel) {
     return "моно";
 }
 
+std::string NameText(const TapeFile& file) { return formats::TapeNameText(file.Name); }
+
 }  // namespace
 
 std::string PositionText(std::uint64_t position, int rate) {
@@ -87,6 +92,26 @@ std::string ChecksumText(const TapeFile& file) {
     return text + Hex4(static_cast<std::uint16_t>(sum));
 }
 
+std::string MachineKcText(const TapeFile& file) {
+    if (file.IsBasic()) return formats::KcText(formats::BasicKc(file.Body));
+    return ChecksumText(file);
+}
+
+std::string BasicLinesText(const TapeFile& file) {
+    if (!file.IsBasic()) return "-";
+    const formats::BasicProgram program = formats::ReadBasicProgram(file.Body);
+    std::string text = std::to_string(program.Lines.size());
+    if (!program.Lines.empty())
+        text += " (" + std::to_string(program.Lines.front().Number) + "-" +
+                std::to_string(program.Lines.back().Number) + ")";
+    return text;
+}
+
+std::vector<std::string> MarkedLines(const TapeFile& file) {
+    const std::optional<formats::Listing> listing = ListingOf(file, formats::ListingForm::Unicode);
+    return listing ? listing->Marked : std::vector<std::string>();
+}
+
 char TypeLetter(std::uint8_t type) { return type == 0xD0 ? 'B' : type == 0xD3 ? 'C' : '?'; }
 
 std::string AddressesText(const TapeFile& file) {
@@ -108,6 +133,13 @@ std::string StatusText(const TapeFile& file) {
     };
     offsets("ошибки кадра", file.FramingErrors);
     offsets("сомнительные байты", file.Doubtful);
+    const std::vector<std::string> marked = MarkedLines(file);
+    if (!marked.empty()) {
+        text += ", отмечено в листинге: " + std::to_string(marked.size()) + " (";
+        for (std::size_t i = 0; i < marked.size() && i < kOffsetsShown; ++i)
+            text += (i > 0 ? ", " : "") + (marked[i] == formats::kWholeFileMark ? "конец" : marked[i]);
+        text += marked.size() > kOffsetsShown ? ", ...)" : ")";
+    }
     return text;
 }
 
@@ -131,7 +163,8 @@ std::string ReportTable(const RecordingReport& report) {
                   result.Info.Channels, ChannelNameRu(result.Channel));
     out += info;
     if (result.Files.empty()) return out + "Файлов на ленте не найдено.\n";
-    out += " N  Место     Пилот П  Имя     Т  Адреса/длина    Байт    KC      Состояние\n";
+    out += " N  Место     Пилот П  Имя     Текст   Т  Адреса/длина    Байт    KC      Строки          "
+           "Состояние\n";
     for (std::size_t i = 0; i < result.Files.size(); ++i) {
         const TapeFile& file = result.Files[i];
         char index[24];
@@ -140,9 +173,11 @@ std::string ReportTable(const RecordingReport& report) {
                           Padded(PilotText(file, result.Info.Rate), 6) +
                           Padded(PolarityText(file), 3) +
                           Padded(console::EscapeCp866(ShownName(file)), 8) +
+                          Padded(NameText(file), 7) + " " +  // apart from the type, however wide
                           Padded(std::string(1, TypeLetter(file.Type)), 3) +
                           Padded(AddressesText(file), 16) +
-                          Padded(std::to_string(file.LvtSize()), 8) + Padded(ChecksumText(file), 8) +
+                          Padded(std::to_string(file.LvtSize()), 8) + Padded(MachineKcText(file), 8) +
+                          Padded(BasicLinesText(file), 16) +
                           StatusText(file);
         if (i < report.WriteErrors.size() && !report.WriteErrors[i].empty())
             row += "; " + report.WriteErrors[i];
@@ -179,6 +214,7 @@ std::string ReportJson(std::span<const RecordingReport> reports) {
             std::snprintf(speed, sizeof speed, ", \"short_half\": %.2f", file.ShortHalf16 / 16.0);
             out += speed;
             out += ", \"name\": " + JsonString(console::EscapeCp866(ShownName(file)));
+            out += ", \"name_text\": " + JsonString(NameText(file));
             out += ", \"type\": \"" + Hex2(file.Type) + "\"";
             out += ", \"letter\": \"" + std::string(1, TypeLetter(file.Type)) + "\"";
             if (const std::optional<BinaryAddresses> words = file.Addresses()) {
@@ -187,7 +223,21 @@ std::string ReportJson(std::span<const RecordingReport> reports) {
             }
             out += ", \"body_length\": " + std::to_string(file.Body.size());
             out += ", \"bytes\": " + std::to_string(file.LvtSize());
-            out += ", \"kc\": \"" + ChecksumText(file) + "\"";
+            out += ", \"kc\": \"" + MachineKcText(file) + "\"";
+            if (file.IsBasic()) {
+                const formats::BasicProgram program = formats::ReadBasicProgram(file.Body);
+                out += ", \"lines\": " + std::to_string(program.Lines.size());
+                if (!program.Lines.empty())
+                    out += ", \"first_line\": " + std::to_string(program.Lines.front().Number) +
+                           ", \"last_line\": " + std::to_string(program.Lines.back().Number);
+            }
+            if (file.IsBasic() || file.Type == kTextType) {
+                const std::vector<std::string> marked = MarkedLines(file);
+                out += ", \"marked_lines\": [";
+                for (std::size_t k = 0; k < marked.size(); ++k)
+                    out += (k == 0 ? "" : ", ") + JsonString(marked[k]);
+                out += "]";
+            }
             out += std::string(", \"status\": \"") + (file.Complete ? "complete" : "incomplete") + "\"";
             out += ", \"framing_errors\": [";
             for (std::size_t k = 0; k < file.FramingErrors.size(); ++k)
@@ -200,6 +250,8 @@ std::string ReportJson(std::span<const RecordingReport> reports) {
             out += std::string(", \"polarity\": \"") + (file.Inverted ? "inverse" : "normal") + "\"";
             if (i < report.LvtNames.size())
                 out += ", \"file\": " + JsonString(report.LvtNames[i]);
+            if (i < report.ListingNames.size() && !report.ListingNames[i].empty())
+                out += ", \"listing\": " + JsonString(report.ListingNames[i]);
             if (i < report.WriteErrors.size() && !report.WriteErrors[i].empty())
                 out += ", \"write_error\": " + JsonString(report.WriteErrors[i]);
             out += "}";

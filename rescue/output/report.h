@@ -1,7 +1,8 @@
 #pragma once
 // The report: one row per tape file, as a table for people or as JSON for programs. Names
-// are escaped as korvel-convert prints them, so no tape byte reaches the terminal as a
-// control character.
+// are escaped as korvel-convert prints them, and shown again as the machine shows them
+// (Cyrillic for 60h-7Eh, escaped alike), so no tape byte reaches the terminal as a control
+// character.
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct RecordingReport {
     std::string Path;                  // as given on the command line
     Extraction Result;
     std::vector<std::string> LvtNames; // one per file: where it went (or would go)
+    std::vector<std::string> ListingNames; // one per file: where its listing went; empty: none
     std::vector<std::string> WriteErrors; // one per file: empty, or why it was not written
 };
 
@@ -25,6 +27,18 @@ std::string PositionText(std::uint64_t position, int rate);
 // a binary file at most the count its addresses announce).
 std::string ChecksumText(const TapeFile& file);
 
+// The KC the machine prints for the file: for BASIC the sum of its program text through the
+// end link; for other types ChecksumText.
+std::string MachineKcText(const TapeFile& file);
+
+// For BASIC, "135 (10-1340)": the number of lines and the first and last line numbers; "-"
+// for other types.
+std::string BasicLinesText(const TapeFile& file);
+
+// The lines the file's listing notes (a doubtful byte, a framing error, a wrong link...), by
+// line number; none for types without a listing.
+std::vector<std::string> MarkedLines(const TapeFile& file);
+
 // "B" for binary, "C" for BASIC, "?" for any other type, as the header summary shows.
 char TypeLetter(std::uint8_t type);
 
@@ -32,7 +46,7 @@ char TypeLetter(std::uint8_t type);
 std::string AddressesText(const TapeFile& file);
 
 // "полный", "неполный", then the count and first offsets of framing errors and of doubtful
-// bytes, if any.
+// bytes, and the first lines noted in the listing, if any.
 std::string StatusText(const TapeFile& file);
 
 // The pilot tone's frequency in hertz, which tells the tape's speed ("1470"; castool writes

@@ -15,7 +15,7 @@ castool_wav() { castool convert lviv "$1" "$2" >/dev/null; }
 # Our own images: a binary one, and a BASIC one with its program text and closing zeros.
 make_lvt own.lvt D0 OWN01 4000 47FF 4000
 perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
-         pack("v", 0x2410), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
+         pack("v", 0x172E), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
 castool_wav own.lvt own.wav
 castool_wav basic.lvt basic.wav
 castool_wav "$CORPUS/aerocobr.lvt" aero.wav
@@ -28,7 +28,7 @@ for pair in own.wav:own.lvt:01-OWN01.lvt basic.wav:basic.lvt:01-BAS.lvt \
     rm -rf alone && extract -o alone "$wav"
     expect_status 0 "$wav"
     cmp -s "$lvt" "alone/$name" || fail "$wav: $name is not $lvt byte for byte"
-    [[ $(ls alone | wc -l) == 1 ]] || fail "$wav: more than one file: $(ls alone)"
+    [[ $(ls alone/*.lvt | wc -l) == 1 ]] || fail "$wav: more than one image: $(ls alone)"
     [[ ! -s err.txt ]] || fail "$wav: standard error is no terminal, yet got: $(cat err.txt)"
 done
 pass "binary and BASIC images, ours and the corpus', come back byte for byte"
@@ -39,7 +39,7 @@ sox aero.wav gap.wav bstect.wav gap.wav own.wav gap.wav basic.wav gap.wav basic.
 expected=("$CORPUS/aerocobr.lvt" "$CORPUS/bstect.lvt" own.lvt basic.lvt basic.lvt)
 names=(01-AEROC1.lvt 02-BSTECT.lvt 03-OWN01.lvt 04-BAS.lvt 05-BAS.lvt)
 check_side() {  # check_side DIR WHAT
-    [[ $(ls "$1" | wc -l) == 5 ]] || fail "$2: files $(ls "$1" | tr '\n' ' ')"
+    [[ $(ls "$1"/*.lvt | wc -l) == 5 ]] || fail "$2: files $(ls "$1" | tr '\n' ' ')"
     for i in 0 1 2 3 4; do
         cmp -s "${expected[$i]}" "$1/${names[$i]}" || fail "$2: ${names[$i]} differs"
     done
@@ -47,7 +47,7 @@ check_side() {  # check_side DIR WHAT
 extract -o side side.wav
 expect_status 0 "a side of five files"
 check_side side "a side"
-grep -q "^03 .*OWN01 *B *4000,47FF,4000 *2070 *$(lvt_checksum own.lvt) *полный$" out.txt ||
+grep -q "^03 .*OWN01 *B *4000,47FF,4000 *2070 *$(lvt_checksum own.lvt) *- *полный$" out.txt ||
     fail "the report's row for the third file: $(cat out.txt)"
 grep -q "^02 .*BSTECT *C *2676 " out.txt || fail "the BASIC row shows its body length: $(cat out.txt)"
 pass "a side of five files, one saved twice: each in order, byte for byte, reported"

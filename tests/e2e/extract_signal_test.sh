@@ -28,7 +28,7 @@ for opts in "--format wav --bits 8" "--format wav --bits 16 --chunks" "--format 
             "--format wav --bits 24 --rate 96000"; do
     # shellcheck disable=SC2086
     side $opts
-    [[ $(ls out | wc -l) == 3 ]] || fail "$opts: $(ls out)"
+    [[ $(ls out/*.lvt | wc -l) == 3 ]] || fail "$opts: $(ls out | tr '\n' ' ')"
 done
 pass "every format and bit depth, with and without extra header chunks"
 

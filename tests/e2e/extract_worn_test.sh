@@ -10,7 +10,7 @@ need_corpus bstect.lvt
 # Two small files to a side: a binary one and a BASIC one, whose end only silence tells.
 make_lvt own.lvt D0 OWN01 4000 45FF 4000
 perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
-         pack("v", 0x2410), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
+         pack("v", 0x172E), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
 SHORT="--pilot1 1500 --pilot2 800 --file-gap 1"
 
 # name|korvel-signal options|statuses allowed|polarity|pilot in Hz
@@ -54,7 +54,7 @@ run_row() {  # run_row INDEX: writes row-INDEX.result, "ok" or the reason
     [[ " $allowed " == *" $status "* ]] || why="exit status $status, not $allowed"
     [[ -z $why ]] && ! cmp -s own.lvt "$dir/out/01-OWN01.lvt" && why="01-OWN01.lvt differs"
     [[ -z $why ]] && ! cmp -s basic.lvt "$dir/out/02-BAS.lvt" && why="02-BAS.lvt differs"
-    [[ -z $why && $(ls "$dir/out" | wc -l) != 2 ]] && why="files: $(ls "$dir/out" | tr '\n' ' ')"
+    [[ -z $why && $(ls "$dir/out"/*.lvt | wc -l) != 2 ]] && why="files: $(ls "$dir/out" | tr '\n' ' ')"
     if [[ -z $why ]]; then
         # The rows of the report: the polarity, and the pilot's frequency within 5 % (wow
         # moves it by up to 4 % wherever the pilot happens to fall, jitter by a little).
@@ -99,7 +99,7 @@ status=0
 "$EXTRACT" -o hiss hiss.wav > report.txt 2>&1 || status=$?
 [[ $status == 6 ]] || fail "heavy hiss: exit status $status, not 6: $(cat report.txt)"
 cmp -s "$CORPUS/bstect.lvt" hiss/01-BSTECT.lvt || fail "heavy hiss: the file differs"
-grep -q "^01 .* полный, сомнительные байты: [0-9]* ([0-9]*, [0-9]*, [0-9]*, ...)$" report.txt ||
+grep -q "^01 .* полный, сомнительные байты: [0-9]* ([0-9]*, [0-9]*, [0-9]*, ...), отмечено в листинге: .*)$" report.txt ||
     fail "heavy hiss: the report: $(cat report.txt)"
 status=0
 "$EXTRACT" --list --json hiss.wav > report.json || status=$?
