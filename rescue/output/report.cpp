@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "console/json_text.h"
 #include "console/terminal_text.h"
 #include "engine/checksum.h"
 #include "formats/basic_program.h"
@@ -11,6 +12,8 @@
 
 namespace korvel::rescue {
 namespace {
+
+using console::JsonString;
 
 constexpr std::size_t kOffsetsShown = 3;
 
@@ -23,23 +26,6 @@ std::string_view ShownName(const TapeFile& file) {
 std::string Padded(const std::string& text, std::size_t width) {
     const std::size_t length = console::Utf8Length(text);
     return length >= width ? text : text + std::string(width - length, ' ');
-}
-
-std::string JsonString(std::string_view utf8) {
-    std::string out = "\"";
-    for (char c : utf8) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 const char* ChannelName(ChannelUsed channel) {
