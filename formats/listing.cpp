@@ -79,7 +79,7 @@ Listing BasicListing(std::span<const std::uint8_t> body, ListingForm form, const
             parts.push_back("ФАЙЛ КОНЧИЛСЯ В НАЧАЛЕ СТРОКИ (БАЙТ " +
                             std::to_string(line.Offset + kBodyOffset) + ")");
             out.NoteDoubts(parts, line.Offset, body.size());
-            out.Note(parts, "#" + std::to_string(line.Offset + kBodyOffset));
+            out.Note(parts, std::string(1, '#').append(std::to_string(line.Offset + kBodyOffset)));
             out.AppendAscii(out.LineEnd());
             continue;
         }
@@ -141,7 +141,7 @@ Listing SavedTextListing(std::span<const std::uint8_t> body, ListingForm form, c
             const std::string label = digits > at
                 ? std::string(body.begin() + static_cast<std::ptrdiff_t>(at),
                               body.begin() + static_cast<std::ptrdiff_t>(digits))
-                : "#" + std::to_string(count);
+                : std::string(1, '#').append(std::to_string(count));
             if (out.Raw()) {
                 if (!parts.empty()) out.AppendAscii("\r\n");
                 out.Note(parts, label);
