@@ -1,6 +1,9 @@
 #pragma once
-// A whole cassette side as one recording: several tape files one after another, a gap between
-// each two, written through the signal model in any audio format and condition.
+// A whole cassette side as one recording: whatever comes before the files, then several tape
+// files one after another, a gap between each two, written through the signal model in any
+// audio format and condition; in stereo, the second channel made from the first or a side of
+// its own.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@ namespace korvel::testsignal {
 struct Side {
     std::vector<std::vector<std::uint8_t>> Files;  // LVT images, in order
     double FileGapSeconds = 2.0;   // between the end of one file and the start of the next
+    std::size_t LeadSamples = 0;   // at the gap level before the first file (after what the
+                                   // conditions put before the files), at the output rate
     float GapLevel = 1.0f;         // the level of every gap: +1 the first halves' level (as
                                    // castool and the machine hold it), -1 the other, 0 the
                                    // middle (where only hiss is left)
@@ -22,6 +27,11 @@ struct Side {
     AudioFormat Format;
     OtherChannel Other = OtherChannel::Same;  // when Format.Channels is 2
     std::uint64_t Seed = 1;
+    // OtherChannel::Own: the second channel is a side of its own, in the same conditions,
+    // holding OtherFiles (none: the same files) with its random choices drawn from OtherSeed,
+    // so its damage falls at other moments. The shorter channel ends in silence.
+    std::vector<std::vector<std::uint8_t>> OtherFiles;
+    std::uint64_t OtherSeed = 2;
 };
 
 // Renders the side into frames of full-scale floats handed to `sink` in blocks. False, with
