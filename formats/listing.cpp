@@ -40,15 +40,17 @@ public:
 
     // The doubts among the body bytes [from, to), as note parts.
     void NoteDoubts(std::vector<std::string>& parts, std::size_t from, std::size_t to) const {
-        const auto list = [&parts, from, to](const char* what, const std::vector<std::size_t>& offsets) {
+        const auto list = [&parts, from, to](const char* one, const char* several,
+                                             const std::vector<std::size_t>& offsets) {
             std::string part;
+            std::size_t count = 0;
             for (auto it = std::lower_bound(offsets.begin(), offsets.end(), from);
-                 it != offsets.end() && *it < to; ++it)
+                 it != offsets.end() && *it < to; ++it, ++count)
                 part += (part.empty() ? "" : ", ") + std::to_string(*it + kBodyOffset);
-            if (!part.empty()) parts.push_back(what + part);
+            if (count != 0) parts.push_back((count == 1 ? one : several) + part);
         };
-        list("ОШИБКА КАДРА В БАЙТЕ ", doubts_.Framing);
-        list("СОМНИТЕЛЬНЫЙ БАЙТ ", doubts_.Doubtful);
+        list("ОШИБКА КАДРА В БАЙТЕ ", "ОШИБКИ КАДРА В БАЙТАХ ", doubts_.Framing);
+        list("СОМНИТЕЛЬНЫЙ БАЙТ ", "СОМНИТЕЛЬНЫЕ БАЙТЫ ", doubts_.Doubtful);
     }
 
     // A note line; nothing when there are no parts. `label` names the line in Marked.

@@ -120,11 +120,11 @@ TEST(BasicListing, NotesTheLinesOfDoubtfulBytes) {
     const Bytes body = Body({{10, Text("A")}, {20, Text("B")}}, 0);
     ByteDoubts doubts;
     doubts.Framing = {7};
-    doubts.Doubtful = {13, 9, 4};
+    doubts.Doubtful = {13, 9, 4, 10};
     const Listing listing = BasicListing(body, ListingForm::Unicode, doubts);
     EXPECT_EQ(listing.Text,
               "10 A\n'! СОМНИТЕЛЬНЫЙ БАЙТ 20\n"
-              "20 B\n'! ОШИБКА КАДРА В БАЙТЕ 23; СОМНИТЕЛЬНЫЙ БАЙТ 25\n"
+              "20 B\n'! ОШИБКА КАДРА В БАЙТЕ 23; СОМНИТЕЛЬНЫЕ БАЙТЫ 25, 26\n"
               "'! СОМНИТЕЛЬНЫЙ БАЙТ 29\n");
     EXPECT_EQ(listing.Marked, (std::vector<std::string>{"10", "20", "end"}));
     // In the machine's own form the notes are in its characters and its line ends.
