@@ -26,19 +26,10 @@ BasicProgram ReadBasicProgram(std::span<const std::uint8_t> body) {
     bool first = true;
     std::uint16_t previous = 0;
     while (at < body.size()) {
-        if (at + 2 > body.size()) {
-            // One byte of a link: the line's header is cut.
-            BasicLineRecord cut;
-            cut.Offset = at;
-            cut.Terminated = false;
-            cut.HeaderCut = true;
-            cut.LinkRight = false;
-            program.Lines.push_back(cut);
-            at = body.size();
-            break;
-        }
-        const std::uint16_t link = Word(body, at);
-        if (link == 0) {
+        // A link of one byte, or a link without its number word: the line's header is cut.
+        const bool link_whole = at + 2 <= body.size();
+        const std::uint16_t link = link_whole ? Word(body, at) : 0;
+        if (link_whole && link == 0) {
             program.Ended = true;
             at += 2;
             break;

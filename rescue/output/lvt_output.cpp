@@ -13,7 +13,8 @@ WriteOutcome WriteLvt(const std::filesystem::path& path, const TapeFile& file, b
 
 WriteOutcome WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> image,
                             bool overwrite) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    // Never through a symbolic link: what it names is no file of this run's.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (overwrite ? O_TRUNC : O_EXCL);
     const int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) return errno == EEXIST && !overwrite ? WriteOutcome::Exists : WriteOutcome::Failed;
     std::size_t done = 0;

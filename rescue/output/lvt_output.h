@@ -13,7 +13,8 @@ namespace korvel::rescue {
 enum class WriteOutcome : std::uint8_t { Written, Exists, Failed };
 
 // Writes the image of `file` as `path`. Without `overwrite` an existing file is never opened
-// for writing (the creation is exclusive, so no race can cut one either).
+// for writing (the creation is exclusive, so no race can cut one either); a symbolic link at
+// `path` is never written through, even with `overwrite`.
 WriteOutcome WriteLvt(const std::filesystem::path& path, const TapeFile& file, bool overwrite);
 
 // Writes `bytes` as `path`, the same way.

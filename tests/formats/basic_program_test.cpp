@@ -10,14 +10,9 @@ namespace korvel::formats {
 namespace {
 
 using testing::Body;
+using testing::CorpusBody;
 using testing::Bytes;
 using testing::Text;
-
-Bytes CorpusBody(const std::string& kind, const std::string& name) {
-    const Bytes image = testfiles::ReadBytes(testing::CorpusFile(kind, name));
-    if (image.size() < kBodyOffset) return {};
-    return Bytes(image.begin() + kBodyOffset, image.end());
-}
 
 TEST(ReadBasicProgram, FindsLinesAndFlaws) {
     Bytes wrong_link = Body({{10, Text("A")}, {20, Text("B")}});

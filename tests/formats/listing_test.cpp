@@ -10,14 +10,9 @@ namespace korvel::formats {
 namespace {
 
 using testing::Body;
+using testing::CorpusBody;
 using testing::Bytes;
 using testing::Text;
-
-Bytes CorpusBody(const std::string& kind, const std::string& name) {
-    const Bytes image = testfiles::ReadBytes(testing::CorpusFile(kind, name));
-    if (image.size() < kBodyOffset) return {};
-    return Bytes(image.begin() + kBodyOffset, image.end());
-}
 
 std::string Unicode(const Bytes& body, const ByteDoubts& doubts = {}) {
     return BasicListing(body, ListingForm::Unicode, doubts).Text;
@@ -112,6 +107,42 @@ TEST(BasicListing, ListsLinesAsStored) {
         const Listing listing = BasicListing(c.body, ListingForm::Unicode);
         EXPECT_EQ(listing.Text, c.listing);
         EXPECT_EQ(listing.Marked, c.marked);
+    }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+// Cut anywhere, the program lists as far as it goes: every whole line as before, the cut one
+// as a beginning of itself with a note, and a note that the end is missing.
+TEST(BasicListing, ACutProgramListsAsFarAsItGoes) {
+    const Bytes body = CorpusBody("lvt", "bstect.lvt");
+    if (body.empty()) GTEST_SKIP() << "the corpus is missing";
+    const std::vector<std::string> whole = Lines(Unicode(body));
+    for (std::size_t size = 0; size + 2 < body.size(); ++size) {
+        const std::vector<std::string> cut = Lines(Unicode(Bytes(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(size))));
+        ASSERT_FALSE(cut.empty()) << size;
+        ASSERT_EQ(cut.back(), "'! КОНЕЦ ПРОГРАММЫ (НУЛЕВАЯ ССЫЛКА) НЕ НАЙДЕН") << size;
+        std::size_t line = 0;
+        for (std::size_t i = 0; i + 1 < cut.size(); ++i) {
+            if (cut[i].starts_with("'! ")) {
+                EXPECT_TRUE(i + 2 == cut.size()) << size << ": a note before the end: " << cut[i];
+                continue;
+            }
+            ASSERT_LT(line, whole.size()) << size;
+            if (cut[i] != whole[line]) {
+                EXPECT_TRUE(whole[line].starts_with(cut[i]) && i + 3 == cut.size())
+                    << size << ": " << cut[i];
+            }
+            ++line;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "formats/support/basic_bodies.h"
 
 #include "files/test_files.h"
+#include "formats/lvt.h"
 
 namespace korvel::formats::testing {
 
@@ -23,6 +24,12 @@ Bytes Body(const std::vector<Line>& lines, std::size_t pad) {
 
 std::filesystem::path CorpusFile(const std::string& kind, const std::string& name) {
     return testfiles::CorpusDir() / ".." / kind / name;
+}
+
+Bytes CorpusBody(const std::string& kind, const std::string& name) {
+    const Bytes image = testfiles::ReadBytes(CorpusFile(kind, name));
+    if (image.size() < kBodyOffset) return {};
+    return Bytes(image.begin() + kBodyOffset, image.end());
 }
 
 }  // namespace korvel::formats::testing

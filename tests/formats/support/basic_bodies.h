@@ -22,6 +22,9 @@ Bytes Text(const std::string& text);
 // A sound body: the lines linked right, the end link, then `pad` zero bytes.
 Bytes Body(const std::vector<Line>& lines, std::size_t pad = 7);
 
+// The body of a corpus image (`kind` as for CorpusFile); empty when it is missing.
+Bytes CorpusBody(const std::string& kind, const std::string& name);
+
 // The corpus folder of a kind ("lvt", "ea", "listing") beside the LVT images.
 std::filesystem::path CorpusFile(const std::string& kind, const std::string& name);
 

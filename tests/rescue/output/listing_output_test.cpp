@@ -66,10 +66,12 @@ TEST(WriteListing, WritesTheFormAskedAndNeverOverwritesUnlessAsked) {
     EXPECT_EQ(WriteListing(dir / "p.bas", file, formats::ListingForm::Raw, true), WriteOutcome::Written);
     const std::string raw = "10 A\r\n'! somnitelxnyj bajt 20\r\n20 B\r\n";
     EXPECT_EQ(testfiles::ReadBytes(dir / "p.bas"), Bytes(raw.begin(), raw.end()));
-    // A file that an existing link names is not written through it.
+    // A file that an existing link names is not written through it, not even when asked to
+    // overwrite.
     testfiles::WriteBytes(dir / "target", {'t'});
     ASSERT_EQ(::symlink((dir / "target").c_str(), (dir / "link.bas").c_str()), 0);
     EXPECT_EQ(WriteListing(dir / "link.bas", file, formats::ListingForm::Raw, false), WriteOutcome::Exists);
+    EXPECT_EQ(WriteListing(dir / "link.bas", file, formats::ListingForm::Raw, true), WriteOutcome::Failed);
     EXPECT_EQ(testfiles::ReadBytes(dir / "target"), (Bytes{'t'}));
     // A binary file has no listing: nothing is written.
     EXPECT_EQ(WriteListing(dir / "code.bas", File(0xD0, "C", {0, 0x40, 0, 0x40, 0, 0x40, 1}),
