@@ -1,5 +1,7 @@
 #include "formats/listing.h"
 
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 #include "files/test_files.h"
@@ -143,6 +145,31 @@ TEST(BasicListing, ACutProgramListsAsFarAsItGoes) {
             }
             ++line;
         }
+    }
+}
+
+// Whatever the bytes, every line of a Unicode listing is a numbered program line or a note,
+// and none holds a control character.
+TEST(BasicListing, AnyBodyListsAsNumberedLinesAndNotes) {
+    std::uint32_t state = 12345;
+    const auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(state >> 16);
+    };
+    for (int round = 0; round < 500; ++round) {
+        Bytes body(next() % 64);
+        // Many zeros, so that lines end and links end programs now and then.
+        for (std::uint8_t& byte : body) byte = next() % 4 == 0 ? 0 : next();
+        const Listing listing = BasicListing(body, ListingForm::Unicode);
+        for (const std::string& line : Lines(listing.Text)) {
+            const bool numbered = !line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                                  line.find(' ') != std::string::npos &&
+                                  line.find_first_not_of("0123456789") == line.find(' ');
+            EXPECT_TRUE(numbered || line.starts_with("'! ")) << round << ": " << line;
+            for (char c : line) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << round << ": " << line;
+        }
+        const Listing text = SavedTextListing(body, ListingForm::Unicode);
+        for (char c : text.Text) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << round;
     }
 }
 
