@@ -21,4 +21,10 @@ std::string JsonString(std::string_view utf8) {
     return out + "\"";
 }
 
+std::string JsonStringArray(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < texts.size(); ++i) out += (i == 0 ? "" : ", ") + JsonString(texts[i]);
+    return out + "]";
+}
+
 }  // namespace korvel::console

@@ -64,6 +64,14 @@ BasicProgram ReadBasicProgram(std::span<const std::uint8_t> body) {
     return program;
 }
 
+std::string LinesSummary(const BasicProgram& program) {
+    std::string text = std::to_string(program.Lines.size());
+    if (!program.Lines.empty())
+        text += " (" + std::to_string(program.Lines.front().Number) + "-" +
+                std::to_string(program.Lines.back().Number) + ")";
+    return text;
+}
+
 std::uint32_t BasicKc(std::span<const std::uint8_t> body) {
     std::uint32_t sum = 0;
     int zeros = 0;

@@ -48,6 +48,10 @@ struct BasicProgram {
 
 BasicProgram ReadBasicProgram(std::span<const std::uint8_t> body);
 
+// "135 (10-11380)": the number of lines, then the first and last line numbers when there
+// are lines.
+std::string LinesSummary(const BasicProgram& program);
+
 // The KC the machine prints after loading a BASIC body: the sum of the bytes it stores, which
 // are the bytes up to and including the first three zero bytes in a row (the last line's zero
 // and the end link in a sound program; the pad is never read). A body without such a run is

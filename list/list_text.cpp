@@ -51,14 +51,6 @@ std::string Kc(const LvtView& file) {
     return "";
 }
 
-std::string LinesText(const BasicProgram& program) {
-    std::string text = std::to_string(program.Lines.size());
-    if (!program.Lines.empty())
-        text += " (" + std::to_string(program.Lines.front().Number) + "-" +
-                std::to_string(program.Lines.back().Number) + ")";
-    return text;
-}
-
 }  // namespace
 
 std::string HeaderText(const std::string& path, const LvtView& file) {
@@ -72,7 +64,7 @@ std::string HeaderText(const std::string& path, const LvtView& file) {
         out += "Длина тела: " + std::to_string(file.Body.size()) + "\n";
     out += "Байт: " + std::to_string(file.Size()) + "\n";
     if (const std::string kc = Kc(file); !kc.empty()) out += "KC: " + kc + "\n";
-    if (file.Type == kBasicType) out += "Строк: " + LinesText(ReadBasicProgram(file.Body)) + "\n";
+    if (file.Type == kBasicType) out += "Строк: " + LinesSummary(ReadBasicProgram(file.Body)) + "\n";
     const std::optional<bool> complete = Complete(file);
     out += std::string("Полный: ") + (!complete ? "правило для этого типа неизвестно" : *complete ? "да" : "нет") + "\n";
     return out;
@@ -133,10 +125,7 @@ std::string HeaderJson(const std::string& path, const LvtRead& read) {
         if (file.Type == kBasicType || file.Type == kTextType) {
             const Listing listing = file.Type == kBasicType ? BasicListing(file.Body, ListingForm::Unicode)
                                                             : SavedTextListing(file.Body, ListingForm::Unicode);
-            out += ", \"marked_lines\": [";
-            for (std::size_t i = 0; i < listing.Marked.size(); ++i)
-                out += (i == 0 ? "" : ", ") + console::JsonString(listing.Marked[i]);
-            out += "]";
+            out += ", \"marked_lines\": " + console::JsonStringArray(listing.Marked);
         }
         const std::optional<bool> complete = Complete(file);
         out += ", \"complete\": " + std::string(!complete ? "null" : *complete ? "true" : "false");

@@ -84,13 +84,7 @@ std::string MachineKcText(const TapeFile& file) {
 }
 
 std::string BasicLinesText(const TapeFile& file) {
-    if (!file.IsBasic()) return "-";
-    const formats::BasicProgram program = formats::ReadBasicProgram(file.Body);
-    std::string text = std::to_string(program.Lines.size());
-    if (!program.Lines.empty())
-        text += " (" + std::to_string(program.Lines.front().Number) + "-" +
-                std::to_string(program.Lines.back().Number) + ")";
-    return text;
+    return file.IsBasic() ? formats::LinesSummary(formats::ReadBasicProgram(file.Body)) : "-";
 }
 
 std::vector<std::string> MarkedLines(const TapeFile& file) {
@@ -217,13 +211,8 @@ std::string ReportJson(std::span<const RecordingReport> reports) {
                     out += ", \"first_line\": " + std::to_string(program.Lines.front().Number) +
                            ", \"last_line\": " + std::to_string(program.Lines.back().Number);
             }
-            if (file.IsBasic() || file.Type == kTextType) {
-                const std::vector<std::string> marked = MarkedLines(file);
-                out += ", \"marked_lines\": [";
-                for (std::size_t k = 0; k < marked.size(); ++k)
-                    out += (k == 0 ? "" : ", ") + JsonString(marked[k]);
-                out += "]";
-            }
+            if (file.IsBasic() || file.Type == kTextType)
+                out += ", \"marked_lines\": " + console::JsonStringArray(MarkedLines(file));
             out += std::string(", \"status\": \"") + (file.Complete ? "complete" : "incomplete") + "\"";
             out += ", \"framing_errors\": [";
             for (std::size_t k = 0; k < file.FramingErrors.size(); ++k)
