@@ -33,7 +33,9 @@ void Usage(std::FILE* out) {
         "usage: korvel-signal IN.LVT... OUT [side options]\n"
         "Any of the options below writes a whole side instead: every IN.LVT in turn, through\n"
         "libsndfile, all random choices drawn from --seed. Of the options above, --rate,\n"
-        "--pilot1, --pilot2 and --invert apply; the others belong to the plain writer alone.\n"
+        "--pilot1, --pilot2, --invert and --lead (samples at the gap level before the first\n"
+        "file, which move every file by that much) apply; the others belong to the plain\n"
+        "writer alone.\n"
         "  --format F      wav, wavex (WAVE_FORMAT_EXTENSIBLE), w64, aiff or flac (default wav)\n"
         "  --bits B        8, 16, 24, 32 or float (default 8; flac up to 24)\n"
         "  --stereo C      two channels, the second: same, dead, noise, inverted, other (the\n"
@@ -116,6 +118,12 @@ bool Reals(const char* text, std::size_t required, std::initializer_list<Field> 
         if (comma != std::string::npos && rest.empty()) return false;
     }
     return rest.empty() && given >= required;
+}
+
+bool Seed(const char* text, std::uint64_t& seed) {
+    char* end = nullptr;
+    seed = std::strtoull(text, &end, 10);
+    return end != text && *end == '\0';
 }
 
 // A count given as a real: whole and within range.
@@ -246,7 +254,6 @@ int main(int argc, char** argv) {
             ok = Number(argv[++i], 1u << 30, v);
             timing.GapSamples = v;
         } else if (arg == "--lead") {
-            plain_only = argv[i];
             ok = Number(argv[++i], 1u << 30, v);
             timing.LeadSamples = v;
         } else if (arg == "--tail") {
@@ -301,9 +308,7 @@ int main(int argc, char** argv) {
             side.Format.Channels = 2;
             whole_side = true;
         } else if (arg == "--other-seed") {
-            char* end = nullptr;
-            side.OtherSeed = std::strtoull(argv[++i], &end, 10);
-            ok = end != argv[i] && *end == '\0';
+            ok = Seed(argv[++i], side.OtherSeed);
             whole_side = true;
         } else if (arg == "--timing") {
             const std::string t = argv[++i];
@@ -322,9 +327,7 @@ int main(int argc, char** argv) {
             ok = Number(argv[++i], 60000, basic_bytes) && basic_bytes > 0;
             whole_side = true;
         } else if (arg == "--seed") {
-            char* end = nullptr;
-            side.Seed = std::strtoull(argv[++i], &end, 10);
-            ok = end != argv[i] && *end == '\0';
+            ok = Seed(argv[++i], side.Seed);
             whole_side = true;
         } else if (arg == "--swing") {
             ok = Real(argv[++i], 0, 2 * 255, side.Worn.Swing) && side.Worn.Swing > 0;
@@ -455,6 +458,7 @@ int main(int argc, char** argv) {
         side.Worn.Inverted = levels.Inverted;
         if (pilot1_given) side.Layout.Pilot1Periods = timing.Pilot1Periods;
         if (pilot2_given) side.Layout.Pilot2Periods = timing.Pilot2Periods;
+        side.LeadSamples = timing.LeadSamples;
         return WriteWholeSide(files, side, basic_bytes, other_files);
     }
     if (files.size() != 2) {

@@ -3,6 +3,7 @@
 // files one after another, a gap between each two, written through the signal model in any
 // audio format and condition; in stereo, the second channel made from the first or a side of
 // its own.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ namespace korvel::testsignal {
 struct Side {
     std::vector<std::vector<std::uint8_t>> Files;  // LVT images, in order
     double FileGapSeconds = 2.0;   // between the end of one file and the start of the next
+    std::size_t LeadSamples = 0;   // at the gap level before the first file (after what the
+                                   // conditions put before the files), at the output rate
     float GapLevel = 1.0f;         // the level of every gap: +1 the first halves' level (as
                                    // castool and the machine hold it), -1 the other, 0 the
                                    // middle (where only hiss is left)

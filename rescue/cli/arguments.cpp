@@ -42,7 +42,8 @@ Arguments ParseArguments(std::span<const char* const> args) {
         };
         const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "--list" ||
                           name == "--json" || name == "--inverse" || name == "-i" ||
-                          name == "--force" || name == "-f" || name == "--merge";
+                          name == "--force" || name == "-f" || name == "--merge" ||
+                          name == "--no-listing";
         if (flag && has_value) {
             fail("ключ " + console::EscapeUtf8(name) + " не принимает значения");
             continue;
@@ -61,6 +62,13 @@ Arguments ParseArguments(std::span<const char* const> args) {
             parsed.Force = true;
         } else if (name == "--merge") {
             parsed.Merge = true;
+        } else if (name == "--no-listing") {
+            parsed.Listings = false;
+        } else if (name == "--listing") {
+            if (!take_value()) continue;
+            if (value == "raw") parsed.ListingForm = formats::ListingForm::Raw;
+            else if (value == "utf8") parsed.ListingForm = formats::ListingForm::Unicode;
+            else fail("--listing: raw или utf8, а не " + console::EscapeUtf8(value));
         } else if (name == "-o" || name == "--output") {
             if (!take_value()) continue;
             if (value.empty()) fail("пустое имя папки");
@@ -122,6 +130,10 @@ std::string HelpText(const std::string& program) {
            "                      увереннее голосуют копии. Копии пишутся как обычно, а\n"
            "                      собранный файл - в подпапку merged папки первой копии, под\n"
            "                      её номером и именем (merged/NN-ИМЯ.lvt)\n"
+           "  --listing ВИД       листинг рядом с файлом Бейсика (NN-ИМЯ.bas) и текстом SAVE\n"
+           "                      (NN-ИМЯ.txt): utf8 (по умолчанию, кириллица в UTF-8) или raw\n"
+           "                      (байты машины, как их печатает LIST)\n"
+           "  --no-listing        листингов не писать\n"
            "  -h, --help          эта справка\n"
            "  --version           версия программы\n"
            "  --                  дальше только имена записей\n"

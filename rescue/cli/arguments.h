@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/listing.h"
 #include "rescue/merge/channel_choice.h"
 
 namespace korvel::rescue {
@@ -29,6 +30,8 @@ struct Arguments {
     bool Inverse = false;
     bool Force = false;
     bool Merge = false;    // combine the copies of each program found in the run
+    bool Listings = true;  // a listing beside each BASIC and SAVE file
+    formats::ListingForm ListingForm = formats::ListingForm::Unicode;
     ChannelMode Channel = ChannelMode::Best;
     std::string OutputDir = ".";
     std::size_t Jobs = 0;  // 0: one per core

@@ -3,10 +3,12 @@
 #include <memory>
 
 #include "rescue/output/file_naming.h"
+#include "rescue/output/listing_output.h"
 #include "rescue/output/output_folder.h"
 
 namespace korvel::rescue {
 namespace {
+
 
 // The recording's folder, made and opened on first use; its error, once, if it cannot be.
 class LazyFolder {
@@ -58,6 +60,18 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
             error = WriteErrorText(result);
             unchanged = result.Outcome == WriteOutcome::Unchanged;
             report.LvtNames.push_back((output_dir / folder / name).string());
+            // The listing of a BASIC or SAVE file beside it, the same way.
+            const std::optional<std::string> listing_name =
+                args.Listings ? ListingFileName(report.WriteErrors.size() + 1, file) : std::nullopt;
+            const std::optional<formats::Listing> listing =
+                listing_name ? ListingOf(file, args.ListingForm) : std::nullopt;
+            report.ListingNames.push_back(listing ? (output_dir / folder / *listing_name).string() : "");
+            if (listing) {
+                const std::string listing_error = WriteErrorText(place->Write(
+                    *listing_name, TextBytes(listing->Text), args.Force));
+                if (!listing_error.empty())
+                    error += (error.empty() ? "" : "; ") + ("листинг " + *listing_name + ": ") + listing_error;
+            }
             so_far.Result.Files.push_back(file);
             so_far.Result.Channel = file.Channel;
             if (!reports) reports = std::make_unique<FolderReports>(*place, args.Force);
@@ -95,8 +109,12 @@ RecordingReport FolderReport(const RecordingReport& report) {
     kept.Path = report.Path == "-" ? report.Path : std::filesystem::path(report.Path).filename().string();
     kept.Result = report.Result;
     kept.Reading = report.Reading;
-    for (std::size_t i = 0; i < report.Result.Files.size(); ++i)
+    for (std::size_t i = 0; i < report.Result.Files.size(); ++i) {
         kept.LvtNames.push_back(LvtFileName(i + 1, report.Result.Files[i]));
+        const bool listed = i < report.ListingNames.size() && !report.ListingNames[i].empty();
+        kept.ListingNames.push_back(
+            listed ? std::filesystem::path(report.ListingNames[i]).filename().string() : "");
+    }
     return kept;
 }
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <set>
 
-#include "rescue/output/utf8_character.h"
+#include "console/utf8_character.h"
 
 namespace korvel::rescue {
 namespace {
@@ -47,7 +47,7 @@ std::string SafeFolderName(std::string_view stem) {
     for (std::size_t at = 0; at < stem.size();) {
         const auto c = static_cast<unsigned char>(stem[at]);
         char32_t point = 0;
-        const std::size_t length = DecodeUtf8(stem, at, point);
+        const std::size_t length = console::DecodeUtf8(stem, at, point);
         if (AsciiKept(c)) {
             safe += safe.empty() && (c == '.' || c == '-') ? '_' : static_cast<char>(c);
         } else if (length > 1 && WideKept(point)) {

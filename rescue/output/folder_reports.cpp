@@ -4,20 +4,12 @@
 #include <span>
 
 namespace korvel::rescue {
-namespace {
-
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-}  // namespace
-
 std::vector<std::pair<std::string, WriteResult>> FolderReports::Write(const RecordingReport& kept,
                                                                       bool replace) {
     const std::pair<const char*, std::string> reports[] = {
         {kReportText, ReportTable(kept)}, {kReportJson, ReportJson(std::span(&kept, 1))}};
     std::vector<std::pair<std::string, WriteResult>> results;
-    for (const auto& [name, text] : reports) results.emplace_back(name, folder_.Write(name, Bytes(text), replace));
+    for (const auto& [name, text] : reports) results.emplace_back(name, folder_.Write(name, TextBytes(text), replace));
     return results;
 }
 

@@ -6,7 +6,8 @@
 
 namespace korvel::rescue {
 
-WriteResult WriteLvt(const std::filesystem::path& path, const TapeFile& file, bool overwrite) {
+WriteResult WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                           bool overwrite) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::filesystem::path parent = folder.parent_path();
@@ -15,8 +16,12 @@ WriteResult WriteLvt(const std::filesystem::path& path, const TapeFile& file, bo
     errno = 0;
     const std::unique_ptr<OutputFolder> out = OutputFolder::Open(parent, folder.filename().string(), error);
     if (!out) return {WriteOutcome::Failed, errno != 0 ? errno : EIO};
+    return out->Write(path.filename().string(), bytes, overwrite);
+}
+
+WriteResult WriteLvt(const std::filesystem::path& path, const TapeFile& file, bool overwrite) {
     const std::vector<std::uint8_t> image = file.LvtImage();
-    return out->Write(path.filename().string(), image, overwrite);
+    return WriteFileBytes(path, image, overwrite);
 }
 
 }  // namespace korvel::rescue

@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace korvel::rescue {
 
@@ -32,6 +33,11 @@ struct WriteResult {
 // The outcome for the report and standard error (UTF-8): empty for Written and Unchanged,
 // otherwise why the file is not there (naming --force where it would help).
 std::string WriteErrorText(const WriteResult& result);
+
+// The bytes of a text, to be written as a file.
+inline std::span<const std::uint8_t> TextBytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 class OutputFolder {
 public:

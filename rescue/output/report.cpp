@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <string_view>
 
+#include "console/json_text.h"
 #include "console/terminal_text.h"
 #include "engine/checksum.h"
-#include "rescue/output/utf8_character.h"
+#include "formats/basic_program.h"
+#include "formats/koi7_text.h"
+#include "rescue/output/listing_output.h"
 
 namespace korvel::rescue {
 namespace {
@@ -47,30 +50,11 @@ const char* ChannelNameRu(ChannelUsed channel) {
     return "моно";
 }
 
-std::string JsonString(std::string_view bytes) {
-    std::string out = "\"";
-    for (std::size_t at = 0; at < bytes.size();) {
-        char32_t point = 0;
-        const std::size_t length = DecodeUtf8(bytes, at, point);
-        if (length == 0) {
-            out += "\\uFFFD";
-            ++at;
-            continue;
-        }
-        if (point == '"' || point == '\\') {
-            out += '\\';
-            out += static_cast<char>(point);
-        } else if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(point));
-            out += escape;
-        } else {
-            out.append(bytes.substr(at, length));
-        }
-        at += length;
-    }
-    return out + "\"";
-}
+namespace {
+
+std::string NameText(const TapeFile& file) { return formats::TapeNameText(file.Name); }
+
+}  // namespace
 
 std::string PositionText(std::uint64_t position, int rate) {
     // Whole seconds and the tenth apart, so that no length of recording overflows.
@@ -105,6 +89,20 @@ std::string ChecksumText(const TapeFile& file) {
     return text + Hex4(static_cast<std::uint16_t>(sum));
 }
 
+std::string MachineKcText(const TapeFile& file) {
+    if (file.IsBasic()) return formats::KcText(formats::BasicKc(file.Body));
+    return ChecksumText(file);
+}
+
+std::string BasicLinesText(const TapeFile& file) {
+    return file.IsBasic() ? formats::LinesSummary(formats::ReadBasicProgram(file.Body)) : "-";
+}
+
+std::vector<std::string> MarkedLines(const TapeFile& file) {
+    const std::optional<formats::Listing> listing = ListingOf(file, formats::ListingForm::Unicode);
+    return listing ? listing->Marked : std::vector<std::string>();
+}
+
 char TypeLetter(std::uint8_t type) { return type == 0xD0 ? 'B' : type == 0xD3 ? 'C' : '?'; }
 
 std::string AddressesText(const TapeFile& file) {
@@ -126,6 +124,13 @@ std::string StatusText(const TapeFile& file) {
     };
     offsets("ошибки кадра", file.FramingErrors);
     offsets("сомнительные байты", file.Doubtful);
+    const std::vector<std::string> marked = MarkedLines(file);
+    if (!marked.empty()) {
+        text += ", отмечено в листинге: " + std::to_string(marked.size()) + " (";
+        for (std::size_t i = 0; i < marked.size() && i < kOffsetsShown; ++i)
+            text += (i > 0 ? ", " : "") + (marked[i] == formats::kWholeFileMark ? "конец" : marked[i]);
+        text += marked.size() > kOffsetsShown ? ", ...)" : ")";
+    }
     return text;
 }
 
@@ -153,10 +158,10 @@ std::string ReportTable(const RecordingReport& report) {
     } else {
         // Each column is as wide as its widest cell and two spaces, and no narrower than its
         // usual width, so that rows line up whatever a name escapes to.
-        constexpr std::size_t kColumns = 10;
+        constexpr std::size_t kColumns = 12;
         using Row = std::array<std::string, kColumns>;
-        std::vector<Row> rows = {{" N", "Место", "Пилот", "П", "Имя", "Т", "Адреса/длина", "Байт",
-                                  "KC", "Состояние"}};
+        std::vector<Row> rows = {{" N", "Место", "Пилот", "П", "Имя", "Текст", "Т", "Адреса/длина",
+                                  "Байт", "KC", "Строки", "Состояние"}};
         for (std::size_t i = 0; i < result.Files.size(); ++i) {
             const TapeFile& file = result.Files[i];
             char index[24];
@@ -168,11 +173,12 @@ std::string ReportTable(const RecordingReport& report) {
                 status += "; уже записан, без изменений";
             rows.push_back({index, PositionText(file.Position, result.Info.Rate),
                             PilotText(file, result.Info.Rate), PolarityText(file),
-                            console::EscapeCp866(ShownName(file)), std::string(1, TypeLetter(file.Type)),
-                            AddressesText(file), std::to_string(file.LvtSize()), ChecksumText(file),
-                            status});
+                            console::EscapeCp866(ShownName(file)), NameText(file),
+                            std::string(1, TypeLetter(file.Type)), AddressesText(file),
+                            std::to_string(file.LvtSize()), MachineKcText(file),
+                            BasicLinesText(file), status});
         }
-        std::array<std::size_t, kColumns> widths = {4, 10, 6, 3, 8, 3, 16, 8, 8, 0};
+        std::array<std::size_t, kColumns> widths = {4, 10, 6, 3, 8, 8, 3, 16, 8, 8, 16, 0};
         for (std::size_t r = 1; r < rows.size(); ++r)  // the usual widths fit the headings
             for (std::size_t c = 0; c + 1 < kColumns; ++c)
                 widths[c] = std::max(widths[c], console::Utf8Length(rows[r][c]) + 2);
@@ -226,6 +232,7 @@ std::string ReportJson(std::span<const RecordingReport> reports, std::string_vie
             std::snprintf(speed, sizeof speed, ", \"short_half\": %.2f", file.ShortHalf16 / 16.0);
             out += speed;
             out += ", \"name\": " + JsonString(console::EscapeCp866(ShownName(file)));
+            out += ", \"name_text\": " + JsonString(NameText(file));
             out += ", \"type\": \"" + Hex2(file.Type) + "\"";
             out += ", \"letter\": \"" + std::string(1, TypeLetter(file.Type)) + "\"";
             if (const std::optional<BinaryAddresses> words = file.Addresses()) {
@@ -234,7 +241,16 @@ std::string ReportJson(std::span<const RecordingReport> reports, std::string_vie
             }
             out += ", \"body_length\": " + std::to_string(file.Body.size());
             out += ", \"bytes\": " + std::to_string(file.LvtSize());
-            out += ", \"kc\": \"" + ChecksumText(file) + "\"";
+            out += ", \"kc\": \"" + MachineKcText(file) + "\"";
+            if (file.IsBasic()) {
+                const formats::BasicProgram program = formats::ReadBasicProgram(file.Body);
+                out += ", \"lines\": " + std::to_string(program.Lines.size());
+                if (!program.Lines.empty())
+                    out += ", \"first_line\": " + std::to_string(program.Lines.front().Number) +
+                           ", \"last_line\": " + std::to_string(program.Lines.back().Number);
+            }
+            if (file.IsBasic() || file.Type == kTextType)
+                out += ", \"marked_lines\": " + console::JsonStringArray(MarkedLines(file));
             out += std::string(", \"status\": \"") + (file.Complete ? "complete" : "incomplete") + "\"";
             out += ", \"framing_errors\": [";
             for (std::size_t k = 0; k < file.FramingErrors.size(); ++k)
@@ -247,6 +263,8 @@ std::string ReportJson(std::span<const RecordingReport> reports, std::string_vie
             out += std::string(", \"polarity\": \"") + (file.Inverted ? "inverse" : "normal") + "\"";
             if (i < report.LvtNames.size())
                 out += ", \"file\": " + JsonString(report.LvtNames[i]);
+            if (i < report.ListingNames.size() && !report.ListingNames[i].empty())
+                out += ", \"listing\": " + JsonString(report.ListingNames[i]);
             if (i < report.WriteErrors.size() && !report.WriteErrors[i].empty())
                 out += ", \"write_error\": " + JsonString(report.WriteErrors[i]);
             if (i < report.Unchanged.size() && report.Unchanged[i]) out += ", \"unchanged\": true";

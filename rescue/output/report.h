@@ -1,13 +1,15 @@
 #pragma once
 // The report: one row per tape file, as a table for people or as JSON for programs. Names
-// are escaped as korvel-convert prints them, so no tape byte reaches the terminal as a
-// control character; the JSON is valid for any bytes in a path or name. The table's columns
-// are as wide as their widest cell.
+// are escaped as korvel-convert prints them, and shown again as the machine shows them
+// (Cyrillic for 60h-7Eh, escaped alike), so no tape byte reaches the terminal as a control
+// character; the JSON is valid for any bytes in a path or name. The table's columns are as
+// wide as their widest cell.
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/json_text.h"
 #include "rescue/extraction.h"
 #include "rescue/tape/tape_file.h"
 
@@ -17,6 +19,7 @@ struct RecordingReport {
     std::string Path;                  // as given on the command line
     Extraction Result;
     std::vector<std::string> LvtNames; // one per file written: where it went; none under --list
+    std::vector<std::string> ListingNames; // one per file: where its listing went; empty: none
     std::vector<std::string> WriteErrors; // one per file: empty, or why it was not written
     std::vector<bool> Unchanged;       // one per file: the same file stood there already
     std::vector<std::string> FolderErrors; // what of the recording's folder could not be written
@@ -31,6 +34,18 @@ std::string PositionText(std::uint64_t position, int rate);
 // a binary file at most the count its addresses announce).
 std::string ChecksumText(const TapeFile& file);
 
+// The KC the machine prints for the file: for BASIC the sum of its program text through the
+// end link; for other types ChecksumText.
+std::string MachineKcText(const TapeFile& file);
+
+// For BASIC, "135 (10-1340)": the number of lines and the first and last line numbers; "-"
+// for other types.
+std::string BasicLinesText(const TapeFile& file);
+
+// The lines the file's listing notes (a doubtful byte, a framing error, a wrong link...), by
+// line number; none for types without a listing.
+std::vector<std::string> MarkedLines(const TapeFile& file);
+
 // "B" for binary, "C" for BASIC, "?" for any other type, as the header summary shows.
 char TypeLetter(std::uint8_t type);
 
@@ -38,7 +53,7 @@ char TypeLetter(std::uint8_t type);
 std::string AddressesText(const TapeFile& file);
 
 // "полный", "неполный", then the count and first offsets of framing errors and of doubtful
-// bytes, if any.
+// bytes, and the first lines noted in the listing, if any.
 std::string StatusText(const TapeFile& file);
 
 // The pilot tone's frequency in hertz, which tells the tape's speed ("1470"; castool writes
@@ -48,9 +63,8 @@ std::string PilotText(const TapeFile& file, int rate);
 // "+" for a recording the right way up, "-" for one upside down.
 const char* PolarityText(const TapeFile& file);
 
-// A string of bytes that should be UTF-8 as a JSON string: quotes, backslashes and control
-// characters (C0, DEL, C1) escaped, each byte outside well-formed UTF-8 as \uFFFD.
-std::string JsonString(std::string_view bytes);
+// JSON strings as every report writes them (console/json_text.h).
+using console::JsonString;
 // The tape name up to its first zero byte, as read (not yet escaped).
 std::string_view ShownName(const TapeFile& file);
 // `text` padded with spaces to `width` characters.

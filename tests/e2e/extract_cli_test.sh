@@ -28,8 +28,8 @@ for pair in own.wav:own.lvt:01-OWN01.lvt basic.wav:basic.lvt:01-BAS.lvt \
     rm -rf alone && extract -o alone "$wav"
     expect_status 0 "$wav"
     cmp -s "$lvt" "alone/${wav%.wav}/$name" || fail "$wav: $name is not $lvt byte for byte"
-    [[ $(ls alone/"${wav%.wav}" | tr '\n' ' ') == "$name report.json report.txt " ]] ||
-        fail "$wav: not one file and the reports: $(ls alone/*)"
+    [[ $(ls alone/"${wav%.wav}"/*.lvt | wc -l) == 1 && -f alone/${wav%.wav}/report.txt &&
+       -f alone/${wav%.wav}/report.json ]] || fail "$wav: not one image and the reports: $(ls alone/*)"
     [[ ! -s err.txt ]] || fail "$wav: standard error is no terminal, yet got: $(cat err.txt)"
 done
 pass "binary and BASIC images, ours and the corpus', come back byte for byte"
@@ -48,7 +48,7 @@ check_side() {  # check_side DIR WHAT
 extract -o side side.wav
 expect_status 0 "a side of five files"
 check_side side/side "a side"
-grep -q "^03 .*OWN01 *B *4000,47FF,4000 *2070 *$(lvt_checksum own.lvt) *полный$" out.txt ||
+grep -q "^03 .*OWN01 *B *4000,47FF,4000 *2070 *$(lvt_checksum own.lvt) *- *полный$" out.txt ||
     fail "the report's row for the third file: $(cat out.txt)"
 grep -q "^02 .*BSTECT *C *2676 " out.txt || fail "the BASIC row shows its body length: $(cat out.txt)"
 pass "a side of five files, one saved twice: each in order, byte for byte, reported"

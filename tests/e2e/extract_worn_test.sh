@@ -194,7 +194,7 @@ status=0
 "$EXTRACT" -o hiss hiss.wav > report.txt 2>&1 || status=$?
 [[ $status == 6 ]] || fail "heavy hiss: exit status $status, not 6: $(cat report.txt)"
 cmp -s "$CORPUS/bstect.lvt" hiss/hiss/01-BSTECT.lvt || fail "heavy hiss: the file differs"
-grep -q "^01 .* полный, сомнительные байты: [0-9]* ([0-9]*, [0-9]*, [0-9]*, ...)$" report.txt ||
+grep -q "^01 .* полный, сомнительные байты: [0-9]* ([0-9]*, [0-9]*, [0-9]*, ...), отмечено в листинге: .*)$" report.txt ||
     fail "heavy hiss: the report: $(cat report.txt)"
 status=0
 "$EXTRACT" --list --json hiss.wav > report.json || status=$?

@@ -32,6 +32,25 @@ TEST(ParseArguments, OptionsAndTheirValues) {
     EXPECT_EQ(Parse({"--channel", "mix", "-"}).Recordings, (std::vector<std::string>{"-"}));
 }
 
+TEST(ParseArguments, ListingForms) {
+    const struct {
+        std::vector<const char*> args;
+        bool listings;
+        formats::ListingForm form;
+    } cases[] = {
+        {{"a.wav"}, true, formats::ListingForm::Unicode},
+        {{"--listing", "raw", "a.wav"}, true, formats::ListingForm::Raw},
+        {{"--listing=raw", "--listing=utf8", "a.wav"}, true, formats::ListingForm::Unicode},
+        {{"a.wav", "--no-listing"}, false, formats::ListingForm::Unicode},
+    };
+    for (const auto& c : cases) {
+        const Arguments a = Parse(c.args);
+        EXPECT_TRUE(a.Error.empty()) << a.Error;
+        EXPECT_EQ(a.Listings, c.listings) << c.args[0];
+        EXPECT_EQ(a.ListingForm, c.form) << c.args[0];
+    }
+}
+
 TEST(ParseArguments, WhatCannotBeUsed) {
     const std::vector<std::vector<const char*>> bad = {
         {},
@@ -43,6 +62,8 @@ TEST(ParseArguments, WhatCannotBeUsed) {
         {"a.wav", "-o"},
         {"-o", "", "a.wav"},
         {"--what", "a.wav"},
+        {"--listing", "koi7", "a.wav"},
+        {"a.wav", "--listing"},
         {""},
     };
     for (const auto& args : bad) {

@@ -222,7 +222,7 @@ TEST(ReportTable, ColumnsFollowTheWidestEscapedName) {
     RecordingReport report;
     report.Path = "side.wav";
     report.Result.Info = {1000000, true, 44100, 1, false};
-    report.Result.Files = {File(0xD3, "\x1b[31mX", {1, 2, 3}), File(0xD3, "OK\0\0\0\0", {1, 2, 3})};
+    report.Result.Files = {File(0x01, "\x1b[31mX", {1, 2, 3}), File(0x01, "OK\0\0\0\0", {1, 2, 3})};
     report.Result.Files[1].Position = 88196;
     report.WriteErrors = {"", ""};
     const std::string table = ReportTable(report);
@@ -230,21 +230,23 @@ TEST(ReportTable, ColumnsFollowTheWidestEscapedName) {
     for (std::size_t at = 0, end; (end = table.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(table.substr(at, end - at));
     ASSERT_EQ(lines.size(), 4u) << table;
-    // The type letter "C" of both rows, and the heading "Т" above them, in one column.
+    // The type letter "?" of both rows, and the heading "Т" above them, in one column.
     const auto column = [](const std::string& line, const std::string& what) {
         const std::size_t at = line.find(what);
         return at == std::string::npos ? std::string::npos : console::Utf8Length(line.substr(0, at));
     };
     const std::size_t type_column = column(lines[1], "  Т  ") + 2;
-    EXPECT_EQ(column(lines[2], "  C  ") + 2, type_column) << table;
-    EXPECT_EQ(column(lines[3], "  C  ") + 2, type_column) << table;
+    EXPECT_EQ(column(lines[2], "  ?  ") + 2, type_column) << table;
+    EXPECT_EQ(column(lines[3], "  ?  ") + 2, type_column) << table;
     EXPECT_NE(lines[3].find("00:02.0"), std::string::npos) << "rounded, not cut: " << table;
 
     report.Result.Files.erase(report.Result.Files.begin());
     report.WriteErrors.pop_back();
     EXPECT_NE(ReportTable(report).find(
-                  " N  Место     Пилот П  Имя     Т  Адреса/длина    Байт    KC      Состояние\n"
-                  "01  00:02.0   -     +  OK      C  3               19      0000    полный\n"),
+                  " N  Место     Пилот П  Имя     Текст   Т  Адреса/длина    Байт    KC      Строки          "
+                  "Состояние\n"
+                  "01  00:02.0   -     +  OK      OK      ?  3               19      0000    -               "
+                  "полный\n"),
               std::string::npos)
         << ReportTable(report);
 }

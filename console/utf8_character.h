@@ -1,10 +1,10 @@
 #pragma once
-// One character of bytes that should be UTF-8, for the names and reports the extractor
-// writes: the well-formed ones only (no overlong form, no surrogate, nothing past U+10FFFF).
+// One character of bytes that should be UTF-8, for the names and reports the batch programs
+// write: the well-formed ones only (no overlong form, no surrogate, nothing past U+10FFFF).
 #include <cstddef>
 #include <string_view>
 
-namespace korvel::rescue {
+namespace korvel::console {
 
 // The length of the well-formed UTF-8 character at `text[at]`, its code point in `point`;
 // 0 when the bytes there are not one.
@@ -27,4 +27,4 @@ inline std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& p
     return length;
 }
 
-}  // namespace korvel::rescue
+}  // namespace korvel::console
