@@ -33,6 +33,19 @@ private:
     std::string error_;
 };
 
+// The listing of a BASIC or SAVE file beside it in `place` (shown as `shown`), written as the
+// file is; where it went (or nothing) goes to `names`. Why it could not be written, or nothing.
+std::string WriteListingIn(const OutputFolder& place, const std::filesystem::path& shown,
+                           std::size_t index, const TapeFile& file, const Arguments& args,
+                           std::vector<std::string>& names) {
+    const std::optional<std::string> name = args.Listings ? ListingFileName(index, file) : std::nullopt;
+    const std::optional<formats::Listing> listing = name ? ListingOf(file, args.ListingForm) : std::nullopt;
+    names.push_back(listing ? (shown / *name).string() : std::string());
+    if (!listing) return {};
+    const std::string error = WriteErrorText(place.Write(*name, TextBytes(listing->Text), args.Force));
+    return error.empty() ? error : "листинг " + *name + ": " + error;
+}
+
 }  // namespace
 
 RecordingReport RunRecording(const std::string& path, const std::filesystem::path& output_dir,
@@ -60,18 +73,10 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
             error = WriteErrorText(result);
             unchanged = result.Outcome == WriteOutcome::Unchanged;
             report.LvtNames.push_back((output_dir / folder / name).string());
-            // The listing of a BASIC or SAVE file beside it, the same way.
-            const std::optional<std::string> listing_name =
-                args.Listings ? ListingFileName(report.WriteErrors.size() + 1, file) : std::nullopt;
-            const std::optional<formats::Listing> listing =
-                listing_name ? ListingOf(file, args.ListingForm) : std::nullopt;
-            report.ListingNames.push_back(listing ? (output_dir / folder / *listing_name).string() : "");
-            if (listing) {
-                const std::string listing_error = WriteErrorText(place->Write(
-                    *listing_name, TextBytes(listing->Text), args.Force));
-                if (!listing_error.empty())
-                    error += (error.empty() ? "" : "; ") + ("листинг " + *listing_name + ": ") + listing_error;
-            }
+            const std::string listing =
+                WriteListingIn(*place, output_dir / folder, report.WriteErrors.size() + 1, file, args,
+                               report.ListingNames);
+            if (!listing.empty()) error += (error.empty() ? "" : "; ") + listing;
             so_far.Result.Files.push_back(file);
             so_far.Result.Channel = file.Channel;
             if (!reports) reports = std::make_unique<FolderReports>(*place, args.Force);
