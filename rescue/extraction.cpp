@@ -1,6 +1,8 @@
 #include "rescue/extraction.h"
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -69,31 +71,36 @@ void ForcePolarity(const ExtractOptions& options, std::vector<TapeFile>& files) 
     for (TapeFile& file : files) file.Inverted = true;
 }
 
-void MarkChannel(ChannelUsed channel, std::vector<TapeFile>& files) {
+// Files a channel's decoder has just finished, with what the run knows of them.
+std::vector<TapeFile> TakeFresh(ChannelDecoder& decoder, ChannelUsed channel,
+                                const ExtractOptions& options) {
+    std::vector<TapeFile> files = decoder.TakeFiles();
     for (TapeFile& file : files) file.Channel = channel;
-}
-
-// The files are final: each goes to the hook, in order.
-void Deliver(const ExtractHooks& hooks, const std::vector<TapeFile>& files) {
-    if (!hooks.FileDone) return;
-    for (const TapeFile& file : files) hooks.FileDone(file);
+    ForcePolarity(options, files);
+    return files;
 }
 
 bool StopAsked(const ExtractHooks& hooks) {
     return hooks.Stop && hooks.Stop->load(std::memory_order_relaxed);
 }
 
+// Called after each block a pass has fed its decoder, with the frames read so far, and once
+// more after the decoder is finished.
+using AfterBlock = std::function<void(std::uint64_t read_to, bool ended)>;
+
 // Takes the blocks of `reader` meant for `consumer` to their end into `decoder` and finishes
 // it. False when a read failed.
 bool DecodeChannel(BlockReader& reader, std::size_t consumer, std::size_t channels, Pass pass,
                    ChannelDecoder& decoder, const ExtractHooks& hooks,
-                   std::atomic<std::uint64_t>* frames_done) {
+                   std::atomic<std::uint64_t>* frames_done, const AfterBlock& after_block) {
     std::vector<Sample> first(channels > 1 ? kBlockFrames : 0);
     std::vector<Sample> second(channels > 1 && pass == Pass::Mix ? kBlockFrames : 0);
+    std::uint64_t read_to = 0;
     for (;;) {
         const BlockReader::Block block = reader.Next(consumer);
         if (block.Frames == 0 || StopAsked(hooks)) {
             decoder.Finish();
+            after_block(read_to, true);
             return !block.Failed;
         }
         const std::size_t got = block.Frames;
@@ -112,9 +119,38 @@ bool DecodeChannel(BlockReader& reader, std::size_t consumer, std::size_t channe
             TakeChannel(block.Samples, got, channels, pass == Pass::Second ? 1 : 0, first.data());
             decoder.Feed(first.data(), got, 1);
         }
+        read_to += got;
         if (frames_done) frames_done->fetch_add(got, std::memory_order_relaxed);
+        after_block(read_to, false);
     }
 }
+
+// A file into the result, and to the hook.
+void Keep(Extraction& result, const ExtractHooks& hooks, TapeFile file) {
+    if (hooks.FileDone) hooks.FileDone(file);
+    result.Files.push_back(std::move(file));
+}
+
+// The channel most of the files were kept from; the first on a tie.
+ChannelUsed MostKept(const std::vector<TapeFile>& files) {
+    std::size_t right = 0;
+    for (const TapeFile& file : files) right += file.Channel == ChannelUsed::Right ? 1 : 0;
+    return right * 2 > files.size() ? ChannelUsed::Right : ChannelUsed::Left;
+}
+
+// What the second channel's pass has finished and how far it is, handed over to the first
+// channel's thread, which pairs the copies and gives the files out.
+struct SecondChannel {
+    std::mutex Mutex;
+    std::vector<TapeFile> Files;
+    std::uint64_t ReadTo = 0;
+    std::optional<std::uint64_t> OpenSince;
+    bool Ended = false;
+};
+
+// How far past a file's last byte the other channel must be read before a copy it has not
+// begun is ruled out: its decoder gives a block's events as late as the next block.
+constexpr std::uint64_t kPairingSettle = 2 * kBlockFrames;
 
 }  // namespace
 
@@ -148,49 +184,76 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
         const Pass pass = !stereo || mode == ChannelMode::Left ? Pass::First
                           : mode == ChannelMode::Right         ? Pass::Second
                                                                : Pass::Mix;
+        result.Channel = !stereo ? ChannelUsed::Mono
+                         : pass == Pass::First ? ChannelUsed::Left
+                         : pass == Pass::Second ? ChannelUsed::Right
+                                                : ChannelUsed::Mix;
         auto decoder = MakeDecoder(result.Info);
-        const ChannelUsed channel = !stereo ? ChannelUsed::Mono
-                                    : pass == Pass::First ? ChannelUsed::Left
-                                    : pass == Pass::Second ? ChannelUsed::Right
-                                                           : ChannelUsed::Mix;
-        SketchChannel(options, channel, *decoder, result);
+        SketchChannel(options, result.Channel, *decoder, result);
         BlockReader reader(*source, kBlockFrames);
-        if (!DecodeChannel(reader, 0, channels, pass, *decoder, hooks, frames_done)) fail_read();
-        result.Channel = channel;
-        result.Files = decoder->TakeFiles();
+        const AfterBlock hand_on = [&](std::uint64_t, bool) {
+            for (TapeFile& file : TakeFresh(*decoder, result.Channel, options))
+                Keep(result, hooks, std::move(file));
+        };
+        if (!DecodeChannel(reader, 0, channels, pass, *decoder, hooks, frames_done, hand_on))
+            fail_read();
         result.Stopped = StopAsked(hooks);
-        ForcePolarity(options, result.Files);
-        MarkChannel(result.Channel, result.Files);
-        Deliver(hooks, result.Files);
         return result;
     }
 
     // Both channels, each in a pass of its own on a thread of its own, over blocks read once
-    // for both.
+    // for both. The left pass's thread pairs the copies after each of its blocks.
     auto left = MakeDecoder(result.Info);
     auto right = MakeDecoder(result.Info);
     SketchChannel(options, ChannelUsed::Left, *left, result);
     SketchChannel(options, ChannelUsed::Right, *right, result);
     BlockReader reader(*source, kBlockFrames, 2);
+    SecondChannel second;
+    const AfterBlock right_done = [&](std::uint64_t read_to, bool ended) {
+        std::vector<TapeFile> fresh = TakeFresh(*right, ChannelUsed::Right, options);
+        const std::lock_guard<std::mutex> lock(second.Mutex);
+        for (TapeFile& file : fresh) second.Files.push_back(std::move(file));
+        second.ReadTo = read_to;
+        second.OpenSince = right->OpenFileSince(read_to);
+        second.Ended = ended;
+    };
+    CopyPairing pairing(kPairingSettle);
+    std::vector<ChosenCopy> chosen;
+    const auto pair = [&](std::uint64_t read_to, bool ended) {
+        {
+            const std::lock_guard<std::mutex> lock(second.Mutex);
+            pairing.Add(1, std::move(second.Files));
+            second.Files.clear();
+            pairing.Progress(1, second.ReadTo, second.OpenSince);
+            if (second.Ended) pairing.Finish(1);
+        }
+        pairing.Add(0, TakeFresh(*left, ChannelUsed::Left, options));
+        pairing.Progress(0, read_to, left->OpenFileSince(read_to));
+        if (ended) pairing.Finish(0);
+        pairing.TakeFinal(chosen);
+        for (ChosenCopy& copy : chosen) {
+            if (copy.Other) result.OtherCopies.push_back({result.Files.size(), std::move(*copy.Other)});
+            Keep(result, hooks, std::move(copy.Kept));
+        }
+        chosen.clear();
+    };
     bool right_ok = false;
     std::thread right_pass([&] {
-        right_ok = DecodeChannel(reader, 1, channels, Pass::Second, *right, hooks, nullptr);
+        right_ok = DecodeChannel(reader, 1, channels, Pass::Second, *right, hooks, nullptr, right_done);
     });
+    std::uint64_t left_read = 0;
+    const AfterBlock left_done = [&](std::uint64_t read_to, bool ended) {
+        left_read = read_to;
+        // At its end the left pass waits for the right one below, then pairs the rest.
+        if (!ended) pair(read_to, false);
+    };
     const bool left_ok =
-        DecodeChannel(reader, 0, channels, Pass::First, *left, hooks, frames_done);
+        DecodeChannel(reader, 0, channels, Pass::First, *left, hooks, frames_done, left_done);
     right_pass.join();
+    pair(left_read, true);
     if (!left_ok || !right_ok) fail_read();
-    if (!Better(ScoreFiles(right->Files()), ScoreFiles(left->Files()))) {
-        result.Channel = ChannelUsed::Left;
-        result.Files = left->TakeFiles();
-    } else {
-        result.Channel = ChannelUsed::Right;
-        result.Files = right->TakeFiles();
-    }
+    result.Channel = MostKept(result.Files);
     result.Stopped = StopAsked(hooks);
-    ForcePolarity(options, result.Files);
-    MarkChannel(result.Channel, result.Files);
-    Deliver(hooks, result.Files);
     return result;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // One recording through the whole pipeline: audio in, block by block, into one channel
-// decoder per channel looked at, and the files of the channel chosen out.
+// decoder per channel looked at, and the files out as each is final. A stereo recording is
+// read on both channels unless one (or the mix) is asked for: of each file the better copy is
+// kept, and its copy on the other channel is handed on beside the result.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -27,13 +29,22 @@ struct ChannelSketch {
     std::shared_ptr<const SignalSketch> Sketch;
 };
 
+// A file's copy on the channel not kept for it.
+struct OtherCopy {
+    std::size_t File = 0;  // the index in Extraction::Files of the copy kept
+    TapeFile Copy;         // its Channel says which channel it was read on
+};
+
 struct Extraction {
     enum class Outcome : std::uint8_t { Read, CannotOpen, ReadFailed };
     Outcome Result = Outcome::Read;
     std::string Error;     // why it could not be opened or read (UTF-8)
     AudioInfo Info;
+    // The channel read; with both read, the one most files were kept from (each file says its
+    // own in TapeFile::Channel).
     ChannelUsed Channel = ChannelUsed::Mono;
     std::vector<TapeFile> Files;  // in recording order; also those read before a failure
+    std::vector<OtherCopy> OtherCopies;  // in the order of their files
     bool Stopped = false;  // the run was stopped before the recording's end
     std::vector<ChannelSketch> Sketches;  // with ExtractOptions::Sketch: each channel decoded
 };
@@ -47,7 +58,8 @@ struct ExtractHooks {
     // Once true, reading stops at the next block: the file being read ends there, incomplete,
     // and every file found so far is in the result.
     const std::atomic<bool>* Stop = nullptr;
-    // Each file of the result once it is final, in recording order, on the calling thread.
+    // Each file of the result once it is final, in recording order, on the calling thread:
+    // in stereo once both channels have read past it, otherwise as soon as it is read.
     std::function<void(const TapeFile&)> FileDone;
 };
 

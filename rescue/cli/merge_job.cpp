@@ -53,7 +53,10 @@ MergeReport RunMerge(std::span<const RecordingReport> reports,
             UnusedName(folder, LvtFileName(first.Index, program.File), used).string());
     }
     merge.WriteErrors.assign(merge.Programs.size(), std::string());
-    if (args.List) return merge;
+    if (args.List) {
+        merge.LvtNames.clear();  // nothing is written, so no file is named
+        return merge;
+    }
     for (std::size_t p = 0; p < merge.Programs.size(); ++p) {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(merge.LvtNames[p]).parent_path(),

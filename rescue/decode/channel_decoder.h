@@ -7,6 +7,7 @@
 // edges); below that the halves read them too.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "rescue/decode/decode_observer.h"
@@ -32,6 +33,10 @@ public:
     void Observe(DecodeObserver* observer) { observer_ = observer; }
 
     const std::vector<TapeFile>& Files() const { return files_; }
+    // Where the file being put together begins, while one is (see TapeFileAssembler).
+    std::optional<std::uint64_t> OpenFileSince(std::uint64_t read_to) const {
+        return assembler_.OpenSince(read_to);
+    }
     std::vector<TapeFile> TakeFiles() { return std::move(files_); }
 
 private:

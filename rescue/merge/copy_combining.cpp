@@ -8,8 +8,6 @@
 namespace korvel::rescue {
 namespace {
 
-constexpr std::size_t kTextBlock = 256;       // a text file's blocks as the machine saves them
-constexpr std::uint8_t kTextEnd = 0x1A;       // what fills its last block
 
 // One copy's say on one byte.
 struct Say {
@@ -72,7 +70,7 @@ bool WholeByType(const TapeFile& file, bool proper_length) {
     if (file.Body.empty()) return false;
     if (file.IsBasic()) return file.BasicProgramClosed();
     if (file.Type == kTextType)
-        return file.Body.size() % kTextBlock == 0 && file.Body.back() == kTextEnd;
+        return file.Body.size() % kTextBlockBytes == 0 && file.Body.back() == kTextEnd;
     return proper_length;
 }
 

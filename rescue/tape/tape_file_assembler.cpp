@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace korvel::rescue {
 namespace {
 constexpr std::size_t kTypeCopies = 10;
 // At most this many bytes before a pilot tone goes on again are a glitch inside the tone.
 constexpr std::size_t kGlitchBytes = 2;
+// A body whose bytes stop goes on when they resume within this many byte lengths.
+constexpr double kMaxGapBytes = 100;
+// A byte is eleven bits of about four short half periods each.
+constexpr double kShortHalvesPerByte = 44;
 
 // A reader that grades no margin says only whether a byte is doubtful.
 float ByteMargin(const TapeEvent& event) {
@@ -31,86 +36,307 @@ void TapeFileAssembler::Take(std::span<const TapeEvent> events, std::vector<Tape
     for (const TapeEvent& event : events) OnEvent(event, done);
 }
 
+std::optional<std::uint64_t> TapeFileAssembler::OpenSince(std::uint64_t read_to) const {
+    switch (state_) {
+    case State::WaitPilot:
+    case State::SkipRest: return std::nullopt;
+    case State::Header:
+        if (header_.empty() && lost_ && read_to > lost_at_ + max_pause_) return std::nullopt;
+        return file_.Position;
+    default: return file_.Position;
+    }
+}
+
 void TapeFileAssembler::StartFile(const TapeEvent& pilot) {
     lost_ = false;
     file_ = TapeFile{};
     file_.Position = pilot.Position;
     file_.ShortHalf16 = pilot.ShortHalf16;
     header_.clear();
-    header_errors_.clear();
-    header_doubtful_.clear();
     state_ = State::Header;
+}
+
+// Bytes from a tone that is no pilot tone frame wrong throughout, or give ten type copies
+// that agree nowhere; a real header cut short or damaged still has a byte or two to show.
+bool TapeFileAssembler::MakesHeader() const {
+    const bool any_framed =
+        std::any_of(header_.begin(), header_.end(), [](const HeaderByte& b) { return !b.FramingError; });
+    if (!any_framed) return false;
+    if (header_.size() < kTypeCopies) return true;
+    std::array<std::uint8_t, kTypeCopies> copies{};
+    for (std::size_t i = 0; i < kTypeCopies; ++i) copies[i] = header_[i].Value;
+    return VoteType(copies).Votes >= 2;
 }
 
 // Fills the record from the header bytes read so far: the type by vote of its copies, the
 // name bytes that came. The copies count as a framing error of the type only when no copy
 // was read cleanly.
 void TapeFileAssembler::CloseHeader() {
-    const std::size_t copies = header_.size() < kTypeCopies ? header_.size() : kTypeCopies;
-    std::vector<std::uint8_t> clean;
-    for (std::size_t i = 0; i < copies; ++i)
-        if (!header_errors_[i]) clean.push_back(header_[i]);
-    const TypeVote vote =
-        VoteType(clean.empty() ? std::span(header_.data(), copies) : std::span(clean));
+    const std::size_t copies = std::min(header_.size(), kTypeCopies);
+    std::vector<std::uint8_t> all, clean;
+    for (std::size_t i = 0; i < copies; ++i) {
+        all.push_back(header_[i].Value);
+        if (!header_[i].FramingError) clean.push_back(header_[i].Value);
+    }
+    const TypeVote vote = VoteType(clean.empty() ? std::span(all) : std::span(clean));
     file_.Type = vote.Type;
     file_.TypeVotes = vote.Votes;
     if (copies > 0 && clean.empty()) file_.FramingErrors.push_back(9);
     else if (copies > 0 && vote.Votes * 2 < kTypeCopies) file_.Doubtful.push_back(9);
     for (std::size_t i = kTypeCopies; i < header_.size(); ++i) {
-        file_.Name[i - kTypeCopies] = header_[i];
-        if (header_errors_[i]) file_.FramingErrors.push_back(static_cast<std::uint32_t>(i));
-        else if (header_doubtful_[i]) file_.Doubtful.push_back(static_cast<std::uint32_t>(i));
+        file_.Name[i - kTypeCopies] = header_[i].Value;
+        if (header_[i].FramingError) file_.FramingErrors.push_back(static_cast<std::uint32_t>(i));
+        else if (header_[i].Doubtful) file_.Doubtful.push_back(static_cast<std::uint32_t>(i));
     }
 }
 
-// A binary body is complete with all the bytes its addresses announce, a BASIC one when its
-// line chain closes; any other with at least one byte, when the signal did not stop inside
-// a byte.
-bool TapeFileAssembler::BodyComplete(bool cut_inside_byte) const {
-    if (file_.IsBinary()) {
-        const std::optional<std::size_t> expected = file_.ExpectedBodyLength();
-        return expected && file_.Body.size() >= *expected;
-    }
-    if (file_.Body.empty() || cut_inside_byte) return false;
-    return !file_.IsBasic() || file_.BasicProgramClosed();
+void TapeFileAssembler::EnterBody(const TapeEvent& pilot) {
+    state_ = State::Body;
+    segment_start_ = 0;
+    segment_pilot_ = pilot;
+    spacing_known_ = false;
+    bridged_ = false;
+    const std::uint32_t half16 = pilot.ShortHalf16 != 0 ? pilot.ShortHalf16 : file_.ShortHalf16;
+    byte_length_ = kShortHalvesPerByte * half16 / 16.0;
 }
 
 void TapeFileAssembler::Deliver(bool complete, std::vector<TapeFile>& done) {
     file_.Complete = complete;
+    file_.LastPosition = file_.Marks.empty() ? header_end_ : file_.Marks.back().Position;
+    if (file_.IsBasic()) {
+        // The loader rebuilds the links, so a wrong one loses nothing, but it shows a byte
+        // that was misread.
+        for (std::size_t i : file_.BasicWrongLinkBytes())
+            file_.Marks[i].Margin = std::min(file_.Marks[i].Margin, kDoubtfulMargin / 2);
+    }
+    file_.ListBodyFaults();
     done.push_back(std::move(file_));
     file_ = TapeFile{};
     state_ = State::WaitPilot;
 }
 
-void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& done) {
-    switch (event.Kind) {
-    case TapeEventKind::PilotLocked:
-        switch (state_) {
-        case State::WaitPilot:
-        case State::SkipRest: StartFile(event); break;
-        case State::Header:
-            // The same pilot tone again after a glitch or a dropout inside it: the file still
-            // begins where the tone first did. A tone that broke off long ago was no file.
-            if (lost_ && event.Position - lost_at_ > max_pause_) StartFile(event);
-            break;
-        case State::WaitBodyPilot:
-            if (event.Position - header_end_ <= max_pause_) {
-                state_ = State::Body;
-                file_.BodyPilotPosition = event.Position;
-            } else {
-                Deliver(false, done);
-                StartFile(event);
+// A header no body followed: kept, incomplete, when its bytes make a header at all.
+void TapeFileAssembler::DeliverLoneHeader(std::vector<TapeFile>& done) {
+    if (MakesHeader()) Deliver(false, done);
+    else state_ = State::WaitPilot;
+}
+
+// The bytes have stopped for good (a pilot tone, the end of the recording, or a silence
+// longer than a gap): the type's rule says whether the file is whole.
+void TapeFileAssembler::FinishBody(bool cut_inside_byte, std::vector<TapeFile>& done) {
+    bool complete = false;
+    if (file_.IsBinary()) {
+        const std::optional<std::size_t> expected = file_.ExpectedBodyLength();
+        complete = expected && file_.Body.size() >= *expected;
+    } else if (file_.IsBasic()) {
+        if (const std::optional<std::size_t> end = file_.BasicProgramEnd()) {
+            // The pad is kept as far as it came; bytes after it are not the file's.
+            const std::size_t keep = std::min(file_.Body.size(), *end + kBasicPadZeros);
+            file_.Body.resize(keep);
+            file_.Marks.resize(keep);
+            complete = true;
+        }
+    } else if (file_.IsText()) {
+        complete = file_.TextBlocksClosed();
+    } else {
+        complete = !file_.Body.empty() && !cut_inside_byte && !bridged_;
+    }
+    Deliver(complete, done);
+}
+
+void TapeFileAssembler::AppendPlaceholders(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto at = last_byte_at_ + static_cast<std::uint64_t>(std::llround(byte_length_));
+        file_.Body.push_back(0);
+        file_.Marks.push_back({at, 0.0f, ByteFault::Missing});
+        last_byte_at_ = at;
+    }
+    if (count > 0) bridged_ = true;
+    spacing_known_ = false;
+}
+
+// The bytes resume at `resumed_at` after a gap: placeholders for the bytes it must have
+// held, as many as fit in the layout.
+void TapeFileAssembler::Bridge(std::uint64_t resumed_at) {
+    std::size_t missing = 0;
+    if (byte_length_ > 0) {
+        const std::uint64_t gap = resumed_at > last_byte_at_ ? resumed_at - last_byte_at_ : 0;
+        const double slots = std::round(static_cast<double>(gap) / byte_length_);
+        missing = slots > 1 ? static_cast<std::size_t>(slots) - 1 : 0;
+    }
+    const std::size_t size = file_.Body.size();
+    if (const std::optional<std::size_t> expected = file_.ExpectedBodyLength())
+        missing = *expected > size ? std::min(missing, *expected - size - 1) : 0;
+    if (file_.IsText() && size % kTextBlockBytes != 0)
+        missing = std::min(missing, kTextBlockBytes - size % kTextBlockBytes - 1);
+    AppendPlaceholders(missing);
+    spacing_known_ = false;
+}
+
+void TapeFileAssembler::AppendByte(const TapeEvent& byte, std::vector<TapeFile>& done) {
+    if (file_.Body.size() == segment_start_) segment_start_high_ = byte.StartHigh;
+    if (spacing_known_ && byte.Position > last_byte_at_) {
+        // The byte length follows the tape's speed; a byte after a stretch without any (a
+        // byte lost within the reading) says nothing of it.
+        const auto spacing = static_cast<double>(byte.Position - last_byte_at_);
+        if (byte_length_ <= 0) byte_length_ = spacing;
+        else if (spacing > 0.5 * byte_length_ && spacing < 1.5 * byte_length_)
+            byte_length_ += (spacing - byte_length_) / 8;
+    }
+    spacing_known_ = true;
+    last_byte_at_ = byte.Position;
+    file_.Body.push_back(byte.Value);
+    file_.Marks.push_back({byte.Position, ByteMargin(byte),
+                           byte.FramingError ? ByteFault::Framing : ByteFault::None});
+
+    if (file_.IsBinary()) {
+        const std::optional<std::size_t> expected = file_.ExpectedBodyLength();
+        if (expected && file_.Body.size() >= *expected) {
+            Deliver(true, done);
+            state_ = State::SkipRest;
+        }
+    } else if (file_.IsBasic()) {
+        // The program's end and the whole pad: the last line's zero, the zero link and seven
+        // zeros. Looked for only then, since the walk goes over the whole body.
+        const std::vector<std::uint8_t>& body = file_.Body;
+        constexpr std::size_t kClosingZeros = 3 + kBasicPadZeros;
+        if (body.size() >= kClosingZeros &&
+            std::all_of(body.end() - kClosingZeros, body.end(), [](std::uint8_t b) { return b == 0; })) {
+            const std::optional<std::size_t> end = file_.BasicProgramEnd();
+            if (end && body.size() >= *end + kBasicPadZeros) {
+                FinishBody(false, done);
+                state_ = State::SkipRest;
             }
-            break;
-        case State::Body:
-            // The body's pilot tone again after a dropout inside it changes nothing; a pilot
-            // tone after body bytes ends the body, and a new file begins.
-            if (file_.Body.empty() && !(lost_ && event.Position - lost_at_ > max_pause_)) break;
-            Deliver(BodyComplete(false), done);
-            StartFile(event);
-            break;
+        }
+    }
+}
+
+// A name header right after a block's pilot tone: the text file before it ended there, and
+// the tone was a new file's.
+bool TapeFileAssembler::SplitTextHeader(std::vector<TapeFile>& done) {
+    if (segment_start_ == 0 || file_.Body.size() - segment_start_ != kHeaderBytes) return false;
+    std::vector<HeaderByte> header;
+    for (std::size_t i = segment_start_; i < file_.Body.size(); ++i) {
+        const ByteMark& mark = file_.Marks[i];
+        header.push_back({file_.Body[i], mark.Fault != ByteFault::None, !mark.Clear()});
+    }
+    std::array<std::uint8_t, kTypeCopies> copies{};
+    for (std::size_t i = 0; i < kTypeCopies; ++i) copies[i] = header[i].Value;
+    if (VoteType(copies).Votes * 2 < kTypeCopies) return false;
+
+    const TapeEvent pilot = segment_pilot_;
+    const bool start_high = segment_start_high_;
+    const std::uint64_t header_start = file_.Marks[segment_start_].Position;
+    const std::uint64_t header_end = last_byte_at_;
+    file_.Body.resize(segment_start_);
+    file_.Marks.resize(segment_start_);
+    FinishBody(false, done);
+    StartFile(pilot);
+    header_ = std::move(header);
+    file_.Inverted = !start_high;
+    file_.HeaderPosition = header_start;
+    CloseHeader();
+    header_end_ = header_end;
+    state_ = State::WaitBodyPilot;
+    return true;
+}
+
+// The bytes of the body stopped at `at`: a glitch in a pilot tone that goes on, a block or
+// the whole body done, or damage that the body may go on after.
+void TapeFileAssembler::StopBytes(std::uint64_t at, bool pilot_follows, std::vector<TapeFile>& done) {
+    const std::size_t segment = file_.Body.size() - segment_start_;
+    if (pilot_follows && segment <= kGlitchBytes) {
+        file_.Body.resize(segment_start_);
+        file_.Marks.resize(segment_start_);
+        spacing_known_ = false;
+        return;
+    }
+    if (file_.IsText() && SplitTextHeader(done)) return;
+    stopped_at_ = at;
+    state_ = State::BodyStopped;
+    if (file_.IsBasic() && file_.BasicProgramClosed()) FinishBody(false, done);
+    else if (file_.IsText() && file_.TextBlocksClosed()) FinishBody(false, done);
+}
+
+void TapeFileAssembler::OnPilot(const TapeEvent& pilot, std::vector<TapeFile>& done) {
+    switch (state_) {
+    case State::WaitPilot:
+    case State::SkipRest: StartFile(pilot); break;
+    case State::Header:
+        // The same pilot tone again after a glitch or a dropout inside it: the file still
+        // begins where the tone first did. A tone that broke off long ago was no file.
+        if (lost_ && pilot.Position - lost_at_ > max_pause_) StartFile(pilot);
+        break;
+    case State::WaitBodyPilot:
+        if (pilot.Position - header_end_ <= max_pause_) {
+            EnterBody(pilot);
+        } else {
+            DeliverLoneHeader(done);
+            StartFile(pilot);
         }
         break;
+    case State::Body:
+        // The tone again after a dropout inside it changes nothing; a tone after bytes stops
+        // them.
+        if (file_.Body.size() == segment_start_ &&
+            !(lost_ && pilot.Position - lost_at_ > max_pause_))
+            break;
+        StopBytes(pilot.Position, true, done);
+        if (state_ != State::Body) OnPilot(pilot, done);
+        break;
+    case State::BodyStopped:
+        if (file_.IsText() && pilot.Position - stopped_at_ <= max_pause_) {
+            // The next block: a block cut short by damage held its full length.
+            const std::size_t size = file_.Body.size();
+            if (size % kTextBlockBytes != 0)
+                AppendPlaceholders(kTextBlockBytes - size % kTextBlockBytes);
+            segment_start_ = file_.Body.size();
+            segment_pilot_ = pilot;
+            spacing_known_ = false;
+            state_ = State::Body;
+        } else {
+            FinishBody(false, done);
+            StartFile(pilot);
+        }
+        break;
+    }
+}
+
+void TapeFileAssembler::OnByte(const TapeEvent& byte, std::vector<TapeFile>& done) {
+    switch (state_) {
+    case State::Header:
+        if (header_.empty()) {
+            file_.Inverted = !byte.StartHigh;
+            file_.HeaderPosition = byte.Position;
+        }
+        header_.push_back({byte.Value, byte.FramingError, byte.Doubtful});
+        if (header_.size() == kHeaderBytes) {
+            header_end_ = byte.Position;
+            CloseHeader();
+            state_ = State::WaitBodyPilot;
+        }
+        break;
+    case State::Body: AppendByte(byte, done); break;
+    case State::BodyStopped: {
+        const std::uint64_t gap = byte.Position > last_byte_at_ ? byte.Position - last_byte_at_ : 0;
+        if (byte_length_ > 0 && static_cast<double>(gap) <= kMaxGapBytes * byte_length_) {
+            Bridge(byte.Position);
+            state_ = State::Body;
+            AppendByte(byte, done);
+        } else {
+            // Bytes long after the body, with no pilot tone before them, belong to no file.
+            FinishBody(false, done);
+            state_ = State::SkipRest;
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& done) {
+    switch (event.Kind) {
+    case TapeEventKind::PilotLocked: OnPilot(event, done); break;
     case TapeEventKind::PilotLost:
         // A tone that breaks off before any byte may be a dropout inside it: the file waits
         // for the tone to come back, for as long as a pause between header and body lasts.
@@ -119,57 +345,22 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
         break;
     case TapeEventKind::Byte:
         lost_ = false;
-        if (state_ == State::Header) {
-            if (header_.empty()) file_.Inverted = !event.StartHigh;
-            header_.push_back(event.Value);
-            file_.HeaderMarks.push_back({event.Position, ByteMargin(event)});
-            header_errors_.push_back(event.FramingError);
-            header_doubtful_.push_back(event.Doubtful);
-            if (header_.size() == kHeaderBytes) {
-                CloseHeader();
-                header_end_ = event.Position;
-                state_ = State::WaitBodyPilot;
-            }
-        } else if (state_ == State::Body) {
-            const auto offset = static_cast<std::uint32_t>(kBodyOffset + file_.Body.size());
-            if (event.FramingError) file_.FramingErrors.push_back(offset);
-            else if (event.Doubtful) file_.Doubtful.push_back(offset);
-            file_.Body.push_back(event.Value);
-            file_.Marks.push_back({event.Position, ByteMargin(event)});
-            const std::optional<std::size_t> expected = file_.ExpectedBodyLength();
-            if (expected && file_.Body.size() >= *expected) {
-                Deliver(true, done);
-                state_ = State::SkipRest;
-            }
-        }
+        OnByte(event, done);
         break;
     case TapeEventKind::BytesEnded:
-        if (state_ == State::Header) {
+        switch (state_) {
+        case State::Header:
             // Bytes inside a pilot tone that goes on were a glitch, not a header.
             if (event.PilotFollows) {
                 header_.clear();
-                header_errors_.clear();
-                header_doubtful_.clear();
-                file_.HeaderMarks.clear();
             } else if (!header_.empty()) {
                 CloseHeader();
-                Deliver(false, done);
+                DeliverLoneHeader(done);
             }
-        } else if (state_ == State::Body) {
-            // A glitch inside the body's pilot tone reads as a byte or two, and the tone goes
-            // on; a real body is longer than that before a pilot tone follows it.
-            if (event.PilotFollows && file_.Body.size() <= kGlitchBytes) {
-                file_.Body.clear();
-                file_.Marks.clear();
-                const auto in_body = [](std::uint32_t offset) { return offset >= kBodyOffset; };
-                for (std::vector<std::uint32_t>* offsets : {&file_.FramingErrors, &file_.Doubtful})
-                    offsets->erase(std::remove_if(offsets->begin(), offsets->end(), in_body),
-                                   offsets->end());
-            } else {
-                Deliver(BodyComplete(false), done);
-            }
-        } else if (state_ == State::SkipRest) {
-            state_ = State::WaitPilot;
+            break;
+        case State::Body: StopBytes(event.Position, event.PilotFollows, done); break;
+        case State::SkipRest: state_ = State::WaitPilot; break;
+        default: break;
         }
         break;
     case TapeEventKind::RecordingEnded:
@@ -177,11 +368,12 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
         case State::Header:
             if (!header_.empty()) {
                 CloseHeader();
-                Deliver(false, done);
+                DeliverLoneHeader(done);
             }
             break;
-        case State::WaitBodyPilot: Deliver(false, done); break;
-        case State::Body: Deliver(BodyComplete(event.CutInsideByte), done); break;
+        case State::WaitBodyPilot: DeliverLoneHeader(done); break;
+        case State::Body: FinishBody(event.CutInsideByte, done); break;
+        case State::BodyStopped: FinishBody(false, done); break;
         default: break;
         }
         state_ = State::WaitPilot;

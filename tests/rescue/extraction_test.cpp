@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
+#include <atomic>
+#include <string>
 #include <vector>
 
 #include "files/test_files.h"
@@ -56,7 +59,7 @@ struct Side {
 
     Side() {
         basic = {'L', 'V', 'O', 'V', '/', '2', '.', '0', '/', 0xD3, 'B', 'A', 'S', 0, 0, 0,
-                 0x0A, 0x24, 0x0A, 0x00, 0x95, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0};
+                 0x29, 0x17, 0x0A, 0x00, 0x95, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0};
         testsignal::SampleWriter writer;
         writer.Run(false, 3000);
         writer.TapeFile(binary);
@@ -97,6 +100,103 @@ TEST(ExtractRecording, ADeadOrNoisyChannelLosesToTheOtherEitherSide) {
     }
 }
 
+// Silence over `count` samples from `from` on: damage no reader gets past.
+std::vector<Sample> Silenced(std::vector<Sample> samples, std::uint64_t from, std::size_t count) {
+    std::fill_n(samples.begin() + static_cast<std::ptrdiff_t>(from), count, Sample{0});
+    return samples;
+}
+
+// A side whose two channels carry different programs, at different times: both are kept, each
+// from its own channel, in recording order, and handed on one by one.
+TEST(ExtractRecording, EachChannelsOwnFilesAreKept) {
+    const Bytes left_image = testfiles::LvtImage(0xD0, "LEFT", 0x4000, 0x4020, 0x4000, Bytes(33, 0x11));
+    const Bytes right_image = testfiles::LvtImage(0xD0, "RIGHT", 0x5000, 0x5030, 0x5000, Bytes(49, 0x22));
+    testsignal::SampleWriter left_writer, right_writer;
+    left_writer.Run(false, 3000);
+    left_writer.TapeFile(left_image);
+    right_writer.Run(false, left_writer.Size() + 20000);
+    right_writer.TapeFile(right_image);
+    right_writer.Run(false, 3000);
+    std::vector<Sample> left = Wide(left_writer.Samples());
+    const std::vector<Sample> right = Wide(right_writer.Samples());
+    left.resize(right.size(), Sample{0});
+    TempDir dir;
+    const std::string path = (dir / "two_programs.wav").string();
+    WriteStereo(path, left, right);
+    std::vector<std::string> handed_on;
+    ExtractHooks hooks;
+    hooks.FileDone = [&](const TapeFile& file) {
+        handed_on.emplace_back(reinterpret_cast<const char*>(file.Name), 5);
+    };
+    const Extraction result = ExtractRecording(path, {}, hooks);
+    ASSERT_EQ(result.Files.size(), 2u);
+    EXPECT_EQ(result.Files[0].LvtImage(), left_image);
+    EXPECT_EQ(result.Files[0].Channel, ChannelUsed::Left);
+    EXPECT_EQ(result.Files[1].LvtImage(), right_image);
+    EXPECT_EQ(result.Files[1].Channel, ChannelUsed::Right);
+    EXPECT_TRUE(result.Files[0].Complete && result.Files[1].Complete);
+    EXPECT_TRUE(result.OtherCopies.empty()) << "neither file is on the other channel";
+    EXPECT_EQ(handed_on, (std::vector<std::string>{std::string("LEFT\0", 5), "RIGHT"}));
+}
+
+// The same side on both channels, each damaged in another file: of each file the whole copy
+// is kept, and the damaged one is handed on beside it.
+TEST(ExtractRecording, OfEachFileTheBetterChannelsCopyIsKept) {
+    const Side side;
+    const Extraction clean = [&] {
+        TempDir dir;
+        const std::string path = (dir / "clean.wav").string();
+        WriteStereo(path, side.samples, side.samples);
+        return ExtractRecording(path, {});
+    }();
+    ASSERT_EQ(clean.Files.size(), 2u);
+    ASSERT_GT(clean.Files[0].Marks.size(), 40u);
+    ASSERT_GT(clean.Files[1].Marks.size(), 5u);
+    // A dropout in the binary body on the left, one in the BASIC body on the right.
+    const std::vector<Sample> left = Silenced(side.samples, clean.Files[0].Marks[30].Position, 3000);
+    const std::vector<Sample> right = Silenced(side.samples, clean.Files[1].Marks[3].Position, 3000);
+    TempDir dir;
+    const std::string path = (dir / "damaged.wav").string();
+    WriteStereo(path, left, right);
+    const Extraction result = ExtractRecording(path, {});
+    ASSERT_EQ(result.Files.size(), 2u);
+    EXPECT_EQ(result.Files[0].Channel, ChannelUsed::Right);
+    EXPECT_EQ(result.Files[0].LvtImage(), side.binary);
+    EXPECT_EQ(result.Files[1].Channel, ChannelUsed::Left);
+    EXPECT_EQ(result.Files[1].LvtImage(), side.basic);
+    for (const TapeFile& file : result.Files) EXPECT_FALSE(file.HasDoubts());
+    ASSERT_EQ(result.OtherCopies.size(), 2u);
+    EXPECT_EQ(result.OtherCopies[0].File, 0u);
+    EXPECT_EQ(result.OtherCopies[0].Copy.Channel, ChannelUsed::Left);
+    EXPECT_TRUE(result.OtherCopies[0].Copy.HasDoubts() || !result.OtherCopies[0].Copy.Complete);
+    EXPECT_EQ(result.OtherCopies[1].File, 1u);
+    EXPECT_EQ(result.OtherCopies[1].Copy.Channel, ChannelUsed::Right);
+    EXPECT_TRUE(result.OtherCopies[1].Copy.HasDoubts() || !result.OtherCopies[1].Copy.Complete);
+}
+
+// Every file goes to the hook once it is final, long before the recording ends, whichever
+// channels are read.
+TEST(ExtractRecording, FilesAreHandedOnBeforeTheRecordingEnds) {
+    const Side side;
+    std::vector<Sample> samples = side.samples;
+    const std::size_t side_end = samples.size();
+    samples.resize(side_end + 20 * 32768, Sample{0});
+    TempDir dir;
+    const std::string path = (dir / "long_tail.wav").string();
+    WriteStereo(path, samples, samples);
+    for (const ChannelMode mode : {ChannelMode::Best, ChannelMode::Left, ChannelMode::Mix}) {
+        std::atomic<std::uint64_t> frames{0};
+        std::vector<std::uint64_t> read_when_done;
+        ExtractHooks hooks;
+        hooks.FramesDone = &frames;
+        hooks.FileDone = [&](const TapeFile&) { read_when_done.push_back(frames.load()); };
+        const Extraction result = ExtractRecording(path, {mode, false}, hooks);
+        ASSERT_EQ(result.Files.size(), 2u);
+        ASSERT_EQ(read_when_done.size(), 2u);
+        EXPECT_LT(read_when_done[1], side_end + 5 * 32768u) << "mode " << static_cast<int>(mode);
+    }
+}
+
 TEST(ExtractRecording, AChannelAsToldEvenTheDeadOne) {
     const Side side;
     TempDir dir;
@@ -109,6 +209,16 @@ TEST(ExtractRecording, AChannelAsToldEvenTheDeadOne) {
     const Extraction mix = ExtractRecording(path, {ChannelMode::Mix, false});
     EXPECT_EQ(mix.Channel, ChannelUsed::Mix);
     EXPECT_EQ(mix.Files.size(), 2u) << "half the swing is still a clean signal";
+    for (const TapeFile& file : mix.Files) EXPECT_EQ(file.Channel, ChannelUsed::Mix);
+
+    // The same with the signal on the right: the mix takes both channels, not the first twice.
+    WriteStereo(path, std::vector<Sample>(side.samples.size(), 0), side.samples);
+    const Extraction right_mix = ExtractRecording(path, {ChannelMode::Mix, false});
+    ASSERT_EQ(right_mix.Files.size(), 2u);
+    EXPECT_EQ(right_mix.Files[0].LvtImage(), side.binary);
+    EXPECT_EQ(right_mix.Files[1].LvtImage(), side.basic);
+    EXPECT_TRUE(ExtractRecording(path, {ChannelMode::Left, false}).Files.empty());
+    EXPECT_EQ(ExtractRecording(path, {ChannelMode::Right, false}).Files.size(), 2u);
 }
 
 // Bytes whose stop bits are zeros are written as decoded, and every one is reported at its

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace korvel::rescue {
@@ -41,6 +42,12 @@ public:
         pos_ += samples;
         return *this;
     }
+    // The samples from one event to the next from now on.
+    Events& Every(std::uint64_t samples) {
+        step_ = samples;
+        return *this;
+    }
+    const std::vector<TapeEvent>& All() const { return events_; }
     std::vector<TapeFile> Files(std::uint64_t max_pause = 100000) const {
         TapeFileAssembler assembler(max_pause);
         std::vector<TapeFile> files;
@@ -51,18 +58,21 @@ public:
 private:
     Events& Add(TapeEvent e) {
         events_.push_back(e);
-        pos_ += 10;
+        pos_ += step_;
         return *this;
     }
     std::vector<TapeEvent> events_;
     std::uint64_t pos_ = 0;
+    std::uint64_t step_ = 10;
 };
 
-// A BASIC program of two lines loaded at 0x2409: each link the address of the next line,
-// then the zero link and the closing zeros.
-const std::vector<std::uint8_t> kProgram = {0x0F, 0x24, 0x0A, 0x00, 0x95, 0x00,
-                                            0x16, 0x24, 0x14, 0x00, 0x80, 0x31, 0x00,
+// A BASIC program of two lines where the machine keeps it (1723h): each link the address of
+// the next line, then the zero link and the machine's seven pad zeros.
+const std::vector<std::uint8_t> kProgram = {0x29, 0x17, 0x0A, 0x00, 0x95, 0x00,
+                                            0x30, 0x17, 0x14, 0x00, 0x80, 0x31, 0x00,
                                             0x00, 0x00, 0, 0, 0, 0, 0, 0, 0};
+// The same program as castool sends it: no pad.
+const std::vector<std::uint8_t> kProgramWithoutPad(kProgram.begin(), kProgram.end() - 7);
 
 // A binary body of one data byte at 0x4000: start, end, run, then the data.
 const std::vector<std::uint8_t> kOneByteBody = {0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0xAA};
@@ -82,41 +92,279 @@ TEST(TapeFileAssembler, ABinaryFileEndsWhereItsAddressesSay) {
     EXPECT_TRUE(f.FramingErrors.empty());
 }
 
-// How a file ends decides whether it is complete.
+// Text bodies for the type EA: `blocks` blocks of 256 bytes, the last ending in 1Ah.
+std::vector<std::uint8_t> TextBlocks(std::size_t blocks, std::uint8_t last = kTextEnd) {
+    std::vector<std::uint8_t> text(blocks * kTextBlockBytes, 'A');
+    for (std::size_t i = 0; i < text.size(); i += 40) text[i] = 0x0D;
+    text.back() = last;
+    return text;
+}
+
+// How a body's bytes stop, and what its type says of them, decide whether it is complete.
 TEST(TapeFileAssembler, CompletenessByTypeAndByHowTheBytesStop) {
+    enum class Stop { Silence, RecordingEnds, CutInsideByte };
     struct Case {
         const char* what;
         std::uint8_t type;
         std::vector<std::uint8_t> body;
-        bool cut_inside_byte;  // the recording ends; else silence ends the bytes
-        bool recording_ends;
+        Stop stop;
         bool complete;
+        std::vector<std::uint8_t> kept;  // the body kept, when not all of `body`
     };
+    std::vector<std::uint8_t> program_and_more = kProgram;
+    program_and_more.insert(program_and_more.end(), {0x41, 0x42});
+    const std::vector<std::uint8_t> program_and_three_pads(kProgram.begin(), kProgram.end() - 4);
+    const std::vector<std::uint8_t> one_block = TextBlocks(1);
+    const std::vector<std::uint8_t> block_cut_short(one_block.begin(), one_block.begin() + 78);
     const std::vector<Case> cases = {
-        {"binary, the recording ends short", 0xD0, {0x00, 0x40, 0x02, 0x40, 0, 0, 1}, false, true, false},
-        {"binary, silence before the end", 0xD0, {0x00, 0x40, 0x02, 0x40, 0, 0, 1}, false, false, false},
-        {"binary, end below start: no data", 0xD0, {0x05, 0x40, 0x00, 0x40, 0, 0}, false, true, true},
-        {"BASIC up to the silence", 0xD3, kProgram, false, false, true},
-        {"BASIC up to the end of the recording", 0xD3, kProgram, false, true, true},
-        {"BASIC cut inside a byte", 0xD3, kProgram, true, true, false},
-        {"BASIC cut at a byte inside its text", 0xD3, {0x0F, 0x24, 0x0A, 0x00, 0x95}, false, true, false},
+        {"binary, every byte its addresses announce", 0xD0, kOneByteBody, Stop::Silence, true, {}},
+        {"binary, the recording ends short", 0xD0, {0x00, 0x40, 0x02, 0x40, 0, 0, 1}, Stop::RecordingEnds, false, {}},
+        {"binary, silence before the end", 0xD0, {0x00, 0x40, 0x02, 0x40, 0, 0, 1}, Stop::Silence, false, {}},
+        {"binary, end below start: no data", 0xD0, {0x05, 0x40, 0x00, 0x40, 0, 0}, Stop::RecordingEnds, true, {}},
+        {"binary, cut inside its addresses", 0xD0, {0x05, 0x40, 0x00}, Stop::CutInsideByte, false, {}},
+        {"BASIC with the machine's pad", 0xD3, kProgram, Stop::Silence, true, {}},
+        {"BASIC without a pad", 0xD3, kProgramWithoutPad, Stop::Silence, true, {}},
+        {"BASIC without a pad, up to the end of the recording", 0xD3, kProgramWithoutPad, Stop::RecordingEnds, true, {}},
+        {"BASIC cut inside its pad", 0xD3, program_and_three_pads, Stop::CutInsideByte, true, {}},
+        {"BASIC: what follows the pad is not the file's", 0xD3, program_and_more, Stop::Silence, true, kProgram},
+        {"BASIC cut inside a byte before its zero link", 0xD3,
+         std::vector<std::uint8_t>(kProgram.begin(), kProgram.begin() + 12), Stop::CutInsideByte, false, {}},
+        {"BASIC cut at a byte inside its text", 0xD3, {0x29, 0x17, 0x0A, 0x00, 0x95}, Stop::RecordingEnds, false, {}},
         {"BASIC broken off by silence before its zero link", 0xD3,
-         {0x0F, 0x24, 0x0A, 0x00, 0x95, 0x00, 0x16}, false, false, false},
-        {"unknown type up to the silence", 0x42, {9, 9}, false, false, true},
+         {0x29, 0x17, 0x0A, 0x00, 0x95, 0x00, 0x30}, Stop::Silence, false, {}},
+        {"text, one block ending in 1Ah", 0xEA, TextBlocks(1), Stop::Silence, true, {}},
+        {"text, its block not ending in 1Ah", 0xEA, TextBlocks(1, 'A'), Stop::Silence, false, {}},
+        {"text, a block cut short", 0xEA, block_cut_short, Stop::Silence, false, {}},
+        {"text, ending in 1Ah off a block's end", 0xEA, {'1', '0', ' ', 0x1A}, Stop::Silence, false, {}},
+        {"unknown type up to the silence", 0x42, {9, 9}, Stop::Silence, true, {}},
+        {"unknown type up to the end of the recording", 0x42, {9, 9}, Stop::RecordingEnds, true, {}},
+        {"unknown type cut inside a byte", 0x42, {9, 9}, Stop::CutInsideByte, false, {}},
     };
     for (const Case& c : cases) {
         Events e;
         e.Pilot().Header(c.type, "NAME\0\0").Ended().Pilot().Bytes(c.body);
-        if (c.recording_ends) {
-            e.End(c.cut_inside_byte);
-        } else {
-            e.Ended().End();
-        }
+        if (c.stop == Stop::Silence) e.Ended().End();
+        else e.End(c.stop == Stop::CutInsideByte);
         const auto files = e.Files();
         ASSERT_EQ(files.size(), 1u) << c.what;
         EXPECT_EQ(files[0].Complete, c.complete) << c.what;
-        EXPECT_EQ(files[0].Body, c.body) << c.what << ": kept as far as it goes";
+        EXPECT_EQ(files[0].Body, c.kept.empty() ? c.body : c.kept) << c.what << ": kept as far as it goes";
+        EXPECT_EQ(files[0].Marks.size(), files[0].Body.size()) << c.what;
+        EXPECT_TRUE(files[0].FramingErrors.empty() && files[0].Doubtful.empty()) << c.what;
     }
+}
+
+// The machine's SAVE sends a text file as one header and then its blocks, each after a pilot
+// tone of its own and a pause: one file, complete once a block ends in 1Ah.
+TEST(TapeFileAssembler, ATextFileIsOneHeaderAndItsBlocks) {
+    const struct {
+        std::size_t blocks;
+        std::uint8_t last;
+        bool complete;
+    } cases[] = {{1, kTextEnd, true}, {3, kTextEnd, true}, {8, kTextEnd, true}, {3, 'A', false}};
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> text = TextBlocks(c.blocks, c.last);
+        Events e;
+        e.Wait(100).Pilot().Header(0xEA, "LIST\0\0").Ended().Wait(60000);
+        for (std::size_t b = 0; b < c.blocks; ++b) {
+            const auto block = text.begin() + static_cast<std::ptrdiff_t>(b * kTextBlockBytes);
+            e.Pilot().Wait(3000).Bytes({block, block + kTextBlockBytes}).Ended().Wait(60000);
+        }
+        e.End();
+        const auto files = e.Files();
+        ASSERT_EQ(files.size(), 1u) << c.blocks << " blocks: a block's pilot is no new file";
+        EXPECT_EQ(files[0].Position, 100u);
+        EXPECT_EQ(files[0].Type, 0xEA);
+        EXPECT_EQ(files[0].Body, text) << c.blocks << " blocks, one after another";
+        EXPECT_EQ(files[0].Complete, c.complete) << c.blocks << " blocks";
+        EXPECT_TRUE(files[0].FramingErrors.empty());
+    }
+}
+
+// After a block that does not end the text, a pilot tone followed by a name header is the next
+// file's: the text file ends, incomplete, and the new file is whole.
+TEST(TapeFileAssembler, ANameHeaderAfterABlocksPilotIsANewFile) {
+    const std::vector<std::uint8_t> text = TextBlocks(2);
+    Events e;
+    e.Pilot().Header(0xEA, "CUT\0\0\0").Ended().Wait(60000);
+    e.Pilot().Bytes({text.begin(), text.begin() + 256}).Ended().Wait(60000);
+    const std::uint64_t next = 200000;
+    e.Wait(next - 200000);
+    e.Pilot().Header(0xD0, "NEXT\0\0").Ended().Wait(60000).Pilot().Bytes(kOneByteBody).Ended().End();
+    const auto files = e.Files();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].Type, 0xEA);
+    EXPECT_EQ(files[0].Body, std::vector<std::uint8_t>(text.begin(), text.begin() + 256));
+    EXPECT_FALSE(files[0].Complete) << "its last block did not end in 1Ah";
+    EXPECT_EQ(files[1].Type, 0xD0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(files[1].Name), 4), "NEXT");
+    EXPECT_EQ(files[1].Body, kOneByteBody);
+    EXPECT_TRUE(files[1].Complete);
+    EXPECT_GT(files[1].Position, files[0].LastPosition);
+    EXPECT_LT(files[1].Position, files[1].HeaderPosition);
+}
+
+// Bytes that stop at damage and resume with no pilot tone between: the body goes on, and the
+// bytes the gap must have held (by the byte length) are placeholders, reported as framing
+// errors. A gap far longer than any damage ends the body.
+TEST(TapeFileAssembler, TheBodyGoesOnThroughAGap) {
+    constexpr std::uint64_t kByte = 660;  // a byte's length at 15 samples a short half
+    const std::vector<std::uint8_t> data = {0x00, 0x40, 0x09, 0x40, 0x00, 0x40, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    struct Case {
+        const char* what;
+        std::uint8_t type;
+        std::vector<std::uint8_t> body;
+        std::size_t cut_at;       // the bytes stop after this many
+        std::size_t lost;         // bytes the gap swallows
+        std::vector<std::uint8_t> expected;
+        bool complete;
+    };
+    std::vector<std::uint8_t> with_holes = data;
+    for (std::size_t i = 8; i < 11; ++i) with_holes[i] = 0;
+    std::vector<std::uint8_t> program_with_hole = kProgram;
+    program_with_hole[2] = 0;
+    program_with_hole[3] = 0;
+    std::vector<std::uint8_t> binary_tail_lost(data.begin(), data.begin() + 8);
+    const std::vector<Case> cases = {
+        {"binary: the addresses tell how many bytes", 0xD0, data, 8, 3, with_holes, true},
+        {"BASIC: the chain still closes", 0xD3, kProgram, 2, 2, program_with_hole, true},
+        {"unknown type: the length is not proven", 0x42, data, 8, 3, with_holes, false},
+    };
+    for (const Case& c : cases) {
+        Events e;
+        e.Pilot().Header(c.type, "GAP\0\0\0").Ended().Wait(60000).Pilot().Every(kByte);
+        for (std::size_t i = 0; i < c.body.size(); ++i) {
+            // The bytes end where the first lost one would begin.
+            if (i == c.cut_at) e.Ended().Wait((c.lost - 1) * kByte);
+            if (i >= c.cut_at && i < c.cut_at + c.lost) continue;
+            if (i == c.cut_at + c.lost) e.Wait(kByte / 3);  // the reader marks a byte late
+            e.Byte(c.body[i]);
+            if (i == c.cut_at + c.lost) e.Wait(2 * kByte / 3);
+        }
+        e.Ended().Wait(200000).End();
+        const auto files = e.Files();
+        ASSERT_EQ(files.size(), 1u) << c.what;
+        const TapeFile& f = files[0];
+        EXPECT_EQ(f.Body, c.expected) << c.what;
+        EXPECT_EQ(f.Complete, c.complete) << c.what;
+        ASSERT_EQ(f.Marks.size(), f.Body.size()) << c.what;
+        std::vector<std::uint32_t> holes;
+        for (std::size_t i = c.cut_at; i < c.cut_at + c.lost; ++i) {
+            holes.push_back(static_cast<std::uint32_t>(kBodyOffset + i));
+            EXPECT_EQ(f.Marks[i].Fault, ByteFault::Missing) << c.what;
+            EXPECT_EQ(f.Marks[i].Margin, 0.0f) << c.what;
+        }
+        EXPECT_EQ(f.FramingErrors, holes) << c.what;
+        for (std::size_t i = 1; i < f.Marks.size(); ++i)
+            EXPECT_LT(f.Marks[i - 1].Position, f.Marks[i].Position) << c.what << " at " << i;
+    }
+
+    Events late;
+    late.Pilot().Header(0xD0, "LATE\0\0").Ended().Wait(60000).Pilot().Every(kByte);
+    late.Bytes(binary_tail_lost).Ended().Wait(500 * kByte).Bytes({9, 10}).Ended().End();
+    const auto files = late.Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].Body, binary_tail_lost) << "bytes long after the body are not the file's";
+    EXPECT_FALSE(files[0].Complete);
+    EXPECT_TRUE(files[0].FramingErrors.empty());
+}
+
+// A text block that damage cut short and the next block's pilot: the block held 256 bytes,
+// so the rest of it are placeholders and the next block starts where it should.
+TEST(TapeFileAssembler, ATextBlockCutShortKeepsItsLength) {
+    const std::vector<std::uint8_t> text = TextBlocks(2);
+    Events e;
+    e.Pilot().Header(0xEA, "DAMAGE").Ended().Wait(60000);
+    e.Pilot().Bytes({text.begin(), text.begin() + 200}).Ended().Wait(60000);
+    e.Pilot().Bytes({text.begin() + 256, text.end()}).Ended().End();
+    const auto files = e.Files();
+    ASSERT_EQ(files.size(), 1u);
+    const TapeFile& f = files[0];
+    ASSERT_EQ(f.Body.size(), text.size());
+    EXPECT_TRUE(std::equal(text.begin() + 256, text.end(), f.Body.begin() + 256));
+    EXPECT_TRUE(f.Complete) << "its last block ends in 1Ah";
+    std::vector<std::uint32_t> holes;
+    for (std::uint32_t i = 200; i < 256; ++i) holes.push_back(static_cast<std::uint32_t>(kBodyOffset) + i);
+    EXPECT_EQ(f.FramingErrors, holes);
+}
+
+// A "pilot" that is a test tone, and bytes after it that make no header, give no file; a real
+// header cut short is still kept, and so is one of framing errors throughout that a body
+// follows (every stop bit misread, but a file).
+TEST(TapeFileAssembler, BytesThatMakeNoHeaderAreNoFile) {
+    const auto framing_errors = [](Events& e, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) e.Byte(0x00, true);
+    };
+    Events tone;
+    tone.Pilot();
+    framing_errors(tone, 16);
+    tone.Ended().Wait(300000).End();
+    EXPECT_TRUE(tone.Files().empty()) << "every byte a framing error";
+
+    Events short_tone;
+    short_tone.Pilot();
+    framing_errors(short_tone, 5);
+    short_tone.Ended().End();
+    EXPECT_TRUE(short_tone.Files().empty()) << "a few bytes, every one a framing error";
+
+    Events scattered;
+    scattered.Pilot().Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 'A', 'B', 0, 0, 0, 0}).Ended().Wait(300000).End();
+    EXPECT_TRUE(scattered.Files().empty()) << "ten type copies, no two alike";
+
+    Events cut;
+    cut.Pilot().Bytes({0xD0, 0xD0, 0xD0, 0xD0}).Ended().End();
+    const auto cut_files = cut.Files();
+    ASSERT_EQ(cut_files.size(), 1u) << "a header cut short";
+    EXPECT_FALSE(cut_files[0].Complete);
+
+    Events misframed;
+    misframed.Pilot();
+    for (int i = 0; i < 10; ++i) misframed.Byte(0xD0, true);
+    for (char c : {'E', 'R', 'R', '\0', '\0', '\0'}) misframed.Byte(static_cast<std::uint8_t>(c), true);
+    misframed.Ended().Wait(60000).Pilot();
+    for (std::uint8_t b : kOneByteBody) misframed.Byte(b, true);
+    misframed.Ended().End();
+    const auto misframed_files = misframed.Files();
+    ASSERT_EQ(misframed_files.size(), 1u) << "a body follows";
+    EXPECT_EQ(misframed_files[0].Body, kOneByteBody);
+    EXPECT_EQ(misframed_files[0].FramingErrors.size(), 1u + 6u + kOneByteBody.size());
+}
+
+// A link that does not point at the next line shows a misread byte: it is doubtful, at its
+// LVT offset, and the program is still complete.
+TEST(TapeFileAssembler, AWrongLinkIsADoubtfulByte) {
+    std::vector<std::uint8_t> program = kProgram;
+    program[6] = 0x31;
+    Events e;
+    e.Pilot().Header(0xD3, "LINKS\0").Ended().Pilot().Bytes(program).Ended().End();
+    const auto files = e.Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].Complete);
+    EXPECT_EQ(files[0].Doubtful, (std::vector<std::uint32_t>{kBodyOffset + 6}));
+    EXPECT_LT(files[0].Marks[6].Margin, kDoubtfulMargin);
+    EXPECT_TRUE(files[0].FramingErrors.empty());
+}
+
+// While a file is being put together the assembler says since where (so that the other
+// channel's copy can wait for it); a tone that broke off long ago holds nothing open.
+TEST(TapeFileAssembler, SaysSinceWhereAFileIsOpen) {
+    TapeFileAssembler assembler(1000);
+    std::vector<TapeFile> done;
+    Events header;
+    header.Wait(500).Pilot().Header(0xD0, "OPEN\0\0").Ended();
+    assembler.Take(header.All(), done);
+    EXPECT_EQ(assembler.OpenSince(1000), std::optional<std::uint64_t>(500)) << "waiting for its body";
+    Events body;
+    body.Wait(1500).Pilot().Bytes(kOneByteBody);
+    assembler.Take(body.All(), done);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(assembler.OpenSince(3000), std::nullopt) << "delivered";
+
+    Events tone;
+    tone.Wait(5000).Pilot().Wait(100).Lost();
+    assembler.Take(tone.All(), done);
+    EXPECT_EQ(assembler.OpenSince(5500), std::optional<std::uint64_t>(5000)) << "a dropout in its tone, maybe";
+    EXPECT_EQ(assembler.OpenSince(8000), std::nullopt) << "the tone stayed away";
 }
 
 TEST(TapeFileAssembler, TheTypeCopiesVoteAndANameErrorIsReportedAtItsOffset) {
@@ -245,26 +493,45 @@ TEST(TapeFileAssembler, DoubtfulBytesAndPolarity) {
 namespace korvel::rescue {
 namespace {
 
-TEST(BasicProgramClosed, TheLineChainMustReachItsZeroLink) {
+// The program's end as the machine's loader finds it, and the links that do not point at the
+// next line (each a misread byte, which the loader would mend).
+TEST(BasicProgramEnd, TheLinesAreWalkedUpToTheZeroLink) {
     const struct {
         const char* what;
         std::vector<std::uint8_t> body;
-        bool closed;
+        std::optional<std::size_t> end;
+        std::vector<std::size_t> wrong_link_bytes;
+        std::vector<std::size_t> missing = {};  // placeholders written for a gap
     } cases[] = {
-        {"two lines, zero link, closing zeros", kProgram, true},
-        {"an empty program", {0x00, 0x00, 0, 0, 0, 0, 0, 0, 0}, true},
-        {"cut inside the second line", {0x0F, 0x24, 0x0A, 0x00, 0x95, 0x00, 0x16, 0x24, 0x14}, false},
-        {"cut before the zero link", {0x0F, 0x24, 0x0A, 0x00, 0x95, 0x00}, false},
-        {"a second link pointing elsewhere",
-         {0x0F, 0x24, 0x0A, 0x00, 0x95, 0x00, 0x17, 0x24, 0x14, 0x00, 0x80, 0x31, 0x00, 0, 0}, false},
-        {"a first link below its own line", {0x02, 0x00, 0x0A, 0x00, 0x95, 0x00, 0x00, 0x00}, false},
-        {"nothing at all", {}, false},
+        {"two lines, zero link, pad", kProgram, 15, {}},
+        {"two lines, no pad", kProgramWithoutPad, 15, {}},
+        {"an empty program", {0x00, 0x00, 0, 0, 0, 0, 0, 0, 0}, 2, {}},
+        {"an empty line (the test-signal writer makes them)", {0x28, 0x17, 0x0A, 0x00, 0x00, 0x00, 0x00}, 7, {}},
+        {"line number zero", {0x2A, 0x17, 0x00, 0x00, 0x95, 0x41, 0x00, 0x00, 0x00}, 9, {}},
+        {"cut inside the second line", {0x29, 0x17, 0x0A, 0x00, 0x95, 0x00, 0x30, 0x17, 0x14}, std::nullopt, {}},
+        {"cut before the zero link", {0x29, 0x17, 0x0A, 0x00, 0x95, 0x00}, std::nullopt, {}},
+        {"a second link pointing elsewhere, its low byte",
+         {0x29, 0x17, 0x0A, 0x00, 0x95, 0x00, 0x31, 0x17, 0x14, 0x00, 0x80, 0x31, 0x00, 0, 0}, 15, {6}},
+        {"a first link loaded elsewhere, both bytes", {0x0F, 0x24, 0x0A, 0x00, 0x95, 0x00, 0x00, 0x00}, 8, {0, 1}},
+        {"a zero link that a clear byte follows was made by damage",
+         {0x29, 0x17, 0x0A, 0x00, 0x95, 0x00, 0x00, 0x00, 0x14, 0x00, 0x80, 0x00, 0x00, 0x00},
+         14, {6, 7}},
+        {"nothing at all", {}, std::nullopt, {}},
+        {"a zero link of placeholders is none",
+         {0x29, 0x17, 0x0A, 0x00, 0x95, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+         std::nullopt, {}, {6, 7, 8, 9, 10, 11, 12, 13}},
     };
     for (const auto& c : cases) {
         TapeFile file;
         file.Type = kBasicType;
         file.Body = c.body;
-        EXPECT_EQ(file.BasicProgramClosed(), c.closed) << c.what;
+        if (!c.missing.empty()) {
+            file.Marks.assign(c.body.size(), ByteMark{});
+            for (std::size_t i : c.missing) file.Marks[i] = {0, 0.0f, ByteFault::Missing};
+        }
+        EXPECT_EQ(file.BasicProgramEnd(), c.end) << c.what;
+        EXPECT_EQ(file.BasicProgramClosed(), c.end.has_value()) << c.what;
+        EXPECT_EQ(file.BasicWrongLinkBytes(), c.wrong_link_bytes) << c.what;
     }
 }
 
