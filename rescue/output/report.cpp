@@ -7,6 +7,7 @@
 #include "console/terminal_text.h"
 #include "engine/checksum.h"
 #include "formats/basic_program.h"
+#include "formats/basic_tokeniser.h"
 #include "formats/koi7_text.h"
 #include "rescue/output/listing_output.h"
 
@@ -80,6 +81,10 @@ std::string ChecksumText(const TapeFile& file) {
 
 std::string MachineKcText(const TapeFile& file) {
     if (file.IsBasic()) return formats::KcText(formats::BasicKc(file.Body));
+    // SAVE prints the sum of the program in memory: the text's lines as LOAD tokenises them.
+    if (file.Type == kTextType)
+        if (const auto program = formats::ProgramFromText(file.Body))
+            return formats::KcText(formats::BasicKc(*program));
     return ChecksumText(file);
 }
 

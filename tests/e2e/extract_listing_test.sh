@@ -29,6 +29,8 @@ grep -qx '34 PRINT TAB(11);"НАБЕРИТЕ ЧИСЛО И"' out/01-BSTECT.bas |
 cmp -s bstect.utf8 out/02-BSTECT.txt || fail "the SAVE text does not read as the program's listing"
 grep -q "^01 .*BSTECT  *BSTECT .*02EBB0  *135 (10-11380) *полный$" report.txt ||
     fail "the report's BASIC row: $(cat report.txt)"
+grep -q "^02 .*BSTECT  *BSTECT .*02EBB0  *- *полный$" report.txt ||
+    fail "the SAVE text's row does not show the KC SAVE printed: $(cat report.txt)"
 pass "the corpus program and its SAVE text come with their listing, as the machine lists it"
 
 # The generated program: its lines listed as stored (numbers 10, 20, ... and keywords), no note.

@@ -40,7 +40,7 @@ body | tail -1 | grep -q "^A34C  $last  " || fail "aerocobr: the last line $(bod
 if [[ -f $SAVED ]]; then
     run "$SAVED"
     expect_status 0 "the SAVE text"
-    grep -qxF "Тип: EA, текст (SAVE)" out.txt || fail "the SAVE text: $(head -4 out.txt)"
+    grep -qxF "Тип: EA, текст (SAVE)" out.txt && grep -qxF "KC: 02EBB0" out.txt || fail "the SAVE text: $(head -8 out.txt)"
     [[ ! -f bstect.utf8 ]] || body | cmp -s - bstect.utf8 || fail "the SAVE text does not read as its program"
 fi
 pass "the corpus images: header, listing, text and dump"
