@@ -19,6 +19,15 @@ std::unique_ptr<ChannelDecoder> MakeDecoder(const AudioInfo& info) {
                                                 static_cast<std::uint64_t>(info.Rate));
 }
 
+// A sketch of the channel `decoder` reads, when the options ask for one.
+void SketchChannel(const ExtractOptions& options, ChannelUsed channel, ChannelDecoder& decoder,
+                   Extraction& result) {
+    if (!options.Sketch) return;
+    auto sketch = std::make_shared<SignalSketch>();
+    decoder.Observe(sketch.get());
+    result.Sketches.push_back({channel, std::move(sketch)});
+}
+
 }  // namespace
 
 void SplitChannels(const Sample* frames, std::size_t count, std::size_t channels, Sample* first,
@@ -130,9 +139,9 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
     const bool stereo = result.Info.Channels >= 2;
     const auto channels = static_cast<std::size_t>(result.Info.Channels);
     const ChannelMode mode = stereo ? options.Channel : ChannelMode::Left;
-    const auto fail_read = [&result] {
+    const auto fail_read = [&result, &source] {
         result.Result = Extraction::Outcome::ReadFailed;
-        result.Error = "read error";
+        result.Error = source->ReadError();
     };
 
     if (mode != ChannelMode::Best) {
@@ -140,12 +149,14 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
                           : mode == ChannelMode::Right         ? Pass::Second
                                                                : Pass::Mix;
         auto decoder = MakeDecoder(result.Info);
+        const ChannelUsed channel = !stereo ? ChannelUsed::Mono
+                                    : pass == Pass::First ? ChannelUsed::Left
+                                    : pass == Pass::Second ? ChannelUsed::Right
+                                                           : ChannelUsed::Mix;
+        SketchChannel(options, channel, *decoder, result);
         BlockReader reader(*source, kBlockFrames);
         if (!DecodeChannel(reader, 0, channels, pass, *decoder, hooks, frames_done)) fail_read();
-        result.Channel = !stereo ? ChannelUsed::Mono
-                         : pass == Pass::First ? ChannelUsed::Left
-                         : pass == Pass::Second ? ChannelUsed::Right
-                                                : ChannelUsed::Mix;
+        result.Channel = channel;
         result.Files = decoder->TakeFiles();
         result.Stopped = StopAsked(hooks);
         ForcePolarity(options, result.Files);
@@ -158,6 +169,8 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
     // for both.
     auto left = MakeDecoder(result.Info);
     auto right = MakeDecoder(result.Info);
+    SketchChannel(options, ChannelUsed::Left, *left, result);
+    SketchChannel(options, ChannelUsed::Right, *right, result);
     BlockReader reader(*source, kBlockFrames, 2);
     bool right_ok = false;
     std::thread right_pass([&] {

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "rescue/audio/audio_source.h"
 #include "rescue/merge/channel_choice.h"
+#include "rescue/output/signal_sketch.h"
 #include "rescue/tape/tape_file.h"
 
 namespace korvel::rescue {
@@ -16,6 +18,13 @@ namespace korvel::rescue {
 struct ExtractOptions {
     ChannelMode Channel = ChannelMode::Best;
     bool Inverse = false;
+    bool Sketch = false;  // keep a sketch of each channel's signal for a report's plots
+};
+
+// The sketch of one channel decoded.
+struct ChannelSketch {
+    ChannelUsed Channel = ChannelUsed::Mono;
+    std::shared_ptr<const SignalSketch> Sketch;
 };
 
 struct Extraction {
@@ -26,6 +35,7 @@ struct Extraction {
     ChannelUsed Channel = ChannelUsed::Mono;
     std::vector<TapeFile> Files;  // in recording order; also those read before a failure
     bool Stopped = false;  // the run was stopped before the recording's end
+    std::vector<ChannelSketch> Sketches;  // with ExtractOptions::Sketch: each channel decoded
 };
 
 // What a run tells while it reads, and how it is stopped. Every member may be left empty.

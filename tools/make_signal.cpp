@@ -42,6 +42,7 @@ void Usage(std::FILE* out) {
         "                  same files with damage drawn from --other-seed) or other:A.LVT,...\n"
         "                  (those files instead, in the same conditions)\n"
         "  --other-seed N  seed of the second channel of --stereo other (default 2)\n"
+        "  --other-hiss F  hiss of the second channel of --stereo other (default: --hiss)\n"
         "  --chunks        chunks ahead of the samples: LIST/INFO and bext in wav, LIST/INFO in\n"
         "                  wavex, NAME and ANNO in aiff (none in w64 or flac: refused)\n"
         "  --timing T      castool (15/15, 30/30 samples at 44.1 kHz, castool's pilots and\n"
@@ -306,6 +307,9 @@ int main(int argc, char** argv) {
                                           side.Other);
             }
             side.Format.Channels = 2;
+            whole_side = true;
+        } else if (arg == "--other-hiss") {
+            ok = Real(argv[++i], 0, 10, side.OtherHissSigma);
             whole_side = true;
         } else if (arg == "--other-seed") {
             ok = Seed(argv[++i], side.OtherSeed);

@@ -86,7 +86,9 @@ bool RenderTwoSides(const Side& side, const SignalRenderer::Sink& sink) {
     };
     const Images& other_files = side.OtherFiles.empty() ? side.Files : side.OtherFiles;
     SidePieces first(side, side.Files, side.Seed, 1, OtherChannel::Same, keep(left));
-    SidePieces second(side, other_files, side.OtherSeed, 1, OtherChannel::Same, keep(right));
+    Side other = side;
+    if (side.OtherHissSigma >= 0) other.Worn.HissSigma = side.OtherHissSigma;
+    SidePieces second(other, other_files, side.OtherSeed, 1, OtherChannel::Same, keep(right));
     std::vector<float> frames;
     frames.reserve(2 * kBlock);
     for (;;) {

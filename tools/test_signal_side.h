@@ -32,6 +32,7 @@ struct Side {
     // so its damage falls at other moments. The shorter channel ends in silence.
     std::vector<std::vector<std::uint8_t>> OtherFiles;
     std::uint64_t OtherSeed = 2;
+    double OtherHissSigma = -1;  // the second channel's hiss (below 0: the first's)
 };
 
 // Renders the side into frames of full-scale floats handed to `sink` in blocks. False, with

@@ -27,6 +27,8 @@ struct Arguments {
     bool Json = false;
     bool Inverse = false;
     bool Force = false;
+    bool Merge = false;    // combine the copies of each program found in the run
+    bool Html = false;  // a page of each recording's report, with plots of its signal
     bool Listings = true;  // a listing beside each BASIC and SAVE file
     formats::ListingForm ListingForm = formats::ListingForm::Unicode;
     ChannelMode Channel = ChannelMode::Best;

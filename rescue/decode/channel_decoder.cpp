@@ -42,6 +42,10 @@ void ChannelDecoder::Drain(bool finished) {
         for (const TapeEvent& event : found_) Route(event);
         found_.clear();
     }
+    if (observer_) {
+        observer_->Events(events_);
+        if (finished) observer_->Finished();
+    }
     assembler_.Take(events_, files_);
     events_.clear();
 }
@@ -84,11 +88,13 @@ void ChannelDecoder::Feed(const Sample* samples, std::size_t frames, std::size_t
     // to its end, less than any pilot tone the samples read lasts.
     front_end_->WantEdges(!(samples_read_bytes_ && samples_reader_.ReadingBytes()));
     front_end_->Process(samples, frames, stride, halves_);
+    if (observer_) observer_->Smoothed(front_end_->Smoothed());
     Drain(false);
 }
 
 void ChannelDecoder::Finish() {
     front_end_->Finish(halves_);
+    if (observer_) observer_->Smoothed(front_end_->Smoothed());
     Drain(true);
 }
 

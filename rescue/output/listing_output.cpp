@@ -46,7 +46,7 @@ WriteOutcome WriteListing(const std::filesystem::path& path, const TapeFile& fil
     const std::optional<formats::Listing> listing = ListingOf(file, form);
     if (!listing) return WriteOutcome::Written;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(listing->Text.data());
-    return WriteFileBytes(path, std::span(bytes, listing->Text.size()), overwrite);
+    return WriteBytes(path, std::span(bytes, listing->Text.size()), overwrite);
 }
 
 }  // namespace korvel::rescue

@@ -8,11 +8,12 @@
 namespace korvel::rescue {
 
 WriteOutcome WriteLvt(const std::filesystem::path& path, const TapeFile& file, bool overwrite) {
-    return WriteFileBytes(path, file.LvtImage(), overwrite);
+    const std::vector<std::uint8_t> image = file.LvtImage();
+    return WriteBytes(path, image, overwrite);
 }
 
-WriteOutcome WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> image,
-                            bool overwrite) {
+WriteOutcome WriteBytes(const std::filesystem::path& path, std::span<const std::uint8_t> image,
+                        bool overwrite) {
     // Never through a symbolic link: what it names is no file of this run's.
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (overwrite ? O_TRUNC : O_EXCL);
     const int fd = ::open(path.c_str(), flags, 0644);
@@ -30,6 +31,15 @@ WriteOutcome WriteFileBytes(const std::filesystem::path& path, std::span<const s
     }
     if (::close(fd) != 0) ok = false;
     return ok ? WriteOutcome::Written : WriteOutcome::Failed;
+}
+
+std::string WriteErrorText(WriteOutcome outcome) {
+    switch (outcome) {
+    case WriteOutcome::Written: return {};
+    case WriteOutcome::Exists: return "файл уже есть, не перезаписан";
+    case WriteOutcome::Failed: return "ошибка записи файла";
+    }
+    return {};
 }
 
 }  // namespace korvel::rescue

@@ -17,8 +17,10 @@ enum class WriteOutcome : std::uint8_t { Written, Exists, Failed };
 // `path` is never written through, even with `overwrite`.
 WriteOutcome WriteLvt(const std::filesystem::path& path, const TapeFile& file, bool overwrite);
 
-// Writes `bytes` as `path`, the same way.
-WriteOutcome WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                            bool overwrite);
+// Why a file was not written, in the report's words; empty when it was.
+std::string WriteErrorText(WriteOutcome outcome);
+// Writes `bytes` as `path`, on the same terms.
+WriteOutcome WriteBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                        bool overwrite);
 
 }  // namespace korvel::rescue

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "console/json_text.h"
 #include "console/terminal_text.h"
 #include "engine/checksum.h"
 #include "formats/basic_program.h"
@@ -14,9 +13,11 @@
 namespace korvel::rescue {
 namespace {
 
-using console::JsonString;
-
 constexpr std::size_t kOffsetsShown = 3;
+
+std::string NameText(const TapeFile& file) { return formats::TapeNameText(file.Name); }
+
+}  // namespace
 
 std::string_view ShownName(const TapeFile& file) {
     std::size_t length = 0;
@@ -48,10 +49,6 @@ const char* ChannelNameRu(ChannelUsed channel) {
     }
     return "моно";
 }
-
-std::string NameText(const TapeFile& file) { return formats::TapeNameText(file.Name); }
-
-}  // namespace
 
 std::string PositionText(std::uint64_t position, int rate) {
     const std::uint64_t tenths = rate > 0 ? position * 10 / static_cast<std::uint64_t>(rate) : 0;
@@ -173,7 +170,7 @@ std::string ReportTable(const RecordingReport& report) {
     return out;
 }
 
-std::string ReportJson(std::span<const RecordingReport> reports) {
+std::string ReportJson(std::span<const RecordingReport> reports, std::string_view more) {
     std::string out = "{\"recordings\": [";
     for (std::size_t r = 0; r < reports.size(); ++r) {
         const RecordingReport& report = reports[r];
@@ -238,8 +235,8 @@ std::string ReportJson(std::span<const RecordingReport> reports) {
         }
         out += result.Files.empty() ? "]}" : "\n  ]}";
     }
-    out += reports.empty() ? "]}\n" : "\n]}\n";
-    return out;
+    out += reports.empty() ? "]" : "\n]";
+    return out + std::string(more) + "}\n";
 }
 
 }  // namespace korvel::rescue

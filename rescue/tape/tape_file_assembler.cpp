@@ -96,6 +96,7 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
         case State::WaitBodyPilot:
             if (event.Position - header_end_ <= max_pause_) {
                 state_ = State::Body;
+                file_.BodyPilotPosition = event.Position;
             } else {
                 Deliver(false, done);
                 StartFile(event);
@@ -121,6 +122,7 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
         if (state_ == State::Header) {
             if (header_.empty()) file_.Inverted = !event.StartHigh;
             header_.push_back(event.Value);
+            file_.HeaderMarks.push_back({event.Position, ByteMargin(event)});
             header_errors_.push_back(event.FramingError);
             header_doubtful_.push_back(event.Doubtful);
             if (header_.size() == kHeaderBytes) {
@@ -148,6 +150,7 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
                 header_.clear();
                 header_errors_.clear();
                 header_doubtful_.clear();
+                file_.HeaderMarks.clear();
             } else if (!header_.empty()) {
                 CloseHeader();
                 Deliver(false, done);
