@@ -5,6 +5,7 @@
 
 #include "formats/basic_program.h"
 #include "formats/basic_tokens.h"
+#include "formats/lvt.h"
 
 namespace korvel::formats {
 namespace {
@@ -13,7 +14,6 @@ constexpr std::uint8_t kRemToken = 0x8E;
 constexpr std::uint8_t kDataToken = 0x83;
 constexpr std::uint8_t kPrintToken = 0x95;
 constexpr std::uint32_t kLargestLineNumber = 65529;
-constexpr std::uint8_t kTextEnd = 0x1A;
 
 // The token whose keyword `text` starts with, the first in the table's order; 0 for none.
 std::uint8_t KeywordAt(std::span<const std::uint8_t> text, std::size_t& length) {
