@@ -68,7 +68,7 @@ status=0
 "$EXTRACT" -o hiss hiss.wav > hiss.txt 2>&1 || status=$?
 [[ $status == 6 ]] || fail "heavy hiss: exit status $status, not 6: $(cat hiss.txt)"
 grep -q "^'! .*СОМНИТЕЛЬНЫЙ БАЙТ [0-9]" hiss/01-BSTECT.bas || fail "heavy hiss: no note in the listing"
-first=$(grep -B1 -m1 "^'!" hiss/01-BSTECT.bas | head -1 | cut -d' ' -f1)
+first=$(grep -B1 -m1 "^'!" hiss/01-BSTECT.bas | sed -n '1s/ .*//p')
 grep -q "отмечено в листинге: [0-9]* ($first[,)]" hiss.txt || fail "heavy hiss: line $first is not named: $(cat hiss.txt)"
 grep -v "^'!" hiss/01-BSTECT.bas | cmp -s - bstect.utf8 || fail "heavy hiss: the program's lines changed"
 "$EXTRACT" --list --json hiss.wav > hiss.json || true
