@@ -11,8 +11,6 @@
 namespace korvel::formats {
 namespace {
 
-constexpr std::uint8_t kTextEnd = 0x1A;
-
 std::string Hex4Text(std::size_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));

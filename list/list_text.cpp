@@ -6,6 +6,7 @@
 #include "console/json_text.h"
 #include "console/terminal_text.h"
 #include "formats/basic_program.h"
+#include "formats/basic_tokeniser.h"
 #include "formats/koi7_text.h"
 #include "formats/listing.h"
 #include "formats/lvt.h"
@@ -48,6 +49,8 @@ bool HasAddresses(const LvtView& file) { return file.Type == kBinaryType && file
 std::string Kc(const LvtView& file) {
     if (file.Type == kBasicType) return KcText(BasicKc(file.Body));
     if (file.Type == kBinaryType) return KcText(BinaryKc(file.Body));
+    if (file.Type == kTextType)
+        if (const auto program = ProgramFromText(file.Body)) return KcText(BasicKc(*program));
     return "";
 }
 

@@ -73,7 +73,7 @@ std::optional<bool> Complete(const LvtView& file) {
     switch (file.Type) {
     case kBinaryType: return ClaimError(file).empty();
     case kBasicType: return ReadBasicProgram(file.Body).Ended;
-    case kTextType: return std::find(file.Body.begin(), file.Body.end(), 0x1A) != file.Body.end();
+    case kTextType: return std::find(file.Body.begin(), file.Body.end(), kTextEnd) != file.Body.end();
     default: return std::nullopt;
     }
 }

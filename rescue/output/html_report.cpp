@@ -328,7 +328,7 @@ std::string Card(const RecordingReport& report, std::size_t index, std::size_t& 
     card += Row("Тип", Format("%02Xh (%c)", file.Type, TypeLetter(file.Type)));
     card += Row("Адреса/длина", AddressesText(file));
     card += Row("Байт", std::to_string(file.LvtSize()));
-    card += Row("KC", ChecksumText(file));
+    card += Row("KC", MachineKcText(file));
     card += Row("Состояние", Html(StatusText(file)));
     if (index < report.LvtNames.size())
         card += Row("Файл", Html(console::EscapeUtf8(report.LvtNames[index])));

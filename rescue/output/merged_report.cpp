@@ -50,7 +50,7 @@ std::string MergedTable(const MergeReport& merge, std::span<const RecordingRepor
                           Padded(std::string(1, TypeLetter(file.Type)), 3) +
                           Padded(AddressesText(file), 16) +
                           Padded(std::to_string(file.LvtSize()), 8) +
-                          Padded(ChecksumText(file), 8) + StatusText(file);
+                          Padded(MachineKcText(file), 8) + StatusText(file);
         if (p < merge.WriteErrors.size() && !merge.WriteErrors[p].empty())
             row += "; " + merge.WriteErrors[p];
         out += row + "\n    копии:";
@@ -85,7 +85,7 @@ std::string MergedJson(const MergeReport& merge, std::span<const RecordingReport
         }
         out += ", \"body_length\": " + std::to_string(file.Body.size());
         out += ", \"bytes\": " + std::to_string(file.LvtSize());
-        out += ", \"kc\": \"" + ChecksumText(file) + "\"";
+        out += ", \"kc\": \"" + MachineKcText(file) + "\"";
         out += std::string(", \"status\": \"") + (file.Complete ? "complete" : "incomplete") + "\"";
         out += ", \"merged_from\": [";
         for (std::size_t k = 0; k < program.From.size(); ++k)

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "console/json_text.h"
 #include "console/terminal_text.h"
 #include "engine/checksum.h"
 #include "formats/basic_program.h"
+#include "formats/basic_tokeniser.h"
 #include "formats/koi7_text.h"
 #include "rescue/output/listing_output.h"
 
@@ -16,6 +16,8 @@ namespace korvel::rescue {
 namespace {
 
 constexpr std::size_t kOffsetsShown = 3;
+
+std::string NameText(const TapeFile& file) { return formats::TapeNameText(file.Name); }
 
 }  // namespace
 
@@ -49,12 +51,6 @@ const char* ChannelNameRu(ChannelUsed channel) {
     }
     return "моно";
 }
-
-namespace {
-
-std::string NameText(const TapeFile& file) { return formats::TapeNameText(file.Name); }
-
-}  // namespace
 
 std::string PositionText(std::uint64_t position, int rate) {
     // Whole seconds and the tenth apart, so that no length of recording overflows.
@@ -91,6 +87,10 @@ std::string ChecksumText(const TapeFile& file) {
 
 std::string MachineKcText(const TapeFile& file) {
     if (file.IsBasic()) return formats::KcText(formats::BasicKc(file.Body));
+    // SAVE prints the sum of the program in memory: the text's lines as LOAD tokenises them.
+    if (file.Type == kTextType)
+        if (const auto program = formats::ProgramFromText(file.Body))
+            return formats::KcText(formats::BasicKc(*program));
     return ChecksumText(file);
 }
 

@@ -35,7 +35,8 @@ std::string PositionText(std::uint64_t position, int rate);
 std::string ChecksumText(const TapeFile& file);
 
 // The KC the machine prints for the file: for BASIC the sum of its program text through the
-// end link; for other types ChecksumText.
+// end link; for a SAVE text the same sum of the program its lines tokenise to (when every
+// line has a number); for other types ChecksumText.
 std::string MachineKcText(const TapeFile& file);
 
 // For BASIC, "135 (10-1340)": the number of lines and the first and last line numbers; "-"

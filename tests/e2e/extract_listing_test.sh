@@ -29,6 +29,8 @@ grep -qx '34 PRINT TAB(11);"НАБЕРИТЕ ЧИСЛО И"' out/side/01-BSTECT.
 cmp -s bstect.utf8 out/side/02-BSTECT.txt || fail "the SAVE text does not read as the program's listing"
 grep -q "^01 .*BSTECT  *BSTECT .*02EBB0  *135 (10-11380) *полный$" report.txt ||
     fail "the report's BASIC row: $(cat report.txt)"
+grep -q "^02 .*BSTECT  *BSTECT .*02EBB0  *- *полный$" report.txt ||
+    fail "the SAVE text's row does not show the KC SAVE printed: $(cat report.txt)"
 pass "the corpus program and its SAVE text come with their listing, as the machine lists it"
 
 # The generated program: its lines listed as stored (numbers 10, 20, ... and keywords), no note.
@@ -66,7 +68,7 @@ status=0
 "$EXTRACT" -o hiss hiss.wav > hiss.txt 2>&1 || status=$?
 [[ $status == 6 ]] || fail "heavy hiss: exit status $status, not 6: $(cat hiss.txt)"
 grep -q "^'! .*СОМНИТЕЛЬНЫЙ БАЙТ [0-9]" hiss/hiss/01-BSTECT.bas || fail "heavy hiss: no note in the listing"
-first=$(grep -B1 -m1 "^'!" hiss/hiss/01-BSTECT.bas | head -1 | cut -d' ' -f1)
+first=$(grep -B1 -m1 "^'!" hiss/hiss/01-BSTECT.bas | sed -n '1s/ .*//p')
 grep -q "отмечено в листинге: [0-9]* ($first[,)]" hiss.txt || fail "heavy hiss: line $first is not named: $(cat hiss.txt)"
 grep -v "^'!" hiss/hiss/01-BSTECT.bas | cmp -s - bstect.utf8 || fail "heavy hiss: the program's lines changed"
 "$EXTRACT" --list --json hiss.wav > hiss.json || true

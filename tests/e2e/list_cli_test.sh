@@ -28,8 +28,9 @@ if [[ -f $LISTING ]]; then
     body | cmp -s - bstect.utf8 || fail "bstect: the listing is not the machine's"
 fi
 run --hex "$CORPUS/bstect.lvt"
-body | head -1 | grep -qx "1723  3C 17 0A 00 8E 20 74 65 73 74 6F 77 61 71 20 70  <.... ТЕСТОВАЯ П" ||
-    fail "bstect --hex: $(body | head -1)"
+first=$(body | sed -n 1p)  # sed reads on to the end: no broken pipe under pipefail
+[[ $first == "1723  3C 17 0A 00 8E 20 74 65 73 74 6F 77 61 71 20 70  <.... ТЕСТОВАЯ П" ]] ||
+    fail "bstect --hex: $first"
 run "$CORPUS/aerocobr.lvt"
 expect_status 0 "aerocobr"
 grep -qxF "Адреса: 7C9C-A352, запуск 9A3E" out.txt && grep -qxF "KC: 0EF660" out.txt || fail "aerocobr: $(head -8 out.txt)"
@@ -40,7 +41,7 @@ body | tail -1 | grep -q "^A34C  $last  " || fail "aerocobr: the last line $(bod
 if [[ -f $SAVED ]]; then
     run "$SAVED"
     expect_status 0 "the SAVE text"
-    grep -qxF "Тип: EA, текст (SAVE)" out.txt || fail "the SAVE text: $(head -4 out.txt)"
+    grep -qxF "Тип: EA, текст (SAVE)" out.txt && grep -qxF "KC: 02EBB0" out.txt || fail "the SAVE text: $(head -8 out.txt)"
     [[ ! -f bstect.utf8 ]] || body | cmp -s - bstect.utf8 || fail "the SAVE text does not read as its program"
 fi
 pass "the corpus images: header, listing, text and dump"
@@ -99,7 +100,8 @@ perl -Mutf8 -MJSON::PP -e 'local $/; my $f = decode_json(<STDIN>)->{files};
     fail "--json: $(cat out.txt)"
 pass "--json: the header fields of every file, the error of one that cannot be listed"
 
-"$LIST" --help | grep -q -- "--hex" || fail "--help"
+help=$("$LIST" --help)
+grep -q -- "--hex" <<<"$help" || fail "--help"
 [[ $("$LIST" --version) == "korvel-list $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")" ]] ||
     fail "--version: $("$LIST" --version)"
 pass "--help and --version"

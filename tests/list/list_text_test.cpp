@@ -22,6 +22,8 @@ std::optional<LvtView> Corpus(const std::string& kind, const std::string& name) 
     return read.File;
 }
 
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(HeaderText, TheCorpusImages) {
@@ -44,7 +46,10 @@ TEST(HeaderText, TheCorpusImages) {
         const std::string header = HeaderText("x.lvt", c.file);
         for (const std::string& line : c.lines) EXPECT_TRUE(Has(header, line)) << line << "\n" << header;
     }
-    EXPECT_FALSE(Has(HeaderText("x.lvt", *saved), "KC:")) << "the text holds no tokenised program";
+    // SAVE prints the KC of the program in memory, which its text loads back to.
+    EXPECT_TRUE(Has(HeaderText("x.lvt", *saved), "KC: 02EBB0\n"));
+    EXPECT_FALSE(Has(HeaderText("x.lvt", View(0xEA, "T", Text("\r\nPRINT 1\r\n\x1A"))), "KC:"))
+        << "a line without a number would run at once: no program, no KC";
     // The body: the listing, the text, the data from its load address.
     EXPECT_TRUE(Has(BodyText(*bstect, false), "\n34 PRINT TAB(11);\"НАБЕРИТЕ ЧИСЛО И\"\n"));
     EXPECT_EQ(BodyText(*saved, false), BodyText(*bstect, false));

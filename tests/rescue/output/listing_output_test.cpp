@@ -102,6 +102,10 @@ TEST(Report, BasicFilesAsTheMachineShowsThem) {
     ASSERT_TRUE(aerocobr);
     EXPECT_EQ(MachineKcText(*aerocobr), "0EF660");
     EXPECT_EQ(BasicLinesText(*aerocobr), "-");
+    const Bytes saved = testfiles::ReadBytes(testfiles::CorpusDir() / ".." / "ea" / "bstect-save.lvt");
+    ASSERT_GT(saved.size(), kBodyOffset);
+    EXPECT_EQ(MachineKcText(File(0xEA, "BSTECT", Bytes(saved.begin() + kBodyOffset, saved.end()))), "02EBB0")
+        << "SAVE prints the KC of the program in memory";
 
     RecordingReport report;
     report.Path = "side.wav";
