@@ -22,8 +22,10 @@ figcaption{font-size:12px;color:#444}.more{color:#555}
 .copies li{list-style:none}.swatch{display:inline-block;width:.9em;height:.9em;margin-right:.4em;vertical-align:-.1em}
 .lend0{fill:#2a6;background:#2a6}.lend1{fill:#36c;background:#36c}.lend2{fill:#a5c;background:#a5c}.lend3{fill:#c83;background:#c83}.lend4{fill:#3aa;background:#3aa}.lend5{fill:#777;background:#777}
 .map .doubtful{fill:#c33}
+.listing pre{max-height:28em;overflow:auto;background:#fafafa;border:1px solid #ddd;padding:.4em;font-size:12px}
+.listing .note{color:#c33;font-weight:bold}.listing .noted{background:#fde2c0}
 :target{outline:3px solid #fc0}
-@media print{body{max-width:none}.card{break-inside:avoid}a{color:inherit;text-decoration:none}}
+@media print{body{max-width:none}.listing pre{max-height:none;overflow:visible}.card{break-inside:avoid}a{color:inherit;text-decoration:none}}
 )";
 
 // n and p step through the trouble spots of the page.

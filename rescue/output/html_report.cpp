@@ -9,6 +9,7 @@
 
 #include "console/terminal_text.h"
 #include "rescue/output/html_page.h"
+#include "rescue/output/listing_output.h"
 
 namespace korvel::rescue {
 namespace {
@@ -309,6 +310,31 @@ std::string SpotPlot(std::size_t index, const TapeFile& file, const Trouble& tro
            svg + "<figcaption>" + caption + "</figcaption></figure>";
 }
 
+// The listing of a BASIC program or a SAVE text, as the listing beside the file holds it: each
+// note the listing makes ('! ...) and the line it is about marked.
+std::string ListingBlock(const TapeFile& file) {
+    const std::optional<formats::Listing> listing = ListingOf(file, formats::ListingForm::Unicode);
+    if (!listing) return {};
+    std::vector<std::string> lines;
+    std::string_view text = listing->Text;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines.emplace_back(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    std::string out = "<details class=\"listing\" open><summary>Листинг (" +
+                      std::to_string(lines.size()) + " строк)</summary><pre>";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool note = lines[i].starts_with("'!");
+        const bool noted = !note && i + 1 < lines.size() && lines[i + 1].starts_with("'!");
+        const std::string line = Html(lines[i]);
+        out += note ? "<span class=\"note\">" + line + "</span>\n"
+               : noted ? "<span class=\"noted\">" + line + "</span>\n"
+                       : line + "\n";
+    }
+    return out + "</pre></details>";
+}
+
 std::string Card(const RecordingReport& report, std::size_t index, std::size_t& budget) {
     const Extraction& result = report.Result;
     const TapeFile& file = result.Files[index];
@@ -355,6 +381,7 @@ std::string Card(const RecordingReport& report, std::size_t index, std::size_t& 
                 Timeline(index, file, troubles, plotted) + "</figure></div>";
     }
     card += spots;
+    card += ListingBlock(file);
     if (shown < troubles.size())
         card += "<p class=\"more\">Ещё мест без графика: " + std::to_string(troubles.size() - shown) + "</p>";
     return card + "<p><a href=\"#top\">к началу</a></p></section>";

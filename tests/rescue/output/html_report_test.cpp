@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "files/test_files.h"
+
 namespace korvel::rescue {
 namespace {
 
@@ -117,6 +119,25 @@ TEST(ReportHtml, FetchesNothingAndEscapesWhatComesFromOutside) {
     // The page forbids itself any load, and names nothing to load.
     EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
     EXPECT_EQ(Count(page, "https?:|src=|url\\(|@import"), 0u);
+}
+
+// A BASIC program's card holds its listing, the line with a doubtful byte marked with the
+// listing's note after it.
+TEST(ReportHtml, ShowsABasicProgramsListingWithItsDoubtfulLineMarked) {
+    const std::filesystem::path image = testfiles::CorpusDir() / "bstect.lvt";
+    if (!std::filesystem::exists(image)) GTEST_SKIP() << "no " << image;
+    const testfiles::Bytes bytes = testfiles::ReadBytes(image);
+    Fixture fixture(1, {});
+    TapeFile& file = fixture.report.Result.Files[0];
+    file.Type = kBasicType;
+    file.Body.assign(bytes.begin() + kBodyOffset, bytes.end());
+    file.Marks.assign(file.Body.size(), ByteMark{});
+    file.Doubtful = {kBodyOffset + 40};
+    const std::string page = ReportHtml(fixture.report);
+    EXPECT_EQ(Count(page, "<details class=\"listing\""), 1u);
+    EXPECT_NE(page.find("34 PRINT TAB(11);&quot;НАБЕРИТЕ ЧИСЛО И&quot;"), std::string::npos);
+    EXPECT_EQ(Count(page, "<span class=\"note\">&#39;! [^<]*СОМНИТЕЛЬНЫЙ"), 1u);
+    EXPECT_EQ(Count(page, "<span class=\"noted\">"), 1u);
 }
 
 TEST(ReportHtml, AnUnopenableRecordingAndOneWithoutSketchStillMakeAPage) {
