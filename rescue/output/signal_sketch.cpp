@@ -54,11 +54,13 @@ PieceScan ScanPiece(const Sample* piece, Sample threshold) {
         scan.Above |= std::uint64_t{above} << (8 * k);
         scan.Below |= std::uint64_t{below} << (8 * k);
     }
-    // The lanes' extremes, folded.
-    for (int shift : {8, 4, 2}) {
-        low = _mm_min_epi16(low, _mm_srli_si128(low, shift));
-        high = _mm_max_epi16(high, _mm_srli_si128(high, shift));
-    }
+    // The lanes' extremes, folded (the shifts must be constants).
+    low = _mm_min_epi16(low, _mm_srli_si128(low, 8));
+    high = _mm_max_epi16(high, _mm_srli_si128(high, 8));
+    low = _mm_min_epi16(low, _mm_srli_si128(low, 4));
+    high = _mm_max_epi16(high, _mm_srli_si128(high, 4));
+    low = _mm_min_epi16(low, _mm_srli_si128(low, 2));
+    high = _mm_max_epi16(high, _mm_srli_si128(high, 2));
     scan.Low = static_cast<Sample>(_mm_extract_epi16(low, 0));
     scan.High = static_cast<Sample>(_mm_extract_epi16(high, 0));
 #else
