@@ -1,5 +1,6 @@
 #include "rescue/merge/channel_choice.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace korvel::rescue {
@@ -28,6 +29,24 @@ bool Better(const TapeFile& a, const TapeFile& b) {
 
 bool SamePlace(const TapeFile& a, const TapeFile& b) {
     return a.Position <= b.HeaderPosition && b.Position <= a.HeaderPosition;
+}
+
+bool SameHeader(const TapeFile& a, const TapeFile& b) {
+    const auto clear = [](const TapeFile& file, std::uint32_t offset) {
+        const auto has = [offset](const std::vector<std::uint32_t>& offsets) {
+            return std::find(offsets.begin(), offsets.end(), offset) != offsets.end();
+        };
+        return !has(file.FramingErrors) && !has(file.Doubtful);
+    };
+    const auto agree = [&](std::uint32_t offset, std::uint8_t x, std::uint8_t y) {
+        return x == y || !clear(a, offset) || !clear(b, offset);
+    };
+    if (!agree(formats::kTypeOffset, a.Type, b.Type)) return false;
+    for (std::size_t i = 0; i < formats::kNameBytes; ++i) {
+        if (!agree(static_cast<std::uint32_t>(formats::kNameOffset + i), a.Name[i], b.Name[i]))
+            return false;
+    }
+    return true;
 }
 
 void CopyPairing::Add(std::size_t channel, std::vector<TapeFile> files) {
@@ -64,7 +83,8 @@ void CopyPairing::TakeFinal(std::vector<ChosenCopy>& out) {
                       : (waiting_[1].front().Position < waiting_[0].front().Position ? 1 : 0);
         const std::size_t other = 1 - first;
         TapeFile& file = waiting_[first].front();
-        if (has[other] && SamePlace(file, waiting_[other].front())) {
+        if (has[other] && SamePlace(file, waiting_[other].front()) &&
+            SameHeader(file, waiting_[other].front())) {
             TapeFile& copy = waiting_[other].front();
             TapeFile& left = first == 0 ? file : copy;
             TapeFile& right = first == 0 ? copy : file;
@@ -74,8 +94,8 @@ void CopyPairing::TakeFinal(std::vector<ChosenCopy>& out) {
             waiting_[1].pop_front();
             continue;
         }
-        // The other channel's next file lies later: any copy of this one would have come
-        // before it.
+        // The other channel's next file lies later, or is another program: any copy of this
+        // one would have come before it.
         if (!has[other] && !RuledOut(other, file)) return;
         out.push_back({std::move(file), std::nullopt});
         waiting_[first].pop_front();

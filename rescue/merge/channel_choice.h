@@ -1,6 +1,7 @@
 #pragma once
 // Which channel's copy of each file to keep. Both channels of a stereo recording are read; a
-// file's copies on the two are the files whose first pilot tones overlap in time. Of two
+// file's copies on the two are the files whose first pilot tones overlap in time and whose
+// headers agree. Of two
 // copies the better is kept (complete first, then fewer framing errors, then fewer doubtful
 // bytes), and the other is handed on beside it; a file found on one channel only is kept as
 // it is. A dead or noise-only channel finds no file at all, so the other one's are kept.
@@ -34,6 +35,9 @@ bool Better(const TapeFile& a, const TapeFile& b);
 
 // The copies on the two channels lie in one place: their first pilot tones overlap.
 bool SamePlace(const TapeFile& a, const TapeFile& b);
+// Their headers agree: the type and every name byte read clearly in both are the same. (Two
+// channels may carry two programs at one time.)
+bool SameHeader(const TapeFile& a, const TapeFile& b);
 
 // A file as kept, and its copy on the other channel when there was one.
 struct ChosenCopy {

@@ -101,7 +101,10 @@ void TapeFileAssembler::EnterBody(const TapeEvent& pilot) {
 }
 
 void TapeFileAssembler::Deliver(bool complete, std::vector<TapeFile>& done) {
-    file_.Complete = complete;
+    // A placeholder is a byte nobody read: the file holds its length but is not whole.
+    file_.Complete = complete && std::none_of(file_.Marks.begin(), file_.Marks.end(), [](const ByteMark& mark) {
+        return mark.Fault == ByteFault::Missing;
+    });
     file_.LastPosition = file_.Marks.empty() ? header_end_ : file_.Marks.back().Position;
     if (file_.IsBasic()) {
         // The loader rebuilds the links, so a wrong one loses nothing, but it shows a byte

@@ -9,8 +9,8 @@
 // Where the bytes of a body stop and resume, with no pilot tone between, within a short time,
 // the body goes on: the bytes the gap must have held (by the byte length learnt from the
 // body; for D0 and EA no more than the layout leaves room for) are written as placeholders,
-// margin 0. A file cut off by the end of the recording, or by silence before its end, is kept
-// as far as it goes and marked incomplete. Bytes after a pilot tone that make no name header
+// margin 0; a file with placeholders is never complete. A file cut off by the end of the
+// recording, or by silence before its end, is kept as far as it goes and marked incomplete. Bytes after a pilot tone that make no name header
 // (every one a framing error, or ten type copies no two of which agree) and that no body pilot
 // follows are no file; a header cut short that does make one is kept, incomplete.
 #include <cstdint>

@@ -63,6 +63,27 @@ TEST(SamePlace, CopiesAreFilesWhosePilotsOverlap) {
     EXPECT_FALSE(SamePlace(FileAt(1000, 'A'), FileAt(50000, 'A'))) << "saved twice";
 }
 
+// Copies must agree on the header bytes read clearly in both; a doubtful byte in either may
+// differ.
+TEST(SameHeader, TheTypeAndTheNameBytesReadClearlyAgree) {
+    const auto named = [](std::uint8_t type, const char* name, std::vector<std::uint32_t> doubtful = {}) {
+        TapeFile file;
+        file.Type = type;
+        for (std::size_t i = 0; i < 6 && name[i] != 0; ++i) file.Name[i] = static_cast<std::uint8_t>(name[i]);
+        file.Doubtful = std::move(doubtful);
+        return file;
+    };
+    EXPECT_TRUE(SameHeader(named(0xD0, "GAME"), named(0xD0, "GAME")));
+    EXPECT_FALSE(SameHeader(named(0xD0, "GAME"), named(0xD0, "GAMF")));
+    EXPECT_TRUE(SameHeader(named(0xD0, "GAME"), named(0xD0, "GAMF", {13}))) << "its fourth byte doubtful";
+    EXPECT_FALSE(SameHeader(named(0xD0, "GAME"), named(0xD0, "GAMF", {12})));
+    EXPECT_FALSE(SameHeader(named(0xD0, "GAME"), named(0xD3, "GAME")));
+    TapeFile framing = named(0xD3, "GAME");
+    framing.FramingErrors = {9};
+    EXPECT_TRUE(SameHeader(named(0xD0, "GAME"), framing)) << "no copy of its type read cleanly";
+    EXPECT_FALSE(SameHeader(named(0xD0, "GAME"), named(0xD0, "GAME2")));
+}
+
 std::string Names(const std::vector<ChosenCopy>& chosen) {
     std::string names;
     for (const ChosenCopy& c : chosen) {
@@ -95,6 +116,15 @@ TEST(CopyPairing, KeepsTheBetterCopyOfEachFileAndEveryLoneOne) {
     ASSERT_TRUE(chosen[0].Other.has_value());
     EXPECT_EQ(chosen[0].Other->Channel, ChannelUsed::Left) << "the other copy is handed on";
     EXPECT_FALSE(chosen[0].Other->Complete);
+
+    CopyPairing two_programs(100);
+    two_programs.Add(0, On(ChannelUsed::Left, {FileAt(1000, 'L'), FileAt(30000, 'M')}));
+    two_programs.Add(1, On(ChannelUsed::Right, {FileAt(1100, 'R')}));
+    two_programs.Finish(0);
+    two_programs.Finish(1);
+    std::vector<ChosenCopy> both;
+    two_programs.TakeFinal(both);
+    EXPECT_EQ(Names(both), "Ll Rr Ml ") << "two programs at one time are no copies";
 
     CopyPairing tie(100);
     tie.Add(1, On(ChannelUsed::Right, {FileAt(1000, 'T')}));

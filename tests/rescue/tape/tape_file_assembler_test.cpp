@@ -206,7 +206,8 @@ TEST(TapeFileAssembler, ANameHeaderAfterABlocksPilotIsANewFile) {
 
 // Bytes that stop at damage and resume with no pilot tone between: the body goes on, and the
 // bytes the gap must have held (by the byte length) are placeholders, reported as framing
-// errors. A gap far longer than any damage ends the body.
+// errors; the file keeps its length but is not complete. A gap far longer than any damage
+// ends the body.
 TEST(TapeFileAssembler, TheBodyGoesOnThroughAGap) {
     constexpr std::uint64_t kByte = 660;  // a byte's length at 15 samples a short half
     const std::vector<std::uint8_t> data = {0x00, 0x40, 0x09, 0x40, 0x00, 0x40, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
@@ -217,7 +218,6 @@ TEST(TapeFileAssembler, TheBodyGoesOnThroughAGap) {
         std::size_t cut_at;       // the bytes stop after this many
         std::size_t lost;         // bytes the gap swallows
         std::vector<std::uint8_t> expected;
-        bool complete;
     };
     std::vector<std::uint8_t> with_holes = data;
     for (std::size_t i = 8; i < 11; ++i) with_holes[i] = 0;
@@ -226,9 +226,9 @@ TEST(TapeFileAssembler, TheBodyGoesOnThroughAGap) {
     program_with_hole[3] = 0;
     std::vector<std::uint8_t> binary_tail_lost(data.begin(), data.begin() + 8);
     const std::vector<Case> cases = {
-        {"binary: the addresses tell how many bytes", 0xD0, data, 8, 3, with_holes, true},
-        {"BASIC: the chain still closes", 0xD3, kProgram, 2, 2, program_with_hole, true},
-        {"unknown type: the length is not proven", 0x42, data, 8, 3, with_holes, false},
+        {"binary: the addresses tell how many bytes", 0xD0, data, 8, 3, with_holes},
+        {"BASIC: the chain still closes after the gap", 0xD3, kProgram, 2, 2, program_with_hole},
+        {"unknown type: the bytes' spacing tells", 0x42, data, 8, 3, with_holes},
     };
     for (const Case& c : cases) {
         Events e;
@@ -246,7 +246,7 @@ TEST(TapeFileAssembler, TheBodyGoesOnThroughAGap) {
         ASSERT_EQ(files.size(), 1u) << c.what;
         const TapeFile& f = files[0];
         EXPECT_EQ(f.Body, c.expected) << c.what;
-        EXPECT_EQ(f.Complete, c.complete) << c.what;
+        EXPECT_FALSE(f.Complete) << c.what;
         ASSERT_EQ(f.Marks.size(), f.Body.size()) << c.what;
         std::vector<std::uint32_t> holes;
         for (std::size_t i = c.cut_at; i < c.cut_at + c.lost; ++i) {
@@ -281,8 +281,9 @@ TEST(TapeFileAssembler, ATextBlockCutShortKeepsItsLength) {
     ASSERT_EQ(files.size(), 1u);
     const TapeFile& f = files[0];
     ASSERT_EQ(f.Body.size(), text.size());
+    EXPECT_TRUE(std::equal(text.begin(), text.begin() + 200, f.Body.begin()));
     EXPECT_TRUE(std::equal(text.begin() + 256, text.end(), f.Body.begin() + 256));
-    EXPECT_TRUE(f.Complete) << "its last block ends in 1Ah";
+    EXPECT_FALSE(f.Complete) << "56 bytes were never read";
     std::vector<std::uint32_t> holes;
     for (std::uint32_t i = 200; i < 256; ++i) holes.push_back(static_cast<std::uint32_t>(kBodyOffset) + i);
     EXPECT_EQ(f.FramingErrors, holes);
