@@ -14,6 +14,11 @@ constexpr double kMaxGapBytes = 100;
 // A byte is eleven bits of about four short half periods each.
 constexpr double kShortHalvesPerByte = 44;
 
+// Samples from `earlier` to `later`; none when a position was moved back past the other.
+std::uint64_t Since(std::uint64_t earlier, std::uint64_t later) {
+    return later > earlier ? later - earlier : 0;
+}
+
 // A reader that grades no margin says only whether a byte is doubtful.
 float ByteMargin(const TapeEvent& event) {
     if (event.FramingError) return 0.0f;
@@ -163,7 +168,7 @@ void TapeFileAssembler::AppendPlaceholders(std::size_t count) {
 void TapeFileAssembler::Bridge(std::uint64_t resumed_at) {
     std::size_t missing = 0;
     if (byte_length_ > 0) {
-        const std::uint64_t gap = resumed_at > last_byte_at_ ? resumed_at - last_byte_at_ : 0;
+        const std::uint64_t gap = Since(last_byte_at_, resumed_at);
         const double slots = std::round(static_cast<double>(gap) / byte_length_);
         missing = slots > 1 ? static_cast<std::size_t>(slots) - 1 : 0;
     }
@@ -268,10 +273,10 @@ void TapeFileAssembler::OnPilot(const TapeEvent& pilot, std::vector<TapeFile>& d
     case State::Header:
         // The same pilot tone again after a glitch or a dropout inside it: the file still
         // begins where the tone first did. A tone that broke off long ago was no file.
-        if (lost_ && pilot.Position - lost_at_ > max_pause_) StartFile(pilot);
+        if (lost_ && Since(lost_at_, pilot.Position) > max_pause_) StartFile(pilot);
         break;
     case State::WaitBodyPilot:
-        if (pilot.Position - header_end_ <= max_pause_) {
+        if (Since(header_end_, pilot.Position) <= max_pause_) {
             EnterBody(pilot);
         } else {
             DeliverLoneHeader(done);
@@ -282,13 +287,13 @@ void TapeFileAssembler::OnPilot(const TapeEvent& pilot, std::vector<TapeFile>& d
         // The tone again after a dropout inside it changes nothing; a tone after bytes stops
         // them.
         if (file_.Body.size() == segment_start_ &&
-            !(lost_ && pilot.Position - lost_at_ > max_pause_))
+            !(lost_ && Since(lost_at_, pilot.Position) > max_pause_))
             break;
         StopBytes(pilot.Position, true, done);
         if (state_ != State::Body) OnPilot(pilot, done);
         break;
     case State::BodyStopped:
-        if (file_.IsText() && pilot.Position - stopped_at_ <= max_pause_) {
+        if (file_.IsText() && Since(stopped_at_, pilot.Position) <= max_pause_) {
             // The next block: a block cut short by damage held its full length.
             const std::size_t size = file_.Body.size();
             if (size % kTextBlockBytes != 0)
@@ -321,7 +326,7 @@ void TapeFileAssembler::OnByte(const TapeEvent& byte, std::vector<TapeFile>& don
         break;
     case State::Body: AppendByte(byte, done); break;
     case State::BodyStopped: {
-        const std::uint64_t gap = byte.Position > last_byte_at_ ? byte.Position - last_byte_at_ : 0;
+        const std::uint64_t gap = Since(last_byte_at_, byte.Position);
         if (byte_length_ > 0 && static_cast<double>(gap) <= kMaxGapBytes * byte_length_) {
             Bridge(byte.Position);
             state_ = State::Body;

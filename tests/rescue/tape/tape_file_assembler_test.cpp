@@ -538,3 +538,94 @@ TEST(BasicProgramEnd, TheLinesAreWalkedUpToTheZeroLink) {
 
 }  // namespace
 }  // namespace korvel::rescue
+
+namespace korvel::rescue {
+namespace {
+
+// Whatever the byte stage tells, in whatever order, the files keep the record's rules: a mark
+// per body byte, offsets in order inside the image, and "complete" only where the type's rule
+// holds and no byte is a placeholder.
+TEST(TapeFileAssembler, AnyRunOfEventsKeepsTheRecordsRules) {
+    std::uint32_t state = 2024;
+    const auto next = [&state](std::uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    const std::uint8_t types[] = {0xD0, 0xD3, 0xEA, 0x42, 0x00};
+    std::size_t found = 0, complete = 0, missing = 0;
+    for (int run = 0; run < 300; ++run) {
+        std::vector<TapeEvent> events;
+        std::uint64_t at = 0;
+        const std::uint8_t type = types[next(5)];
+        for (int i = 0; i < 3000; ++i) {
+            at += 1 + next(next(50) == 0 ? 90000 : 700);
+            TapeEvent e;
+            e.Position = at;
+            const std::uint32_t roll = next(100);
+            if (roll < 3) {
+                e.Kind = TapeEventKind::PilotLocked;
+                e.ShortHalf16 = 200 + next(100);
+            } else if (roll < 5) {
+                e.Kind = TapeEventKind::PilotLost;
+            } else if (roll < 9) {
+                e.Kind = TapeEventKind::BytesEnded;
+                e.PilotFollows = next(2) == 0;
+            } else {
+                e.Kind = TapeEventKind::Byte;
+                // Mostly the type or small bytes, so headers, addresses and zero links come up.
+                const std::uint32_t pick = next(4);
+                e.Value = pick == 0 ? type : pick == 1 ? 0 : static_cast<std::uint8_t>(next(256));
+                e.FramingError = next(20) == 0;
+                e.Doubtful = e.FramingError || next(20) == 0;
+                e.Margin = static_cast<float>(next(101)) / 100.0f;
+            }
+            events.push_back(e);
+        }
+        TapeEvent end;
+        end.Kind = TapeEventKind::RecordingEnded;
+        end.Position = at + 1;
+        end.CutInsideByte = next(2) == 0;
+        events.push_back(end);
+
+        TapeFileAssembler assembler(40000);
+        std::vector<TapeFile> files;
+        assembler.Take(events, files);
+        std::uint64_t last = 0;
+        for (const TapeFile& f : files) {
+            SCOPED_TRACE(testing::Message() << "run " << run << ", file at " << f.Position);
+            EXPECT_GE(f.Position, last);
+            last = f.Position;
+            ASSERT_EQ(f.Marks.size(), f.Body.size());
+            for (const std::vector<std::uint32_t>* offsets : {&f.FramingErrors, &f.Doubtful}) {
+                for (std::size_t k = 0; k < offsets->size(); ++k) {
+                    EXPECT_GE((*offsets)[k], 9u);
+                    EXPECT_LT((*offsets)[k], f.LvtSize());
+                    if (k > 0) {
+                        EXPECT_LT((*offsets)[k - 1], (*offsets)[k]);
+                    }
+                }
+            }
+            for (const ByteMark& mark : f.Marks) missing += mark.Fault == ByteFault::Missing ? 1 : 0;
+            if (!f.Complete) continue;
+            ++complete;
+            for (const ByteMark& mark : f.Marks) EXPECT_NE(mark.Fault, ByteFault::Missing);
+            if (f.IsBinary()) {
+                EXPECT_EQ(f.Body.size(), f.ExpectedBodyLength());
+            } else if (f.IsBasic()) {
+                EXPECT_TRUE(f.BasicProgramClosed());
+            } else if (f.IsText()) {
+                EXPECT_TRUE(f.TextBlocksClosed());
+            } else {
+                EXPECT_FALSE(f.Body.empty());
+            }
+        }
+        found += files.size();
+    }
+    // The runs reach what the rules are about: files, complete ones, and gaps bridged.
+    EXPECT_GT(found, 300u);
+    EXPECT_GT(complete, 20u);
+    EXPECT_GT(missing, 0u);
+}
+
+}  // namespace
+}  // namespace korvel::rescue
