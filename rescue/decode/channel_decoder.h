@@ -28,6 +28,9 @@ public:
     void Finish();
 
     const std::vector<TapeFile>& Files() const { return files_; }
+    // Every event before `position` has been given out: files waiting only for time to pass
+    // are finished (see TapeFileAssembler::ReadTo).
+    void SettleTo(std::uint64_t position) { assembler_.ReadTo(position, files_); }
     // Where the file being put together begins, while one is (see TapeFileAssembler).
     std::optional<std::uint64_t> OpenFileSince(std::uint64_t read_to) const {
         return assembler_.OpenSince(read_to);

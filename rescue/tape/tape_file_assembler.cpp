@@ -52,6 +52,17 @@ std::optional<std::uint64_t> TapeFileAssembler::OpenSince(std::uint64_t read_to)
     }
 }
 
+void TapeFileAssembler::ReadTo(std::uint64_t position, std::vector<TapeFile>& done) {
+    if (state_ == State::WaitBodyPilot && Since(header_end_, position) > max_pause_) {
+        DeliverLoneHeader(done);
+    } else if (state_ == State::BodyStopped) {
+        // As a byte or a pilot tone at `position` would.
+        const bool block_overdue = file_.IsText() && Since(stopped_at_, position) > max_pause_;
+        const bool gap_over = static_cast<double>(Since(last_byte_at_, position)) > kMaxGapBytes * byte_length_;
+        if (gap_over && (!file_.IsText() || block_overdue)) FinishBody(false, done);
+    }
+}
+
 void TapeFileAssembler::StartFile(const TapeEvent& pilot) {
     lost_ = false;
     file_ = TapeFile{};

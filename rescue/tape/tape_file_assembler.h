@@ -33,6 +33,11 @@ public:
     // Takes the events in order; files that are finished are appended to `done`, in order.
     void Take(std::span<const TapeEvent> events, std::vector<TapeFile>& done);
 
+    // Every event before `position` has been taken: a body whose bytes stopped longer ago
+    // than any gap, or a header whose body's pilot is overdue, is finished now rather than at
+    // the next pilot tone. The files are the same whenever this is called.
+    void ReadTo(std::uint64_t position, std::vector<TapeFile>& done);
+
     // Where the file being put together begins (its first pilot tone), while one is; a tone
     // that broke off before any byte and stayed away for a pause up to `read_to` is none.
     std::optional<std::uint64_t> OpenSince(std::uint64_t read_to) const;

@@ -629,3 +629,49 @@ TEST(TapeFileAssembler, AnyRunOfEventsKeepsTheRecordsRules) {
 
 }  // namespace
 }  // namespace korvel::rescue
+
+namespace korvel::rescue {
+namespace {
+
+// Told that time has passed, the assembler finishes a body whose bytes stopped long ago and a
+// header whose body never came, without waiting for the next pilot; told too early, nothing.
+// Whenever it is told, the files are the same.
+TEST(TapeFileAssembler, FilesWaitingOnlyForTimeAreFinishedAsItPasses) {
+    constexpr std::uint64_t kByte = 660;
+    Events e;
+    e.Pilot().Header(0xD0, "SHORT\0").Ended().Wait(60000).Pilot().Every(kByte);
+    e.Bytes({0x00, 0x40, 0x09, 0x40, 0x00, 0x40, 1, 2}).Ended().Every(10);
+    const std::uint64_t body_stopped = e.All().back().Position;
+    e.Wait(400000).Pilot().Header(0x42, "LONE\0\0").Ended();
+    const std::uint64_t header_done = e.All().back().Position;
+    e.Wait(900000).Pilot().Header(0xD3, "NEXT\0\0").Ended().Pilot().Bytes(kProgram).Ended().End();
+    const std::vector<TapeFile> at_once = e.Files(100000);
+    ASSERT_EQ(at_once.size(), 3u);
+
+    TapeFileAssembler assembler(100000);
+    std::vector<TapeFile> files;
+    const std::vector<TapeEvent>& all = e.All();
+    std::size_t taken = 0;
+    const auto take_before = [&](std::uint64_t position) {
+        while (taken < all.size() && all[taken].Position < position) assembler.Take(std::span(&all[taken++], 1), files);
+        assembler.ReadTo(position, files);
+    };
+    take_before(body_stopped + 50 * kByte);
+    EXPECT_TRUE(files.empty()) << "within a gap the body may still go on";
+    take_before(body_stopped + 150 * kByte);
+    ASSERT_EQ(files.size(), 1u) << "the gap is over";
+    EXPECT_FALSE(files[0].Complete);
+    take_before(header_done + 90000);
+    EXPECT_EQ(files.size(), 1u) << "the body's pilot may still come";
+    take_before(header_done + 110000);
+    ASSERT_EQ(files.size(), 2u) << "the pause is over";
+    take_before(all.back().Position + 1);
+    ASSERT_EQ(files.size(), 3u);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(files[i].LvtImage(), at_once[i].LvtImage()) << i;
+        EXPECT_EQ(files[i].Complete, at_once[i].Complete) << i;
+    }
+}
+
+}  // namespace
+}  // namespace korvel::rescue
