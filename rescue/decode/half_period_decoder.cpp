@@ -27,13 +27,14 @@ std::size_t HalfPeriodDecoder::SkipTo(std::span<const HalfPeriod> halves,
     std::size_t skipped = 0;
     while (skipped < halves.size() && pos_ + halves[skipped].Length <= position)
         pos_ += halves[skipped++].Length;
-    if (skipped > 0) {
-        state_ = State::Hunt;
-        run_count_ = 0;
-        odd_count_ = 0;
-        odd_fine_ = 0;
-    }
     return skipped;
+}
+
+void HalfPeriodDecoder::Restart() {
+    state_ = State::Hunt;
+    run_count_ = 0;
+    odd_count_ = 0;
+    odd_fine_ = 0;
 }
 
 void HalfPeriodDecoder::Finish(std::vector<TapeEvent>& out) {
@@ -219,9 +220,6 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         if (kind == Kind::Short) {
             // The speed follows the pilot tone to its end, slowly.
             SetSpeed(short_fine_ + (std::int64_t{length} * kFine - short_fine_) / 64);
-        } else if (kind == Kind::Long && !reads_bytes_) {
-            state_ = State::Hunt;
-            run_count_ = 0;
         } else if (kind == Kind::Long) {
             BeginByte(true, half.High, length);
             doubtful_ = NearDecision(length);

@@ -40,16 +40,14 @@ public:
     void Feed(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out);
     // The same, up to the first half that makes an event; returns how many halves it took.
     std::size_t FeedToEvent(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out);
-    // Passes over the halves that end by `position` (read elsewhere) and hunts afresh after
-    // them; returns how many it passed over.
+    // Passes over the halves that end by `position` (read elsewhere); returns how many.
     std::size_t SkipTo(std::span<const HalfPeriod> halves, std::uint64_t position);
+    // Hunts afresh for a tone from the position reached.
+    void Restart();
     // The channel position after the halves fed.
     std::uint64_t Position() const { return pos_; }
     // The recording has ended after the halves fed.
     void Finish(std::vector<TapeEvent>& out);
-    // With false, a pilot tone's end is the end of what it reads: the bytes after it are
-    // read elsewhere, and it hunts for the next tone. True, the first state, reads them.
-    void SetReadsBytes(bool reads) { reads_bytes_ = reads; }
 
 private:
     enum class State : std::uint8_t { Hunt, Pilot, StartSecond, Bits, BetweenBytes };
@@ -83,7 +81,6 @@ private:
     void NoteBetween(std::uint32_t length, bool high);
 
     State state_ = State::Hunt;
-    bool reads_bytes_ = true;
     std::uint64_t pos_ = 0;  // where the half being looked at begins
 
     // Hunting: the run of steady halves so far.

@@ -11,6 +11,11 @@ constexpr std::int64_t kFaintEdge = 6;
 constexpr std::int64_t kNearDecision = 7;
 constexpr std::int64_t kQuiet = 10;
 constexpr int kBits = 11;
+// Short halves without a steady stretch of tone after which the tone is lost: longer than a
+// dropout inside it lasts.
+constexpr std::int64_t kLostHalves = 96;
+// Halves in a row, each within a quarter of a short half, that are a steady stretch of tone.
+constexpr int kSteadyHalves = 8;
 // Hiss on a steady level, against a clear edge, above which single edges are not trusted.
 constexpr std::int64_t kHissyPercent = 6;
 
@@ -33,12 +38,8 @@ void SampleByteReader::Arm(std::uint32_t short_half16, std::uint64_t position) {
     at_ = std::max(position, first_ + Keep());
     bytes_ = 0;
     edge_ = 0;
-    tone_followed_ = false;
-}
-
-void SampleByteReader::Disarm() {
-    if (state_ != State::Bytes) state_ = State::Idle;
-    tone_followed_ = false;
+    settled_ = tone_at_ = at_;
+    steady_ = 0;
 }
 
 // Every position read lies within the samples kept: the steps wait for the samples ahead
@@ -125,27 +126,26 @@ void SampleByteReader::SetUnit(std::int64_t fine) {
 void SampleByteReader::Take(const SmoothedSamples& samples) {
     if (samples.Count == 0 || samples.Data == nullptr) return;
     if (kept_.empty() && end_ == 0) first_ = end_ = samples.First;
+    taken_from_ = end_;
     taps_ = samples.Taps;
     kept_.insert(kept_.end(), samples.Data, samples.Data + samples.Count);
     end_ += samples.Count;
 }
 
-void SampleByteReader::ReadTo(std::uint64_t limit, std::vector<TapeEvent>& out) {
-    const std::uint64_t stop = std::min(limit, end_);
-    while (state_ != State::Idle && Needed() <= stop) Advance(out);
-    Trim(stop);
+void SampleByteReader::Read(std::vector<TapeEvent>& out) {
+    while (state_ != State::Idle && Needed() <= end_) Advance(out);
+    Trim();
 }
 
-void SampleByteReader::ReadBytes(std::vector<TapeEvent>& out) {
-    while (state_ == State::Bytes && Needed() <= end_) Advance(out);
-    Trim(end_);
-}
-
-void SampleByteReader::Trim(std::uint64_t read_to) {
-    // What the next steps may still look at: from just before the edge being read on, or
-    // the last few samples read, for a tone that arms there.
-    const std::uint64_t from = state_ == State::Idle ? read_to : std::min(at_, read_to);
-    const std::uint64_t keep_from = from > first_ + Keep() ? from - Keep() : first_;
+void SampleByteReader::Trim() {
+    // Armed, the next steps look back from the edge being read; disarmed, a tone may arm a
+    // little before the samples taken last.
+    std::uint64_t keep_from = first_;
+    if (state_ != State::Idle) {
+        if (at_ > first_ + Keep()) keep_from = at_ - Keep();
+    } else if (taken_from_ > first_ + kIdleKeep) {
+        keep_from = taken_from_ - kIdleKeep;
+    }
     kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(keep_from - first_));
     first_ = keep_from;
 }
@@ -164,6 +164,10 @@ bool SampleByteReader::Finish(std::vector<TapeEvent>& out) {
 }
 
 void SampleByteReader::Advance(std::vector<TapeEvent>& out) {
+    if (state_ != State::Bytes && state_ != State::Idle && at_ > tone_at_ + Units(kLostHalves)) {
+        LoseTone(out);
+        return;
+    }
     switch (state_) {
     case State::FindEdge: FindEdge(); break;
     case State::Pilot: PilotStep(); break;
@@ -217,9 +221,23 @@ void SampleByteReader::PilotStep() {
         return;
     }
     Follow(edge_, strength, 4);
-    FollowSpeed(static_cast<std::int64_t>(next - at_) * kFine, 5);
+    const std::int64_t length = static_cast<std::int64_t>(next - at_) * kFine;
+    FollowSpeed(length, 5);
+    const std::int64_t off = length > unit_fine_ ? length - unit_fine_ : unit_fine_ - length;
+    steady_ = 4 * off <= unit_fine_ ? steady_ + 1 : 0;
     at_ = next;
+    if (steady_ >= kSteadyHalves) settled_ = tone_at_ = at_;
     polarity_ = -polarity_;
+}
+
+// No steady stretch of the tone for longer than a dropout: it broke off before any byte.
+void SampleByteReader::LoseTone(std::vector<TapeEvent>& out) {
+    TapeEvent event;
+    event.Kind = TapeEventKind::PilotLost;
+    event.Position = tone_at_;
+    out.push_back(event);
+    settled_ = tone_at_;
+    state_ = State::Idle;
 }
 
 void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
@@ -268,7 +286,6 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
         if (bit_ > 0) FollowSpeed(static_cast<std::int64_t>(end - at_) * kFine / 4, 4);
     }
     at_ = end;
-    bytes_to_ = end;
     if (++bit_ == kBits) EndByte(out);
 }
 
@@ -284,9 +301,20 @@ void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
     }
     if (ones_ == kBits) {
         // Eleven 1s where a byte should be, its start bit too: a pilot tone, which goes on;
-        // the bytes before it have ended.
-        if (bytes_ > 0) EndBytes(true, byte_start_, out);
+        // the bytes before it have ended, and the tone is followed as a new one.
+        if (bytes_ > 0) {
+            EndBytes(true, byte_start_, out);
+            TapeEvent event;
+            event.Kind = TapeEventKind::PilotLocked;
+            event.Position = byte_start_;
+            event.ShortHalf16 = static_cast<std::uint32_t>((unit_fine_ * 16 + kFine / 2) / kFine);
+            out.push_back(event);
+            armed_fine_ = unit_fine_;
+            bytes_ = 0;
+        }
         state_ = State::Pilot;
+        steady_ = 0;
+        settled_ = tone_at_ = at_;
         return;
     }
     TapeEvent event;
@@ -297,7 +325,6 @@ void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
     event.Doubtful = doubtful_ || framing_;
     event.StartHigh = polarity_ > 0;
     out.push_back(event);
-    last_position_ = byte_start_;
     ++bytes_;
     BeginByte();
 }
@@ -305,6 +332,8 @@ void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
 // A byte whose start bit begins at the edge the next bit begins at.
 void SampleByteReader::BeginByte() {
     byte_start_ = at_;
+    // Until a first byte is read the tone may still turn out lost where it was last steady.
+    if (bytes_ > 0) settled_ = byte_start_;
     bit_ = 0;
     bits_ = 0;
     sure_sum_ = 0;
@@ -320,9 +349,7 @@ void SampleByteReader::EndBytes(bool pilot_follows, std::uint64_t at,
     event.Position = at;
     event.PilotFollows = pilot_follows;
     out.push_back(event);
-    last_position_ = at;
-    bytes_to_ = at;
-    tone_followed_ = pilot_follows;
+    settled_ = at;
     bytes_ = 0;
     state_ = State::Idle;
 }

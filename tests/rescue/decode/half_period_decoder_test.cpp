@@ -494,18 +494,23 @@ TEST(HalfPeriodDecoder, ThePilotsSpeedIsExactWhereverTheRunBegan) {
 
 // With the bytes read elsewhere the halves only find the tones: each tone locks, its bytes
 // make no events, and the next tone locks again.
-TEST(HalfPeriodDecoder, WithoutReadingBytesOnlyTheTonesLock) {
+// Restarted once a tone locks (its bytes are read elsewhere), it hunts: the bytes after the
+// tone make no event, the next tone locks where it begins and its bytes are read.
+TEST(HalfPeriodDecoder, RestartedItHuntsForTheNextTone) {
     Halves halves;
     halves.Pilot(600).Byte(0x11).Byte(0x22).Silence().Pilot(600).Byte(0x33).Silence();
     HalfPeriodDecoder decoder;
-    decoder.SetReadsBytes(false);
     std::vector<TapeEvent> events;
-    decoder.Feed(halves.get(), events);
+    const std::size_t fed = decoder.FeedToEvent(halves.get(), events);
+    decoder.Restart();
+    decoder.Feed(std::span(halves.get()).subspan(fed), events);
     std::vector<TapeEventKind> kinds;
     for (const TapeEvent& e : events) kinds.push_back(e.Kind);
     EXPECT_EQ(kinds, (std::vector<TapeEventKind>{TapeEventKind::PilotLocked,
-                                                 TapeEventKind::PilotLocked}));
+                                                 TapeEventKind::PilotLocked, TapeEventKind::Byte,
+                                                 TapeEventKind::BytesEnded}));
     EXPECT_EQ(events[1].Position, 600u * 15 + 2 * 11 * 60 + 5000);
+    EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x33}));
 }
 
 TEST(HalfPeriodDecoder, FeedsToItsFirstEventOrPassesHalvesOver) {
@@ -519,10 +524,11 @@ TEST(HalfPeriodDecoder, FeedsToItsFirstEventOrPassesHalvesOver) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(decoder.Position(), fed * 15);
 
-    // Passed over up to a place: the halves that end there, and hunting begins afresh.
+    // Passed over up to a place: the halves that end there; then hunting begins afresh.
     const std::span<const HalfPeriod> rest = std::span(halves.get()).subspan(fed);
     EXPECT_EQ(decoder.SkipTo(rest, decoder.Position() + 10 * 15 + 7), 10u);
     EXPECT_EQ(decoder.Position(), (fed + 10) * 15);
+    decoder.Restart();
     events.clear();
     decoder.Feed(rest.subspan(10), events);
     ASSERT_EQ(events.size(), 1u);

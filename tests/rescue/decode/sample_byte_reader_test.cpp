@@ -88,12 +88,11 @@ Read ReadLine(const Line& line, std::size_t block = 4096, std::uint64_t arm = 20
     for (std::size_t at = 0; at < z.size(); at += block) {
         const std::size_t count = std::min(block, z.size() - at);
         if (!armed && at + count > arm) {
-            // Armed partway: what was taken before is read up to there first.
+            // Armed partway through the samples taken.
             reader.Take({z.data() + at, count, at, kTaps});
-            reader.ReadTo(arm, read.Events);
             reader.Arm(short16, arm);
             armed = true;
-            reader.ReadTo(at + count, read.Events);
+            reader.Read(read.Events);
             continue;
         }
         reader.Feed({z.data() + at, count, at, kTaps}, read.Events);
@@ -200,7 +199,6 @@ TEST(SampleByteReaderTest, TheRecordingEndingTellsWhetherAByteWasCut) {
         SampleByteReader reader;
         std::vector<TapeEvent> events;
         reader.Take({line.data(), 300, 0, kTaps});
-        reader.ReadTo(200, events);
         reader.Arm(kShort16, 200);
         reader.Feed({line.data() + 300, line.size() - 300, 300, kTaps}, events);
         EXPECT_FALSE(reader.Finish(events)) << hold;
@@ -259,17 +257,21 @@ TEST(SampleByteReaderTest, FollowsATapeFasterOrSlowerThanItsTone) {
 }
 
 TEST(SampleByteReaderTest, NoBytesFromHissAfterATone) {
+    // The tone breaks off into hiss: no byte, and the tone is told lost where it ended.
     Line line;
     line.Pilot(600).Quiet(20000).Hiss(0.3, 5);
-    EXPECT_TRUE(ReadLine(line).Events.empty());
+    const std::vector<TapeEvent> events = ReadLine(line).Events;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLost);
+    EXPECT_NEAR(static_cast<double>(events[0].Position), 600.0 * 15, 20.0);
 
     // Never armed: the tone and its bytes go by unread.
     const std::vector<Sample> z = Side(true).Smoothed();
     SampleByteReader reader;
-    std::vector<TapeEvent> events;
-    reader.Feed({z.data(), z.size(), 0, kTaps}, events);
-    EXPECT_FALSE(reader.Finish(events));
-    EXPECT_TRUE(events.empty());
+    std::vector<TapeEvent> unarmed;
+    reader.Feed({z.data(), z.size(), 0, kTaps}, unarmed);
+    EXPECT_FALSE(reader.Finish(unarmed));
+    EXPECT_TRUE(unarmed.empty());
 }
 
 TEST(SampleByteReaderTest, LeavesTooFewSamplesAHalfToTheHalves) {
