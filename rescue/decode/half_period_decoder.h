@@ -55,42 +55,42 @@ private:
 
     static constexpr std::int64_t kFine = 1024;
 
-    Kind Classify(std::uint32_t length) const;
+    Kind Classify(std::uint64_t length) const;
     void SetSpeed(std::int64_t fine);
-    bool NearDecision(std::uint32_t length) const;
-    bool PairIsShort(std::uint32_t sum) const;
-    bool PairNearDecision(std::uint32_t sum) const;
-    bool IsDropout(std::uint32_t length) const;
-    void FollowSpeed(bool short_pair, std::uint32_t sum);
+    bool NearDecision(std::uint64_t length) const;
+    bool PairIsShort(std::uint64_t sum) const;
+    bool PairNearDecision(std::uint64_t sum) const;
+    bool IsDropout(std::uint64_t length) const;
+    void FollowSpeed(bool short_pair, std::uint64_t sum);
     void OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& out);
-    void Hunt(std::uint32_t length, std::vector<TapeEvent>& out);
+    void Hunt(std::uint64_t length, std::vector<TapeEvent>& out);
     bool NearUnits(std::int64_t fine, std::int64_t units) const;
     bool MendOdd(std::int64_t fine);
-    bool IsSpike(std::uint32_t length) const;
-    bool IsLongHalf(std::uint32_t length) const;
-    bool IsSwallowed(std::uint32_t length) const;
+    bool IsSpike(std::uint64_t length) const;
+    bool IsLongHalf(std::uint64_t length) const;
+    bool IsSwallowed(std::uint64_t length) const;
     bool Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out);
-    bool Settle(Kind kind, std::uint32_t length, std::uint64_t end, std::vector<TapeEvent>& out);
-    void Step(Kind kind, std::uint32_t length, std::uint64_t end, std::vector<TapeEvent>& out);
+    bool Settle(Kind kind, std::uint64_t length, std::uint64_t end, std::vector<TapeEvent>& out);
+    void Step(Kind kind, std::uint64_t length, std::uint64_t end, std::vector<TapeEvent>& out);
     void JudgePair(std::uint64_t end, std::vector<TapeEvent>& out);
-    bool StartPairIsLong(std::uint32_t second) const;
-    void BeginByte(bool from_pilot, bool high, std::uint32_t first);
+    bool StartPairIsLong(std::uint64_t second) const;
+    void BeginByte(bool from_pilot, bool high, std::uint64_t first);
     void BeginBits();
     void FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out);
     void EndBytes(bool pilot_follows, std::vector<TapeEvent>& out);
-    void NoteBetween(std::uint32_t length, bool high);
+    void NoteBetween(std::uint64_t length, bool high);
 
     State state_ = State::Hunt;
     std::uint64_t pos_ = 0;  // where the half being looked at begins
 
     // Hunting: the run of steady halves so far.
-    std::uint32_t run_count_ = 0;
+    std::uint64_t run_count_ = 0;
     std::int64_t run_fine_ = 0;  // their running average, in 1/kFine samples
     std::uint64_t run_start_ = 0;
     // Hiss inside a run: halves off the average, held until together they make whole ones.
     std::int64_t odd_fine_ = 0;
-    std::uint32_t odd_count_ = 0;
-    std::uint32_t mended_ = 0;  // groups mended in this run
+    std::uint64_t odd_count_ = 0;
+    std::uint64_t mended_ = 0;  // groups mended in this run
 
     // The speed learned from the pilot tone, then followed: a short half in 1/kFine samples,
     // fine enough that the running averages move by every half, and in 1/16 samples as the
@@ -104,11 +104,11 @@ private:
     std::uint64_t byte_start_ = 0;
     std::uint8_t bit_ = 0;           // 0 to 7 data, 8 and 9 stop
     std::uint8_t halves_in_bit_ = 0;
-    std::uint32_t pair_first_ = 0;  // the first half of the pair being read, the start bit's too
-    std::uint32_t pair_second_ = 0;
+    std::uint64_t pair_first_ = 0;  // the first half of the pair being read, the start bit's too
+    std::uint64_t pair_second_ = 0;
     bool pair_closed_ = false;      // both halves read, the pair not yet judged
-    std::uint32_t held_spike_ = 0;  // a spike, until the half after it shows where it goes
-    std::uint32_t held_piece_ = 0;  // a spike before the held one, a piece of the half after
+    std::uint64_t held_spike_ = 0;  // a spike, until the half after it shows where it goes
+    std::uint64_t held_piece_ = 0;  // a spike before the held one, a piece of the half after
     std::uint8_t carried_ = 0;  // halves of the next bit read with this one's last
     bool long_bit_ = false;
     std::uint8_t value_ = 0;
@@ -117,13 +117,13 @@ private:
     bool start_high_ = false;
 
     // After a byte: the short halves before the next start bit.
-    std::uint32_t shorts_between_ = 0;
+    std::uint64_t shorts_between_ = 0;
     std::uint64_t shorts_start_ = 0;
     HalfPeriod first_between_;  // the first of them
     // Every half after a byte, spikes included: how many, their sum, where and at which level
     // the first began.
-    std::uint32_t between_count_ = 0;
-    std::uint32_t between_sum_ = 0;
+    std::uint64_t between_count_ = 0;
+    std::uint64_t between_sum_ = 0;
     std::uint64_t between_start_ = 0;
     bool between_high_ = false;
 };

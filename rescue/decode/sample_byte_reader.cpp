@@ -128,6 +128,8 @@ void SampleByteReader::Take(const SmoothedSamples& samples) {
     if (kept_.empty() && end_ == 0) first_ = end_ = samples.First;
     taken_from_ = end_;
     taps_ = samples.Taps;
+    // Disarmed, what it holds is cut back at once: nothing may read it before a tone arms.
+    if (state_ == State::Idle) Trim();
     kept_.insert(kept_.end(), samples.Data, samples.Data + samples.Count);
     end_ += samples.Count;
 }

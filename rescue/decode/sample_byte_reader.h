@@ -42,6 +42,9 @@ public:
     // Follows a pilot tone of this speed from `position` on, to its bytes.
     void Arm(std::uint32_t short_half16, std::uint64_t position);
     bool Armed() const { return state_ != State::Idle; }
+    // The samples it holds: armed, those from a little before the edge it reads; disarmed,
+    // at most kIdleKeep before the ones taken last, whatever the line holds.
+    std::size_t Kept() const { return kept_.size(); }
     // The smoothing of the samples fed, 0 before any.
     unsigned Taps() const { return taps_; }
     // Nothing it has still to tell lies before this: what it read so far is settled up to

@@ -282,7 +282,7 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         Walk(count, out);
     } else {
         // No edges: the half under way goes on over these samples.
-        run_ += static_cast<std::uint32_t>(count);
+        run_ += count;
     }
     smoothed_ = {c, count, smoothed_end_, 1u << smooth_shift_};
     smoothed_end_ += count;
@@ -296,7 +296,7 @@ void AdaptiveFrontEnd::Walk(std::size_t count, std::vector<HalfPeriod>& out) {
     const Sample* c = centred_.data();
     bool raw_high = raw_high_;
     std::size_t half_start = 0;
-    std::uint32_t carried = run_;
+    std::uint64_t carried = run_;
     HalfPeriod held = held_;
     const std::uint32_t glitch = glitch_;
     const bool inverse = inverse_;
@@ -308,14 +308,14 @@ void AdaptiveFrontEnd::Walk(std::size_t count, std::vector<HalfPeriod>& out) {
             word &= word - 1;
             const bool above = c[i] > 0;
             if (above == raw_high) continue;
-            std::uint32_t length = carried + static_cast<std::uint32_t>(i - half_start);
+            std::uint64_t length = carried + (i - half_start);
             if (!edged_) {
                 // The running mean sees every edge half its length late: the first half is
                 // cut by as much, so positions are where the edges lie in the recording (and
                 // the last half gets it back, so the lengths still add up).
                 edged_ = true;
                 length = length > delay_ ? length - delay_ : 1;
-                owed_ = carried + static_cast<std::uint32_t>(i - half_start) - length;
+                owed_ = carried + (i - half_start) - length;
             }
             if (length < glitch && held.Length > 0) {
                 // A spike of hiss inside a half period: the half before goes on through it.
@@ -332,7 +332,7 @@ void AdaptiveFrontEnd::Walk(std::size_t count, std::vector<HalfPeriod>& out) {
     }
     out.insert(out.end(), walked_.data(), to);
     held_ = held;
-    run_ = carried + static_cast<std::uint32_t>(count - half_start);
+    run_ = carried + (count - half_start);
     raw_high_ = raw_high;
 }
 

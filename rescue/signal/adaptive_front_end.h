@@ -72,10 +72,10 @@ private:
 
     bool started_ = false;
     bool raw_high_ = false;
-    std::uint32_t run_ = 0;
+    std::uint64_t run_ = 0;
     std::uint32_t glitch_ = 0;  // a half shorter than this is a spike, not a half period
     std::uint32_t delay_ = 0;   // how late the running mean sees an edge
-    std::uint32_t owed_ = 0;    // what the first half gave up, for the last one
+    std::uint64_t owed_ = 0;    // what the first half gave up, for the last one
     bool edged_ = false;        // a half has been handed on
     HalfPeriod held_;           // the last half ended, handed on once the next one is no spike
     Sample previous_ = 0;  // the zone the stretch before ended in: +32767, -32767 or 0

@@ -14,9 +14,9 @@ namespace korvel::rescue {
 
 // One stretch of the signal at one level: `Length` samples, high or low. The stretches a
 // front end hands out cover the channel without gap or overlap, so their lengths add up to
-// the sample positions.
+// the sample positions; a stretch may be as long as any recording.
 struct HalfPeriod {
-    std::uint32_t Length = 0;
+    std::uint64_t Length = 0;
     bool High = false;
 };
 

@@ -80,6 +80,24 @@ TEST(HalfPeriodDecoder, LocksOnThePilotAndReadsBytesAfterIt) {
 }
 
 // The speed comes from the pilot: the same bytes at another speed read the same.
+// A quiet stretch longer than 2^32 samples (a day at 48 kHz) before a file: the file is placed
+// after it and its bytes are read.
+TEST(HalfPeriodDecoder, AQuietLongerThanAnyThirtyTwoBitCountPlacesTheFileAfterIt) {
+    constexpr std::uint64_t kQuiet = (std::uint64_t{1} << 32) + 1000;
+    std::vector<HalfPeriod> halves = {{kQuiet, true}};
+    Halves tape;
+    tape.Pilot(1000).Byte(0xD0).Byte(0x5A).Silence();
+    halves.insert(halves.end(), tape.get().begin(), tape.get().end());
+    HalfPeriodDecoder decoder;
+    std::vector<TapeEvent> events;
+    decoder.Feed(halves, events);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLocked);
+    EXPECT_EQ(events[0].Position, kQuiet);
+    EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0xD0, 0x5A}));
+    EXPECT_EQ(events[1].Position, kQuiet + 1000 * 15);
+}
+
 TEST(HalfPeriodDecoder, LearnsTheSpeedFromEachPilot) {
     for (std::uint32_t s : {3u, 8u, 15u, 33u}) {
         Halves h;

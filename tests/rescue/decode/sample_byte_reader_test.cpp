@@ -274,6 +274,40 @@ TEST(SampleByteReaderTest, NoBytesFromHissAfterATone) {
     EXPECT_TRUE(unarmed.empty());
 }
 
+// What it holds is bounded by what a byte needs, through silence, hiss and a dead line
+// alike, armed or not: a recording of hours costs no more than one of seconds.
+TEST(SampleByteReaderTest, HoldsNoMoreSamplesInAnyStretchThanAByteNeeds) {
+    constexpr std::size_t kBlock = 4096;
+    struct Case {
+        const char* what;
+        double sigma;
+        bool arm;
+    };
+    for (const Case& c : {Case{"silence after a tone", 0.0, true},
+                          Case{"hiss after a tone", 0.3, true},
+                          Case{"a dead line, never armed", 0.0, false},
+                          Case{"hiss, never armed", 0.5, false}}) {
+        Line line;
+        line.Pilot(600).Byte(0x42).Quiet(2'000'000).Hiss(c.sigma, 3);
+        const std::vector<Sample> z = line.Smoothed();
+        SampleByteReader reader;
+        std::vector<TapeEvent> events;
+        std::size_t most = 0;
+        for (std::size_t at = 0; at < z.size(); at += kBlock) {
+            const std::size_t count = std::min(kBlock, z.size() - at);
+            reader.Take({z.data() + at, count, at, kTaps});
+            if (c.arm && at == 0) reader.Arm(kShort16, 200);
+            // As the channel decoder does: a disarmed reader only takes.
+            if (reader.Armed()) reader.Read(events);
+            most = std::max(most, reader.Kept());
+        }
+        EXPECT_LE(most, SampleByteReader::kIdleKeep + 2 * kBlock) << c.what;
+        EXPECT_EQ(Values(events), c.arm ? std::vector<std::uint8_t>{0x42}
+                                        : std::vector<std::uint8_t>{})
+            << c.what;
+    }
+}
+
 TEST(SampleByteReaderTest, LeavesTooFewSamplesAHalfToTheHalves) {
     struct Case {
         std::uint32_t short16;

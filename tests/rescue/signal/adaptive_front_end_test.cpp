@@ -56,7 +56,7 @@ std::vector<HalfPeriod> Halves(const std::vector<Sample>& samples, std::size_t b
 
 std::vector<std::uint32_t> Lengths(const std::vector<HalfPeriod>& halves) {
     std::vector<std::uint32_t> out;
-    for (const HalfPeriod& h : halves) out.push_back(h.Length);
+    for (const HalfPeriod& h : halves) out.push_back(static_cast<unsigned>(h.Length));
     return out;
 }
 
@@ -186,8 +186,8 @@ TEST(AdaptiveFrontEnd, EdgesAreWhereTheyLieAfterAGap) {
     // The wave starts high: the gap is held high, the tone's first half low.
     const std::vector<HalfPeriod> halves = Halves(Record(Wave(lengths), {"", 20000, 0, false}));
     ASSERT_GE(halves.size(), 20u);
-    EXPECT_NEAR(halves[0].Length, 3000, 1) << "the gap ends where the tone begins";
-    for (std::size_t i = 1; i < 20; ++i) EXPECT_NEAR(halves[i].Length, 15, 1) << "half " << i;
+    EXPECT_NEAR(static_cast<double>(halves[0].Length), 3000, 1) << "the gap ends where the tone begins";
+    for (std::size_t i = 1; i < 20; ++i) EXPECT_NEAR(static_cast<double>(halves[i].Length), 15, 1) << "half " << i;
 }
 
 TEST(AdaptiveFrontEnd, StrideReadsOneChannelOfInterleavedFrames) {
