@@ -12,13 +12,19 @@ ChannelDecoder::ChannelDecoder(std::unique_ptr<SignalFrontEnd> front_end,
 // that a tone they lock arms the samples reader before any half after it is looked at.
 void ChannelDecoder::Drain(bool finished) {
     samples_reader_.Take(front_end_->Smoothed());
-    const std::span<const HalfPeriod> halves(halves_);
+    std::span<const HalfPeriod> halves(halves_);
     for (;;) {
         if (samples_reader_.Armed()) {
             samples_reader_.Read(events_);
             halves_at_ += halves_decoder_.SkipTo(halves.subspan(halves_at_),
                                                  samples_reader_.SettledTo());
             if (samples_reader_.Armed()) break;
+            // It disarmed inside these samples: their halves from there on are made after all.
+            if (!edges_made_) front_end_->EdgesFrom(samples_reader_.SettledTo(), halves_);
+            edges_made_ = true;
+            halves = std::span<const HalfPeriod>(halves_);
+            halves_at_ += halves_decoder_.SkipTo(halves.subspan(halves_at_),
+                                                 samples_reader_.SettledTo());
             halves_decoder_.Restart();
         }
         if (halves_at_ == halves.size()) break;
@@ -52,11 +58,17 @@ void ChannelDecoder::Route(const TapeEvent& event) {
 }
 
 void ChannelDecoder::Feed(const Sample* samples, std::size_t frames, std::size_t stride) {
+    // While the samples reader is armed the halves would only be passed over; should it
+    // disarm inside these samples, the front end makes the halves from there on.
+    edges_made_ = !samples_reader_.Armed();
+    front_end_->WantEdges(edges_made_);
     front_end_->Process(samples, frames, stride, halves_);
     Drain(false);
 }
 
 void ChannelDecoder::Finish() {
+    edges_made_ = true;
+    front_end_->WantEdges(true);
     front_end_->Finish(halves_);
     Drain(true);
 }

@@ -42,6 +42,7 @@ private:
     TapeFileAssembler assembler_;
     std::vector<HalfPeriod> halves_;
     std::size_t halves_at_ = 0;      // the first of halves_ not yet passed on
+    bool edges_made_ = true;         // the front end made the halves of the last samples
     std::vector<TapeEvent> found_;   // what the halves told
     std::vector<TapeEvent> events_;  // what goes on to the assembler
     std::vector<TapeFile> files_;

@@ -31,6 +31,7 @@ std::size_t HalfPeriodDecoder::SkipTo(std::span<const HalfPeriod> halves,
 }
 
 void HalfPeriodDecoder::Restart() {
+    pass_next_ = true;
     state_ = State::Hunt;
     run_count_ = 0;
     odd_count_ = 0;
@@ -208,6 +209,10 @@ void HalfPeriodDecoder::EndBytes(bool pilot_follows, std::vector<TapeEvent>& out
 
 void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& out) {
     const std::uint64_t length = half.Length;
+    if (pass_next_) {
+        pass_next_ = false;
+        return;
+    }
     if (state_ == State::Hunt) {
         Hunt(length, out);
         return;

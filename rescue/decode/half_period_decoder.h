@@ -42,7 +42,8 @@ public:
     std::size_t FeedToEvent(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out);
     // Passes over the halves that end by `position` (read elsewhere); returns how many.
     std::size_t SkipTo(std::span<const HalfPeriod> halves, std::uint64_t position);
-    // Hunts afresh for a tone from the position reached.
+    // Hunts afresh for a tone from the position reached. The half fed next, which may have
+    // begun before that position, counts towards no tone.
     void Restart();
     // The channel position after the halves fed.
     std::uint64_t Position() const { return pos_; }
@@ -81,6 +82,7 @@ private:
     void NoteBetween(std::uint64_t length, bool high);
 
     State state_ = State::Hunt;
+    bool pass_next_ = false;  // the next half is passed over (see Restart)
     std::uint64_t pos_ = 0;  // where the half being looked at begins
 
     // Hunting: the run of steady halves so far.

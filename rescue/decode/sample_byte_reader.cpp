@@ -135,7 +135,14 @@ void SampleByteReader::Take(const SmoothedSamples& samples) {
 }
 
 void SampleByteReader::Read(std::vector<TapeEvent>& out) {
-    while (state_ != State::Idle && Needed() <= end_) Advance(out);
+    while (state_ != State::Idle) {
+        const std::uint64_t needed = Needed();
+        if (needed > end_) break;
+        Advance(out);
+        // Each step needs samples further on than the one before, so the step that disarms
+        // needs some of the samples taken last.
+        if (state_ == State::Idle) settled_ = std::max(settled_, needed);
+    }
     Trim();
 }
 

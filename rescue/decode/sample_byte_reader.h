@@ -48,7 +48,8 @@ public:
     // The smoothing of the samples fed, 0 before any.
     unsigned Taps() const { return taps_; }
     // Nothing it has still to tell lies before this: what it read so far is settled up to
-    // here. Once it has disarmed, where the line after its bytes or its tone begins.
+    // here. Once it has disarmed, the end of the samples it looked at to disarm, which lies
+    // inside the samples taken last: reading by halves goes on from there.
     std::uint64_t SettledTo() const { return settled_; }
 
     // Takes the next smoothed samples, which follow the ones taken before.

@@ -32,6 +32,7 @@ public:
     void Finish(std::vector<HalfPeriod>& out) override;
     SmoothedSamples Smoothed() const override { return smoothed_; }
     void WantEdges(bool wanted) override { edges_wanted_ = wanted; }
+    void EdgesFrom(std::uint64_t from, std::vector<HalfPeriod>& out) override;
 
     // The smallest hysteresis and the smallest swing that counts as a signal: an 8-bit
     // recording three levels peak to peak is still read, a dead or dithered channel is quiet.
@@ -44,7 +45,7 @@ private:
     static constexpr unsigned kMiddleShift = 3;  // log2 of kMiddleStretches
 
     void RunStretches(std::size_t count, std::vector<HalfPeriod>& out);
-    void Walk(std::size_t count, std::vector<HalfPeriod>& out);
+    void Walk(std::size_t begin, std::size_t count, std::vector<HalfPeriod>& out);
 
     bool inverse_;
     unsigned smooth_shift_;
@@ -62,6 +63,15 @@ private:
     std::uint64_t smoothed_end_ = 0;  // the channel position after the last sample smoothed
     SmoothedSamples smoothed_;
     bool edges_wanted_ = true;
+    std::size_t walked_from_ = 0;  // the last call's samples from here on made their edges
+    // Per stretch of a call that made no edges: its hysteresis, the zone before it, whether
+    // it was quiet.
+    struct Unmarked {
+        Sample Zone = 0;
+        Sample Before = 0;
+        bool Quiet = false;
+    };
+    std::vector<Unmarked> unmarked_;
 
     std::array<std::int64_t, kMiddleStretches> sums_{};  // smoothed sums of recent stretches
     std::size_t sums_filled_ = 0;

@@ -542,7 +542,8 @@ TEST(HalfPeriodDecoder, FeedsToItsFirstEventOrPassesHalvesOver) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(decoder.Position(), fed * 15);
 
-    // Passed over up to a place: the halves that end there; then hunting begins afresh.
+    // Passed over up to a place: the halves that end there; then hunting begins afresh, and
+    // the half that runs across the place (begun before it) is no part of a tone.
     const std::span<const HalfPeriod> rest = std::span(halves.get()).subspan(fed);
     EXPECT_EQ(decoder.SkipTo(rest, decoder.Position() + 10 * 15 + 7), 10u);
     EXPECT_EQ(decoder.Position(), (fed + 10) * 15);
@@ -551,7 +552,7 @@ TEST(HalfPeriodDecoder, FeedsToItsFirstEventOrPassesHalvesOver) {
     decoder.Feed(rest.subspan(10), events);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLocked);
-    EXPECT_EQ(events[0].Position, (fed + 10) * 15);
+    EXPECT_EQ(events[0].Position, (fed + 11) * 15);
 }
 
 }  // namespace
