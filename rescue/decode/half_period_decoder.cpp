@@ -58,11 +58,31 @@ HalfPeriodDecoder::Kind HalfPeriodDecoder::Classify(std::uint64_t length) const 
     return Kind::Silence;
 }
 
-// Between 1.3 and 1.7 short halves: a little more hiss or wow and the half reads the other way.
-bool HalfPeriodDecoder::NearDecision(std::uint64_t length) const {
-    const std::uint64_t scaled = std::uint64_t{length} * 16 * 10;
-    return scaled > std::uint64_t{short16_} * 13 && scaled < std::uint64_t{short16_} * 17;
+namespace {
+// How far `value` lies from `decision`, graded: kDoubtfulMargin at `near` from it (closer, a
+// little more hiss or wow and it reads the other way), 1 at `clear` and beyond.
+float Graded(double value, double decision, double near, double clear) {
+    const double d = value > decision ? value - decision : decision - value;
+    const double m = kDoubtfulMargin;
+    const double graded = d < near ? m * d / near : m + (1 - m) * (d - near) / (clear - near);
+    return static_cast<float>(std::min(graded, 1.0));
 }
+}  // namespace
+
+// A half against 1.5 short halves: doubtful between 1.3 and 1.7, clear at 1 and 2.
+float HalfPeriodDecoder::HalfMargin(std::uint64_t length) const {
+    if (short16_ == 0) return 0;
+    return Graded(static_cast<double>(length) * 16 / short16_, 1.5, 0.2, 0.5);
+}
+
+// A pair against 3 short halves: doubtful between 2.6 and 3.4 (the window of a single half,
+// twice as wide), clear at 2 and 4.
+float HalfPeriodDecoder::PairMargin(std::uint64_t sum) const {
+    if (short16_ == 0) return 0;
+    return Graded(static_cast<double>(sum) * 16 / short16_, 3.0, 0.4, 1.0);
+}
+
+void HalfPeriodDecoder::Weigh(float margin) { margin_ = std::min(margin_, margin); }
 
 bool HalfPeriodDecoder::IsDropout(std::uint64_t length) const {
     return std::uint64_t{length} * 16 <= std::uint64_t{short16_} * kDropoutHalves;
@@ -104,6 +124,7 @@ void HalfPeriodDecoder::BeginByte(bool from_pilot, bool high, std::uint64_t firs
     byte_start_ = pos_;
     start_high_ = high;
     doubtful_ = false;
+    margin_ = 1.0f;
     state_ = State::StartSecond;
 }
 
@@ -227,7 +248,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
             SetSpeed(short_fine_ + (static_cast<std::int64_t>(length) * kFine - short_fine_) / 64);
         } else if (kind == Kind::Long) {
             BeginByte(true, half.High, length);
-            doubtful_ = NearDecision(length);
+            Weigh(HalfMargin(length));
         } else if (IsDropout(length)) {
             // A dropout: the tone comes back after it.
         } else {
@@ -243,7 +264,8 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         if (kind == Kind::Long || (kind == Kind::Short && StartPairIsLong(length))) {
             // An edge moved inside the start bit shortens one half and stretches the other:
             // the pair still adds up to a start bit, but the byte is doubtful.
-            doubtful_ = doubtful_ || NearDecision(length) || kind == Kind::Short;
+            Weigh(HalfMargin(length));
+            doubtful_ = doubtful_ || kind == Kind::Short;
             BeginBits();
         } else if (kind == Kind::Short) {
             // One long half alone is no start bit: inside a pilot tone a glitch, between
@@ -305,7 +327,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
             BeginBits();
         } else if (kind == Kind::Long) {
             BeginByte(false, half.High, length);
-            doubtful_ = NearDecision(length);
+            Weigh(HalfMargin(length));
         } else {
             EndBytes(false, out);
             state_ = State::Hunt;
@@ -431,6 +453,7 @@ void HalfPeriodDecoder::Step(Kind kind, std::uint64_t length, std::uint64_t end,
         event.Value = value_;
         event.FramingError = true;
         event.Doubtful = true;
+        event.Margin = 0.0f;
         event.StartHigh = start_high_;
         out.push_back(event);
         EndBytes(false, out);
@@ -438,7 +461,7 @@ void HalfPeriodDecoder::Step(Kind kind, std::uint64_t length, std::uint64_t end,
         run_count_ = 0;
         return;
     }
-    if (NearDecision(length)) doubtful_ = true;
+    Weigh(HalfMargin(length));
     if (!long_bit_ && halves_in_bit_ >= 2 && bit_ < 9 && IsSwallowed(length)) {
         // Hiss swallowed a short half in the second pair of a 1: three short halves read as
         // one, the last one or two of them the next bit's first, which is then a 1 too.
@@ -465,7 +488,7 @@ void HalfPeriodDecoder::JudgePair(std::uint64_t end, std::vector<TapeEvent>& out
     pair_closed_ = false;
     const std::uint64_t sum = pair_first_ + pair_second_;
     const bool short_pair = PairIsShort(sum);
-    if (PairNearDecision(sum)) doubtful_ = true;
+    Weigh(PairMargin(sum));
     FollowSpeed(short_pair, sum);
     if (halves_in_bit_ == 1) {
         long_bit_ = !short_pair;
@@ -498,7 +521,9 @@ void HalfPeriodDecoder::FinishBit(bool one, std::uint64_t end, std::vector<TapeE
     event.Position = byte_start_;
     event.Value = value_;
     event.FramingError = error_;
-    event.Doubtful = doubtful_ || error_;
+    // A byte mended from the halves hiss made is doubtful whatever its halves' margins.
+    event.Margin = error_ ? 0.0f : doubtful_ ? std::min(margin_, kDoubtfulMargin / 2) : margin_;
+    event.Doubtful = event.Margin < kDoubtfulMargin;
     event.StartHigh = start_high_;
     out.push_back(event);
     state_ = State::BetweenBytes;

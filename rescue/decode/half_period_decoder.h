@@ -9,7 +9,8 @@
 // A data bit is judged by the sum of its first two halves, about 2 short halves for a 1 and 4
 // for a 0: the sum moves only with its two outer edges, against a margin twice a single
 // half's, so hiss that shifts edges misjudges it far less often; a 1 then checks the sum of
-// its second pair. A byte with a half period or a pair close to its decision point is doubtful.
+// its second pair. Every byte is graded by its weakest half or pair (see TapeEvent::Margin); one
+// with a half period or a pair close to its decision point is doubtful.
 // Hiss that splits a half with a spike or swallows a short one is read back into the halves
 // the tape held, inside a pilot tone, a bit or a start bit alike, so the bytes after keep
 // their places; every byte mended so is doubtful.
@@ -19,6 +20,7 @@
 
 #include "rescue/signal/signal_front_end.h"
 #include "rescue/decode/tape_events.h"
+#include "rescue/tape/tape_file.h"
 
 namespace korvel::rescue {
 
@@ -58,7 +60,9 @@ private:
 
     Kind Classify(std::uint64_t length) const;
     void SetSpeed(std::int64_t fine);
-    bool NearDecision(std::uint64_t length) const;
+    float HalfMargin(std::uint64_t length) const;
+    float PairMargin(std::uint64_t sum) const;
+    void Weigh(float margin);
     bool PairIsShort(std::uint64_t sum) const;
     bool PairNearDecision(std::uint64_t sum) const;
     bool IsDropout(std::uint64_t length) const;
@@ -115,7 +119,8 @@ private:
     bool long_bit_ = false;
     std::uint8_t value_ = 0;
     bool error_ = false;
-    bool doubtful_ = false;
+    bool doubtful_ = false;  // hiss was mended inside it
+    float margin_ = 1.0f;    // its weakest half or pair
     bool start_high_ = false;
 
     // After a byte: the short halves before the next start bit.

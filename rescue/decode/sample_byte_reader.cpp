@@ -4,12 +4,14 @@
 
 namespace korvel::rescue {
 namespace {
-// Fractions of a clear edge's size, in twentieths: an edge below kFaintEdge is no edge; a bit
-// whose middle edge is below kNearDecision sits near its decision point; bytes whose middle
-// edges average below kQuiet are the line gone quiet.
+// Fractions of a clear edge's size, in twentieths: an edge below kFaintEdge is no edge; bytes
+// whose middle edges average below kQuiet are the line gone quiet. A bit's margin is its middle
+// edge against a clear one: below kDoubtfulMargin (0.35) it sits near its decision point.
 constexpr std::int64_t kFaintEdge = 6;
-constexpr std::int64_t kNearDecision = 7;
 constexpr std::int64_t kQuiet = 10;
+// The margin a bit keeps at most when the edge that ends it was too faint to find (a dropout
+// under it): it is read, but on a guessed grid.
+constexpr float kGuessedEnd = 0.5f;
 constexpr int kBits = 11;
 // Short halves without a steady stretch of tone after which the tone is lost: longer than a
 // dropout inside it lasts.
@@ -276,7 +278,9 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     const std::int64_t middle = polarity_ * Edge((at_ + end) / 2);
     const bool one = middle > 0;
     const std::int64_t size = one ? middle : -middle;
-    if (size * 20 < edge_ * kNearDecision) doubtful_ = true;
+    float margin = edge_ > 0 ? std::min(1.0f, static_cast<float>(size) / static_cast<float>(edge_)) : 0.0f;
+    if (!clear) margin = std::min(margin, kGuessedEnd);
+    margin_ = std::min(margin_, margin);
     ones_ += one ? 1 : 0;
     sure_sum_ += std::min(size, 2 * edge_);
     if (bit_ == 0) {
@@ -331,7 +335,8 @@ void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
     event.Position = byte_start_;
     event.Value = static_cast<std::uint8_t>(bits_);
     event.FramingError = framing_;
-    event.Doubtful = doubtful_ || framing_;
+    event.Margin = framing_ ? 0.0f : margin_;
+    event.Doubtful = event.Margin < kDoubtfulMargin;
     event.StartHigh = polarity_ > 0;
     out.push_back(event);
     ++bytes_;
@@ -347,7 +352,7 @@ void SampleByteReader::BeginByte() {
     bits_ = 0;
     sure_sum_ = 0;
     ones_ = 0;
-    doubtful_ = false;
+    margin_ = 1.0f;
     framing_ = false;
 }
 

@@ -14,8 +14,10 @@
 // stop bits. A byte whose bits all sit near their decision point is no byte but the line gone
 // quiet; eleven 1s, the start bit among them, are a pilot tone. Either ends the bytes; a tone
 // is followed on (it is told as locked), the quiet disarms. A tone that gives no steady halves
-// for longer than a dropout lasts is lost (told, and it disarms). A byte with a bit close to
-// its decision point, or a wrong start or stop bit, is doubtful.
+// for longer than a dropout lasts is lost (told, and it disarms). Every byte is graded by its
+// weakest bit: the middle edge against a clear one, at most kGuessedEnd where the edge ending
+// the bit was too faint to find, 0 with a wrong start or stop bit. Below kDoubtfulMargin (a
+// middle edge under 0.35 of a clear one) the byte is doubtful.
 //
 // Once armed it reads as far as the samples taken go, on its own: what it reads and where it
 // stops depend on the samples alone, never on how they were split into calls. Disarmed, it
@@ -26,6 +28,7 @@
 
 #include "rescue/signal/signal_front_end.h"
 #include "rescue/decode/tape_events.h"
+#include "rescue/tape/tape_file.h"
 
 namespace korvel::rescue {
 
@@ -119,7 +122,7 @@ private:
     std::uint16_t bits_ = 0;
     std::int64_t sure_sum_ = 0;  // the bits' middles, added
     int ones_ = 0;               // the bits that read as 1, the start bit too
-    bool doubtful_ = false;
+    float margin_ = 1.0f;  // its weakest bit
     bool framing_ = false;
     std::uint64_t bytes_ = 0;  // bytes given since the pilot tone
     std::uint64_t settled_ = 0;

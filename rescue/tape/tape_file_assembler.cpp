@@ -9,12 +9,8 @@ constexpr std::size_t kTypeCopies = 10;
 // At most this many bytes before a pilot tone goes on again are a glitch inside the tone.
 constexpr std::size_t kGlitchBytes = 2;
 
-// A reader that grades no margin says only whether a byte is doubtful.
-float ByteMargin(const TapeEvent& event) {
-    if (event.FramingError) return 0.0f;
-    if (event.Doubtful) return std::min(event.Margin, kDoubtfulMargin / 2);
-    return event.Margin;
-}
+// The byte readers grade every byte, framing errors at 0.
+float ByteMargin(const TapeEvent& event) { return event.Margin; }
 }  // namespace
 
 TypeVote VoteType(std::span<const std::uint8_t> copies) {

@@ -271,17 +271,22 @@ TEST(HalfPeriodDecoder, TheSpeedFollowsTheBytes) {
 }
 
 // A half period close to the point between short and long makes its byte doubtful, read
-// right or not; clean bytes are not, and a byte with a framing error always is.
+// right or not; clean bytes are not, and a byte with a framing error always is. The margin
+// grades it: 1 for a clean byte, falling towards the decision point, 0 with a framing error;
+// doubtful exactly where it lies below kDoubtfulMargin.
 TEST(HalfPeriodDecoder, BytesNearTheDecisionAreDoubtful) {
     struct Case {
         const char* what;
         std::uint32_t odd;  // the length of the first data half of the middle byte
         bool doubtful;
+        float margin;  // of the middle byte: its weakest half or pair
     };
     const Case cases[] = {
-        {"clean", 15, false}, {"jittered but clear", 18, false}, {"just short", 21, true},
-        {"just long", 24, true},
-        {"a long half inside a 1: a framing error", 28, true},
+        {"clean", 15, false, 1.0f},
+        {"jittered but clear", 18, false, 0.567f},  // 1.2 short halves
+        {"just short", 21, true, 0.175f},           // 1.4
+        {"just long", 24, true, 0.175f},            // 1.6
+        {"a long half inside a 1", 28, true, 0.117f},  // its pair: 2.87 short halves
     };
     for (const Case& c : cases) {
         Halves h;
@@ -291,16 +296,24 @@ TEST(HalfPeriodDecoder, BytesNearTheDecisionAreDoubtful) {
         }
         h.Bit(true).Bit(true).Byte(0x22).Silence();
         std::vector<bool> doubtful;
-        for (const TapeEvent& e : Decode(h))
-            if (e.Kind == TapeEventKind::Byte) doubtful.push_back(e.Doubtful);
+        std::vector<float> margins;
+        for (const TapeEvent& e : Decode(h)) {
+            if (e.Kind != TapeEventKind::Byte) continue;
+            doubtful.push_back(e.Doubtful);
+            margins.push_back(e.Margin);
+            EXPECT_EQ(e.Doubtful, e.Margin < kDoubtfulMargin) << c.what;
+        }
         ASSERT_EQ(doubtful.size(), 3u) << c.what;
         EXPECT_EQ(doubtful, (std::vector<bool>{false, c.doubtful, false})) << c.what;
+        EXPECT_NEAR(margins[1], c.margin, 0.01) << c.what;
+        EXPECT_FLOAT_EQ(margins[0], 1.0f) << c.what;
     }
     Halves bad;
     bad.Pilot(1000).Byte(0x42, false).Silence();
     for (const TapeEvent& e : Decode(bad)) {
         if (e.Kind == TapeEventKind::Byte) {
             EXPECT_TRUE(e.Doubtful && e.FramingError);
+            EXPECT_EQ(e.Margin, 0.0f);
         }
     }
 }

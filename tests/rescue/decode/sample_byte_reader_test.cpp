@@ -218,6 +218,7 @@ TEST(SampleByteReaderTest, AWrongStartOrStopBitIsAFramingError) {
         ASSERT_EQ(bytes.size(), 3u);
         EXPECT_FALSE(bytes[0].FramingError);
         EXPECT_TRUE(bytes[1].FramingError && bytes[1].Doubtful) << start;
+        EXPECT_EQ(bytes[1].Margin, 0.0f) << start;
         EXPECT_FALSE(bytes[2].FramingError);
         EXPECT_FALSE(read.Events.back().PilotFollows) << start;
     }
@@ -238,6 +239,30 @@ TEST(SampleByteReaderTest, ABitNearItsDecisionPointMakesTheByteDoubtful) {
     EXPECT_TRUE(bytes[1].Doubtful);
     EXPECT_FALSE(bytes[1].FramingError);
     EXPECT_FALSE(bytes[2].Doubtful);
+    // Graded: the clean bytes clear, the skewed one below the doubtful point but not at 0.
+    EXPECT_GT(bytes[0].Margin, 0.9f);
+    EXPECT_GT(bytes[2].Margin, 0.9f);
+    EXPECT_LT(bytes[1].Margin, kDoubtfulMargin);
+    EXPECT_GT(bytes[1].Margin, 0.0f);
+}
+
+// Every byte's margin and its doubt agree, through hiss that leaves some bytes doubtful and
+// some clear; a framing error has none.
+TEST(SampleByteReaderTest, DoubtfulIsAMarginBelowTheDoubtfulPoint) {
+    std::size_t doubtful = 0, clear = 0;
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        for (const TapeEvent& e : Bytes(ReadLine(Side(true, 1.3, seed)).Events)) {
+            EXPECT_EQ(e.Doubtful, e.Margin < kDoubtfulMargin) << "seed " << seed;
+            if (e.FramingError) {
+                EXPECT_EQ(e.Margin, 0.0f) << "seed " << seed;
+            }
+            EXPECT_GE(e.Margin, 0.0f);
+            EXPECT_LE(e.Margin, 1.0f);
+            (e.Doubtful ? doubtful : clear) += 1;
+        }
+    }
+    EXPECT_GT(doubtful, 0u) << "the hiss should leave some bytes doubtful";
+    EXPECT_GT(clear, 0u) << "and some clear";
 }
 
 TEST(SampleByteReaderTest, FollowsAToneThroughADropout) {
