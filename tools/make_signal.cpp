@@ -36,7 +36,10 @@ void Usage(std::FILE* out) {
         "--pilot1, --pilot2 and --invert apply; the others belong to the plain writer alone.\n"
         "  --format F      wav, wavex (WAVE_FORMAT_EXTENSIBLE), w64, aiff or flac (default wav)\n"
         "  --bits B        8, 16, 24, 32 or float (default 8; flac up to 24)\n"
-        "  --stereo C      two channels, the second: same, dead, noise or inverted\n"
+        "  --stereo C      two channels, the second: same, dead, noise, inverted, other (the\n"
+        "                  same files with damage drawn from --other-seed) or other:A.LVT,...\n"
+        "                  (those files instead, in the same conditions)\n"
+        "  --other-seed N  seed of the second channel of --stereo other (default 2)\n"
         "  --chunks        chunks ahead of the samples: LIST/INFO and bext in wav, LIST/INFO in\n"
         "                  wavex, NAME and ANNO in aiff (none in w64 or flac: refused)\n"
         "  --timing T      castool (15/15, 30/30 samples at 44.1 kHz, castool's pilots and\n"
@@ -55,7 +58,28 @@ void Usage(std::FILE* out) {
         "  --wow P[,HZ]    speed wobbling by P % at HZ (default 0.5 Hz)\n"
         "  --jitter N      each half period up to N samples longer or shorter\n"
         "  --dropouts N[,MS]  N dropouts of MS milliseconds (default 4) in each pilot\n"
-        "Full scale clips: an offset or swing past it flattens the peaks.\n",
+        "  --body-dropouts N[,MS[,DEPTH]]  N dropouts in each file's body, MS milliseconds\n"
+        "                  long (default 20), DEPTH the fraction of the signal left (default 0.15)\n"
+        "  --hum L[,HZ[,L2[,L3]]]  mains hum at HZ (default 50), its second and third\n"
+        "                  harmonic at L2 and L3: each peak to peak as a fraction of the swing\n"
+        "  --clicks R[,S]  R clicks a second on average, spikes of 1-3 samples S swings from\n"
+        "                  the middle (default 2.5)\n"
+        "  --level-control G[,DB[,HZ]]  a deck's level control: the gain at G at each pilot's\n"
+        "                  start, rising to 1 over a second, then pumping down by DB (default\n"
+        "                  0) and back HZ times a second (default 2)\n"
+        "  --dc-steps N[,S]  N steps of the middle by S swings (default 1) inside each body,\n"
+        "                  up, down, up...\n"
+        "  --speed-ramp A,B  the speed drifting from A to B across each body\n"
+        "  --print-through DB[,S[,W]]  a copy of the signal at DB (below 0) S seconds\n"
+        "                  (default 1.5) before, after or both (W, default both)\n"
+        "  --noise-before S[,K]  S seconds of speech, music or both (K, default both) before\n"
+        "                  the first file\n"
+        "  --test-tones S  S seconds of sine pairs before the files: 440 + 660 Hz, then\n"
+        "                  1500 + 1470 Hz\n"
+        "  --cut S         the recording starts S seconds into the side\n"
+        "  --flip-at S     the signal upside down from S seconds of the recording on\n"
+        "Full scale clips: an offset or swing past it flattens the peaks. In 16 bits a\n"
+        "swing of 16 steps is --swing 0.0623 (16 / 65536 of 255 levels).\n",
         out);
 }
 
@@ -73,6 +97,40 @@ bool RealPair(const char* text, double max_a, double max_b, double& a, double& b
     return Real(first.c_str(), 0, max_a, a) && Real(comma + 1, 0, max_b, b);
 }
 
+// "A[,B[,C...]]": at least `required` reals, each within its range; the ones not given keep
+// their values.
+struct Field {
+    double* Value;
+    double Min, Max;
+};
+bool Reals(const char* text, std::size_t required, std::initializer_list<Field> fields) {
+    std::size_t given = 0;
+    std::string rest = text;
+    for (const Field& f : fields) {
+        if (rest.empty()) break;
+        const auto comma = rest.find(',');
+        const std::string item = rest.substr(0, comma);
+        if (!Real(item.c_str(), f.Min, f.Max, *f.Value)) return false;
+        ++given;
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        if (comma != std::string::npos && rest.empty()) return false;
+    }
+    return rest.empty() && given >= required;
+}
+
+bool Seed(const char* text, std::uint64_t& seed) {
+    char* end = nullptr;
+    seed = std::strtoull(text, &end, 10);
+    return end != text && *end == '\0';
+}
+
+// A count given as a real: whole and within range.
+bool Count(double value, std::size_t& count) {
+    if (value != std::floor(value)) return false;
+    count = static_cast<std::size_t>(value);
+    return true;
+}
+
 template <typename T>
 bool Choice(const char* text, std::initializer_list<std::pair<const char*, T>> choices, T& value) {
     for (const auto& [name, v] : choices)
@@ -84,8 +142,16 @@ bool Choice(const char* text, std::initializer_list<std::pair<const char*, T>> c
 }
 
 int WriteWholeSide(const std::vector<const char*>& files, korvel::testsignal::Side& side,
-                   std::size_t basic_bytes) {
+                   std::size_t basic_bytes, const std::vector<std::string>& other_files) {
     using namespace korvel::testsignal;
+    for (const std::string& name : other_files) {
+        std::vector<std::uint8_t> lvt;
+        if (!ReadFile(name, lvt)) {
+            std::fprintf(stderr, "korvel-signal: cannot read %s\n", name.c_str());
+            return 1;
+        }
+        side.OtherFiles.push_back(std::move(lvt));
+    }
     for (std::size_t i = 0; i + 1 < files.size(); ++i) {
         std::vector<std::uint8_t> lvt;
         if (!ReadFile(files[i], lvt)) {
@@ -141,6 +207,7 @@ int main(int argc, char** argv) {
     const char* plain_only = nullptr;
     bool pilot1_given = false, pilot2_given = false;
     unsigned long basic_bytes = 0;
+    std::vector<std::string> other_files;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -217,12 +284,30 @@ int main(int argc, char** argv) {
                                       side.Format.Samples);
             whole_side = true;
         } else if (arg == "--stereo") {
-            ok = Choice<OtherChannel>(argv[++i], {{"same", OtherChannel::Same},
-                                                  {"dead", OtherChannel::Dead},
-                                                  {"noise", OtherChannel::NoiseOnly},
-                                                  {"inverted", OtherChannel::Inverted}},
-                                      side.Other);
+            const std::string c = argv[++i];
+            if (c.rfind("other:", 0) == 0) {
+                side.Other = OtherChannel::Own;
+                std::string rest = c.substr(6);
+                ok = !rest.empty();
+                while (ok && !rest.empty()) {
+                    const auto comma = rest.find(',');
+                    other_files.push_back(rest.substr(0, comma));
+                    ok = !other_files.back().empty();
+                    rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+                    ok = ok && (comma == std::string::npos || !rest.empty());
+                }
+            } else {
+                ok = Choice<OtherChannel>(argv[i], {{"same", OtherChannel::Same},
+                                                    {"dead", OtherChannel::Dead},
+                                                    {"noise", OtherChannel::NoiseOnly},
+                                                    {"inverted", OtherChannel::Inverted},
+                                                    {"other", OtherChannel::Own}},
+                                          side.Other);
+            }
             side.Format.Channels = 2;
+            whole_side = true;
+        } else if (arg == "--other-seed") {
+            ok = Seed(argv[++i], side.OtherSeed);
             whole_side = true;
         } else if (arg == "--timing") {
             const std::string t = argv[++i];
@@ -241,9 +326,7 @@ int main(int argc, char** argv) {
             ok = Number(argv[++i], 60000, basic_bytes) && basic_bytes > 0;
             whole_side = true;
         } else if (arg == "--seed") {
-            char* end = nullptr;
-            side.Seed = std::strtoull(argv[++i], &end, 10);
-            ok = end != argv[i] && *end == '\0';
+            ok = Seed(argv[++i], side.Seed);
             whole_side = true;
         } else if (arg == "--swing") {
             ok = Real(argv[++i], 0, 2 * 255, side.Worn.Swing) && side.Worn.Swing > 0;
@@ -275,6 +358,76 @@ int main(int argc, char** argv) {
             side.Worn.DropoutsPerPilot = static_cast<std::size_t>(count);
             side.Worn.DropoutSeconds = ms / 1000;
             whole_side = true;
+        } else if (arg == "--body-dropouts") {
+            double count = 0;
+            Conditions& w = side.Worn;
+            const double ms = w.BodyDropoutSeconds * 1000;
+            double given_ms = ms;
+            ok = Reals(argv[++i], 1, {{&count, 0, 1000}, {&given_ms, 0, 10000},
+                                      {&w.BodyDropoutDepth, 0, 1}}) &&
+                 Count(count, w.DropoutsPerBody);
+            w.BodyDropoutSeconds = given_ms / 1000;
+            whole_side = true;
+        } else if (arg == "--hum") {
+            Conditions& w = side.Worn;
+            ok = Reals(argv[++i], 1, {{&w.HumLevel, 0, 100}, {&w.HumHz, 1, 1000},
+                                      {&w.HumSecond, 0, 100}, {&w.HumThird, 0, 100}});
+            whole_side = true;
+        } else if (arg == "--clicks") {
+            ok = Reals(argv[++i], 1, {{&side.Worn.ClicksPerSecond, 0, 10000},
+                                      {&side.Worn.ClickSize, 0, 100}});
+            whole_side = true;
+        } else if (arg == "--level-control") {
+            Conditions& w = side.Worn;
+            ok = Reals(argv[++i], 1, {{&w.LevelStart, 0.001, 1}, {&w.LevelPumpDb, 0, 60},
+                                      {&w.LevelPumpHz, 0, 1000}});
+            whole_side = true;
+        } else if (arg == "--dc-steps") {
+            double count = 0;
+            ok = Reals(argv[++i], 1, {{&count, 0, 1000}, {&side.Worn.DcStepSwings, -100, 100}}) &&
+                 Count(count, side.Worn.DcStepsPerBody);
+            whole_side = true;
+        } else if (arg == "--speed-ramp") {
+            ok = Reals(argv[++i], 2, {{&side.Worn.BodySpeedFrom, 0.25, 4},
+                                      {&side.Worn.BodySpeedTo, 0.25, 4}});
+            whole_side = true;
+        } else if (arg == "--print-through") {
+            std::string text = argv[++i];
+            const auto last = text.rfind(',');
+            std::string where = "both";
+            if (last != std::string::npos && text.find(',') != last) {
+                where = text.substr(last + 1);
+                text.resize(last);
+            }
+            Conditions& w = side.Worn;
+            w.PrintBefore = where == "both" || where == "before";
+            w.PrintAfter = where == "both" || where == "after";
+            ok = (w.PrintBefore || w.PrintAfter) &&
+                 Reals(text.c_str(), 1, {{&w.PrintThroughDb, -200, -0.001},
+                                         {&w.PrintThroughSeconds, 0, 60}});
+            whole_side = true;
+        } else if (arg == "--noise-before") {
+            std::string text = argv[++i];
+            const auto comma = text.find(',');
+            using Noise = Conditions::Noise;
+            if (comma != std::string::npos) {
+                ok = Choice<Noise>(text.c_str() + comma + 1,
+                                   {{"speech", Noise::Speech}, {"music", Noise::Music},
+                                    {"both", Noise::Both}},
+                                   side.Worn.NoiseKind);
+                text.resize(comma);
+            }
+            ok = ok && Real(text.c_str(), 0, 3600, side.Worn.NoiseSeconds);
+            whole_side = true;
+        } else if (arg == "--test-tones") {
+            ok = Real(argv[++i], 0, 3600, side.Worn.TestToneSeconds);
+            whole_side = true;
+        } else if (arg == "--cut") {
+            ok = Real(argv[++i], 0, 36000, side.Worn.CutSeconds);
+            whole_side = true;
+        } else if (arg == "--flip-at") {
+            ok = Real(argv[++i], 0, 36000, side.Worn.FlipAtSeconds);
+            whole_side = true;
         } else if (arg.rfind("--", 0) == 0) {
             ok = false;
         } else {
@@ -304,7 +457,7 @@ int main(int argc, char** argv) {
         side.Worn.Inverted = levels.Inverted;
         if (pilot1_given) side.Layout.Pilot1Periods = timing.Pilot1Periods;
         if (pilot2_given) side.Layout.Pilot2Periods = timing.Pilot2Periods;
-        return WriteWholeSide(files, side, basic_bytes);
+        return WriteWholeSide(files, side, basic_bytes, other_files);
     }
     if (files.size() != 2) {
         Usage(stderr);

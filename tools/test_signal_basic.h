@@ -24,9 +24,13 @@ inline constexpr std::size_t kBasicTrailingZeros = 7;
 std::vector<std::uint8_t> BasicImage(const std::string& name, const std::vector<BasicLine>& lines,
                                      std::uint16_t start = kBasicProgramStart);
 
-// A D3 image whose body is exactly `body_bytes` long: numbered lines of seeded printable
-// text. The shortest bodies are 9 bytes (no line) and 14 (one empty line); a length below 9
-// gives 9, one of 10 to 13 gives 14.
+// A D3 image whose body is exactly `body_bytes` long: a program as the machine's tokeniser
+// would have stored it, lines numbered 10, 20, ... of seeded statements (PRINT, FOR ... TO,
+// NEXT, IF ... THEN, GOTO, GOSUB, POKE, assignments with functions and operators, REM),
+// keywords and operators as their tokens, quoted text and the rest of a REM line left as
+// typed (letters, digits, blanks and KOI-7 Cyrillic), no line empty. The shortest bodies are
+// 9 bytes (no line) and 15 (one line of one character); a length below 9 gives 9, one of 10
+// to 14 gives 15.
 std::vector<std::uint8_t> BasicImageOfLength(const std::string& name, std::size_t body_bytes,
                                              std::uint64_t seed = 1);
 

@@ -1,6 +1,8 @@
 #pragma once
-// A whole cassette side as one recording: several tape files one after another, a gap between
-// each two, written through the signal model in any audio format and condition.
+// A whole cassette side as one recording: whatever comes before the files, then several tape
+// files one after another, a gap between each two, written through the signal model in any
+// audio format and condition; in stereo, the second channel made from the first or a side of
+// its own.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +24,11 @@ struct Side {
     AudioFormat Format;
     OtherChannel Other = OtherChannel::Same;  // when Format.Channels is 2
     std::uint64_t Seed = 1;
+    // OtherChannel::Own: the second channel is a side of its own, in the same conditions,
+    // holding OtherFiles (none: the same files) with its random choices drawn from OtherSeed,
+    // so its damage falls at other moments. The shorter channel ends in silence.
+    std::vector<std::vector<std::uint8_t>> OtherFiles;
+    std::uint64_t OtherSeed = 2;
 };
 
 // Renders the side into frames of full-scale floats handed to `sink` in blocks. False, with

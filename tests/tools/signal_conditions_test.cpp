@@ -281,6 +281,7 @@ TEST(SignalChannels, TheSecondChannelIsTheSameDeadNoiseOrInverted) {
                 EXPECT_NEAR(Mean(b, 0, n), dc, 0.1);
                 EXPECT_LT(correlation, -0.95);
                 break;
+            case OtherChannel::Own: break;  // not in this table: a side of its own
         }
     }
 }
