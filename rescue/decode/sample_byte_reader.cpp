@@ -9,6 +9,8 @@ namespace {
 // edge against a clear one: below kDoubtfulMargin (0.35) it sits near its decision point.
 constexpr std::int64_t kFaintEdge = 6;
 constexpr std::int64_t kQuiet = 10;
+// After a quiet, the signal is back with a byte framed right whose middle edges average this.
+constexpr std::int64_t kBack = 15;
 // The margin a bit keeps at most when the edge that ends it was too faint to find (a dropout
 // under it): it is read, but on a guessed grid.
 constexpr float kGuessedEnd = 0.5f;
@@ -170,8 +172,11 @@ bool SampleByteReader::Finish(std::vector<TapeEvent>& out) {
     while (state_ != State::Idle && at_ + Units(2) < recorded) Advance(out);
     // Cut inside a byte only when the bits read of it are a byte's, not a quiet line's.
     const bool cut = state_ == State::Bytes && bit_ > 0 && sure_sum_ * 20 >= edge_ * kQuiet * bit_;
+    // The recording ended in a quiet after the bytes: they ended where it began.
+    if (state_ == State::Bytes && held_count_ > 0) EndBytes(false, held_[0].Position, out);
     state_ = State::Idle;
-    return cut;
+    held_count_ = 0;
+    return cut && held_count_ == 0;
 }
 
 void SampleByteReader::Advance(std::vector<TapeEvent>& out) {
@@ -303,20 +308,14 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
 }
 
 void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
-    if (sure_sum_ * 20 < edge_ * kQuiet * kBits) {
-        // No byte, only noise on a quiet line.
-        if (bytes_ > 0) {
-            EndBytes(false, byte_start_, out);
-        } else {
-            state_ = State::FindEdge;
-        }
-        return;
-    }
-    if (ones_ == kBits) {
+    const bool quiet = sure_sum_ * 20 < edge_ * kQuiet * kBits;
+    const bool back = !framing_ && sure_sum_ * 20 >= edge_ * kBack * kBits;
+    if (!quiet && ones_ == kBits) {
         // Eleven 1s where a byte should be, its start bit too: a pilot tone, which goes on;
-        // the bytes before it have ended, and the tone is followed as a new one.
+        // the bytes before it (not those held in a quiet before it) have ended, and the tone
+        // is followed as a new one.
         if (bytes_ > 0) {
-            EndBytes(true, byte_start_, out);
+            EndBytes(true, held_count_ > 0 ? held_[0].Position : byte_start_, out);
             TapeEvent event;
             event.Kind = TapeEventKind::PilotLocked;
             event.Position = byte_start_;
@@ -330,6 +329,37 @@ void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
         settled_ = tone_at_ = at_;
         return;
     }
+    if (quiet || (held_count_ > 0 && !back)) {
+        // The line is quiet. Before any byte that is no byte; after bytes it may be a
+        // dropout, and the grid goes on through it: the bytes read there are held until the
+        // signal comes back, and dropped when the quiet lasts longer than any dropout.
+        if (bytes_ == 0) {
+            state_ = State::FindEdge;
+        } else if (held_count_ == kHeldBytes) {
+            EndBytes(false, held_[0].Position, out);
+        } else {
+            held_[held_count_++] = MadeByte();
+            BeginByte();
+        }
+        return;
+    }
+    // The signal is back: the bytes held over the quiet before it are given as decoded,
+    // with no margin.
+    for (std::size_t i = 0; i < held_count_; ++i) {
+        TapeEvent held = held_[i];
+        held.Margin = 0.0f;
+        held.Doubtful = true;
+        held.Damaged = true;
+        out.push_back(held);
+    }
+    bytes_ += held_count_;
+    held_count_ = 0;
+    out.push_back(MadeByte());
+    ++bytes_;
+    BeginByte();
+}
+
+TapeEvent SampleByteReader::MadeByte() const {
     TapeEvent event;
     event.Kind = TapeEventKind::Byte;
     event.Position = byte_start_;
@@ -338,16 +368,15 @@ void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
     event.Margin = framing_ ? 0.0f : margin_;
     event.Doubtful = event.Margin < kDoubtfulMargin;
     event.StartHigh = polarity_ > 0;
-    out.push_back(event);
-    ++bytes_;
-    BeginByte();
+    return event;
 }
 
 // A byte whose start bit begins at the edge the next bit begins at.
 void SampleByteReader::BeginByte() {
     byte_start_ = at_;
-    // Until a first byte is read the tone may still turn out lost where it was last steady.
-    if (bytes_ > 0) settled_ = byte_start_;
+    // Until a first byte is read the tone may still turn out lost where it was last steady,
+    // and the bytes may still end where a quiet began.
+    if (bytes_ > 0 && held_count_ == 0) settled_ = byte_start_;
     bit_ = 0;
     bits_ = 0;
     sure_sum_ = 0;
@@ -365,6 +394,7 @@ void SampleByteReader::EndBytes(bool pilot_follows, std::uint64_t at,
     out.push_back(event);
     settled_ = at;
     bytes_ = 0;
+    held_count_ = 0;
     state_ = State::Idle;
 }
 

@@ -22,6 +22,7 @@
 // Once armed it reads as far as the samples taken go, on its own: what it reads and where it
 // stops depend on the samples alone, never on how they were split into calls. Disarmed, it
 // keeps only the last kIdleKeep samples before those taken last, for a tone that arms there.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -91,6 +92,7 @@ private:
     void BitStep(std::vector<TapeEvent>& out);
     void BeginByte();
     void EndByte(std::vector<TapeEvent>& out);
+    TapeEvent MadeByte() const;
     void EndBytes(bool pilot_follows, std::uint64_t at, std::vector<TapeEvent>& out);
     void Follow(std::int64_t& average, std::int64_t value, int shift) const;
     void FollowSpeed(std::int64_t length_fine, int shift);
@@ -125,6 +127,10 @@ private:
     float margin_ = 1.0f;  // its weakest bit
     bool framing_ = false;
     std::uint64_t bytes_ = 0;  // bytes given since the pilot tone
+    // Bytes read over a quiet line after bytes, until the signal comes back.
+    static constexpr std::size_t kHeldBytes = 16;
+    std::array<TapeEvent, kHeldBytes> held_{};
+    std::size_t held_count_ = 0;
     std::uint64_t settled_ = 0;
     // The tone: the edge after its last steady stretch, and the steady halves in a row so far.
     std::uint64_t tone_at_ = 0;

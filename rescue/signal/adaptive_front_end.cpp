@@ -287,8 +287,21 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
     if (edges_wanted_) {
         Walk(0, count, out);
     } else {
-        // No edges: the half under way goes on over these samples.
+        // No edges: the half under way goes on over these samples, and the level is the
+        // zone the last sample outside the hysteresis lies in (it entered it last).
         run_ += count;
+        unwalked_high_ = raw_high_;
+        for (std::size_t at = (count - 1) / stretch_ * stretch_ + stretch_; at > 0;) {
+            at -= stretch_;
+            const Unmarked& stretch = unmarked_[at >> stretch_shift_];
+            if (stretch.Quiet) continue;
+            const Sample* z = c + at;
+            std::size_t i = std::min(stretch_, count - at);
+            while (i > 0 && z[i - 1] <= stretch.Zone && z[i - 1] >= -stretch.Zone) --i;
+            if (i == 0) continue;
+            raw_high_ = z[i - 1] > 0;
+            break;
+        }
     }
     smoothed_ = {c, count, smoothed_end_, 1u << smooth_shift_};
     smoothed_end_ += count;
@@ -296,8 +309,10 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
 
 void AdaptiveFrontEnd::EdgesFrom(std::uint64_t from, std::vector<HalfPeriod>& out) {
     const std::size_t count = smoothed_.Count;
-    if (from < smoothed_.First || from >= smoothed_.First + count) return;
-    const auto begin = static_cast<std::size_t>(from - smoothed_.First);
+    // The running mean sees an edge `delay_` samples after it lies (see Walk).
+    const std::uint64_t seen = from + (edged_ ? delay_ : 0);
+    if (from < smoothed_.First || seen >= smoothed_.First + count) return;
+    const auto begin = static_cast<std::size_t>(seen - smoothed_.First);
     if (begin >= walked_from_) return;
     // The marks Process left out.
     for (std::size_t at = 0; at < count; at += stretch_) {
@@ -316,7 +331,7 @@ void AdaptiveFrontEnd::EdgesFrom(std::uint64_t from, std::vector<HalfPeriod>& ou
         }
     }
     // The level at `from` is the zone the last mark before it entered.
-    bool high = raw_high_;
+    bool high = unwalked_high_;
     for (std::size_t w = (begin + 63) / 64; w-- > 0;) {
         std::uint64_t word = marks_[w];
         if (w == begin / 64) word &= (std::uint64_t{1} << (begin % 64)) - 1;
@@ -327,7 +342,7 @@ void AdaptiveFrontEnd::EdgesFrom(std::uint64_t from, std::vector<HalfPeriod>& ou
     // The half under way, and the one held, end at `from`; the walk goes on from there.
     run_ -= walked_from_ - begin;
     if (held_.Length > 0) out.push_back(held_);
-    if (run_ > 0) out.push_back({run_, raw_high_ != inverse_});
+    if (run_ > 0) out.push_back({run_, unwalked_high_ != inverse_});
     held_ = {};
     run_ = 0;
     raw_high_ = high;

@@ -72,6 +72,7 @@ private:
         bool Quiet = false;
     };
     std::vector<Unmarked> unmarked_;
+    bool unwalked_high_ = false;  // the level before the samples that made no edges
 
     std::array<std::int64_t, kMiddleStretches> sums_{};  // smoothed sums of recent stretches
     std::size_t sums_filled_ = 0;
