@@ -118,6 +118,12 @@ bool Reals(const char* text, std::size_t required, std::initializer_list<Field> 
     return rest.empty() && given >= required;
 }
 
+bool Seed(const char* text, std::uint64_t& seed) {
+    char* end = nullptr;
+    seed = std::strtoull(text, &end, 10);
+    return end != text && *end == '\0';
+}
+
 // A count given as a real: whole and within range.
 bool Count(double value, std::size_t& count) {
     if (value != std::floor(value)) return false;
@@ -301,9 +307,7 @@ int main(int argc, char** argv) {
             side.Format.Channels = 2;
             whole_side = true;
         } else if (arg == "--other-seed") {
-            char* end = nullptr;
-            side.OtherSeed = std::strtoull(argv[++i], &end, 10);
-            ok = end != argv[i] && *end == '\0';
+            ok = Seed(argv[++i], side.OtherSeed);
             whole_side = true;
         } else if (arg == "--timing") {
             const std::string t = argv[++i];
@@ -322,9 +326,7 @@ int main(int argc, char** argv) {
             ok = Number(argv[++i], 60000, basic_bytes) && basic_bytes > 0;
             whole_side = true;
         } else if (arg == "--seed") {
-            char* end = nullptr;
-            side.Seed = std::strtoull(argv[++i], &end, 10);
-            ok = end != argv[i] && *end == '\0';
+            ok = Seed(argv[++i], side.Seed);
             whole_side = true;
         } else if (arg == "--swing") {
             ok = Real(argv[++i], 0, 2 * 255, side.Worn.Swing) && side.Worn.Swing > 0;

@@ -36,6 +36,7 @@ inline constexpr std::uint8_t kTextEnd = 0x1A;
 enum class ByteFault : std::uint8_t {
     None,
     Framing,  // a start, data or stop bit was malformed: written as decoded
+    Damaged,  // read where the signal had all but gone (a dropout): the reader's best guess
     Missing,  // no byte was read here (damage the reader could not bridge): a placeholder
 };
 
@@ -74,13 +75,14 @@ struct TapeFile {
     // byte was read), in order.
     std::vector<std::uint32_t> FramingErrors;
     // LVT offsets of the bytes that framed right but had a bit (or a half period) close to
-    // its decision point, or a BASIC link that does not point at the next line, and of the
-    // type when fewer than half its copies agree.
+    // its decision point, were read under damage, or are a BASIC link that does not point at
+    // the next line, and of the type when fewer than half its copies agree.
     std::vector<std::uint32_t> Doubtful;
     bool Inverted = false;            // its first start bit began low: the recording is upside down
     // The type's rule proves the whole file was read: a binary file holds every byte its
     // addresses announce, a BASIC one reaches its zero link, a text one ends a whole block
-    // with 1Ah, any other stopped cleanly with no damage in it; and no byte is a placeholder.
+    // with 1Ah, any other stopped cleanly with no damage in it (no byte read under damage);
+    // and no byte is a placeholder.
     // Bytes read with framing errors or doubts may still be wrong: the offsets above say which.
     bool Complete = false;
 

@@ -19,12 +19,8 @@ std::uint64_t Since(std::uint64_t earlier, std::uint64_t later) {
     return later > earlier ? later - earlier : 0;
 }
 
-// A reader that grades no margin says only whether a byte is doubtful.
-float ByteMargin(const TapeEvent& event) {
-    if (event.FramingError) return 0.0f;
-    if (event.Doubtful) return std::min(event.Margin, kDoubtfulMargin / 2);
-    return event.Margin;
-}
+// The byte readers grade every byte, framing errors at 0.
+float ByteMargin(const TapeEvent& event) { return event.Margin; }
 }  // namespace
 
 TypeVote VoteType(std::span<const std::uint8_t> copies) {
@@ -112,6 +108,9 @@ void TapeFileAssembler::EnterBody(const TapeEvent& pilot) {
     segment_pilot_ = pilot;
     spacing_known_ = false;
     bridged_ = false;
+    block_lead_ = 0;
+    prev_block_last_ = 0;
+    prev_block_whole_ = false;
     const std::uint32_t half16 = pilot.ShortHalf16 != 0 ? pilot.ShortHalf16 : file_.ShortHalf16;
     byte_length_ = kShortHalvesPerByte * half16 / 16.0;
 }
@@ -158,7 +157,11 @@ void TapeFileAssembler::FinishBody(bool cut_inside_byte, std::vector<TapeFile>& 
     } else if (file_.IsText()) {
         complete = file_.TextBlocksClosed();
     } else {
-        complete = !file_.Body.empty() && !cut_inside_byte && !bridged_;
+        // Nothing but a clean stop tells where such a body ends: damage inside it may have
+        // swallowed or made bytes.
+        const bool damaged = std::any_of(file_.Marks.begin(), file_.Marks.end(),
+                                         [](const ByteMark& mark) { return mark.Fault == ByteFault::Damaged; });
+        complete = !file_.Body.empty() && !cut_inside_byte && !bridged_ && !damaged;
     }
     Deliver(complete, done);
 }
@@ -172,6 +175,46 @@ void TapeFileAssembler::AppendPlaceholders(std::size_t count) {
     }
     if (count > 0) bridged_ = true;
     spacing_known_ = false;
+}
+
+// The next block of a text body begins: the one before it held 256 bytes. Where damage took
+// some, they went at its start when its first byte came later than every whole block's did
+// after the block before it, else at its end; with nothing to tell (the first block), every
+// byte of it is doubtful, since they may stand one or more places off.
+void TapeFileAssembler::CloseTextBlock() {
+    const std::size_t size = file_.Body.size();
+    const bool whole = size % kTextBlockBytes == 0;
+    const bool has_bytes = size > segment_start_;
+    const std::uint64_t first = has_bytes ? file_.Marks[segment_start_].Position : 0;
+    const bool follows_block = has_bytes && segment_start_ > 0;
+    if (!whole) {
+        const std::size_t missing = kTextBlockBytes - size % kTextBlockBytes;
+        std::size_t at_start = 0;
+        if (follows_block && block_lead_ > 0 && byte_length_ > 0) {
+            const double late = static_cast<double>(first) - static_cast<double>(prev_block_last_) - block_lead_;
+            const double places = std::round(late / byte_length_);
+            at_start = places > 0 ? std::min(missing, static_cast<std::size_t>(places)) : 0;
+        } else {
+            for (std::size_t i = segment_start_; i < size; ++i)
+                file_.Marks[i].Margin = std::min(file_.Marks[i].Margin, kDoubtfulMargin / 2);
+        }
+        std::vector<ByteMark> lost(at_start);
+        for (std::size_t i = 0; i < at_start; ++i) {
+            const double back = static_cast<double>(at_start - i) * byte_length_;
+            lost[i] = {Since(static_cast<std::uint64_t>(std::llround(back)), first), 0.0f, ByteFault::Missing};
+        }
+        const auto at = static_cast<std::ptrdiff_t>(segment_start_);
+        file_.Body.insert(file_.Body.begin() + at, at_start, std::uint8_t{0});
+        file_.Marks.insert(file_.Marks.begin() + at, lost.begin(), lost.end());
+        last_byte_at_ = file_.Marks.empty() ? last_byte_at_ : file_.Marks.back().Position;
+        AppendPlaceholders(missing - at_start);
+        bridged_ = true;
+    } else if (follows_block && prev_block_whole_) {
+        const double lead = static_cast<double>(Since(prev_block_last_, first));
+        block_lead_ = block_lead_ > 0 ? (3 * block_lead_ + lead) / 4 : lead;
+    }
+    if (!file_.Marks.empty()) prev_block_last_ = file_.Marks.back().Position;
+    prev_block_whole_ = whole;
 }
 
 // The bytes resume at `resumed_at` after a gap: placeholders for the bytes it must have
@@ -195,18 +238,22 @@ void TapeFileAssembler::Bridge(std::uint64_t resumed_at) {
 void TapeFileAssembler::AppendByte(const TapeEvent& byte, std::vector<TapeFile>& done) {
     if (file_.Body.size() == segment_start_) segment_start_high_ = byte.StartHigh;
     if (spacing_known_ && byte.Position > last_byte_at_) {
-        // The byte length follows the tape's speed; a byte after a stretch without any (a
-        // byte lost within the reading) says nothing of it.
+        // The byte length follows the tape's speed. A byte a whole byte or more late came
+        // after bytes the reader passed over without stopping: their places are kept.
         const auto spacing = static_cast<double>(byte.Position - last_byte_at_);
         if (byte_length_ <= 0) byte_length_ = spacing;
+        else if (spacing >= 1.5 * byte_length_ && spacing <= kMaxGapBytes * byte_length_)
+            Bridge(byte.Position);
         else if (spacing > 0.5 * byte_length_ && spacing < 1.5 * byte_length_)
             byte_length_ += (spacing - byte_length_) / 8;
     }
     spacing_known_ = true;
     last_byte_at_ = byte.Position;
     file_.Body.push_back(byte.Value);
-    file_.Marks.push_back({byte.Position, ByteMargin(byte),
-                           byte.FramingError ? ByteFault::Framing : ByteFault::None});
+    const ByteFault fault = byte.FramingError ? ByteFault::Framing
+                            : byte.Damaged    ? ByteFault::Damaged
+                                              : ByteFault::None;
+    file_.Marks.push_back({byte.Position, ByteMargin(byte), fault});
 
     if (file_.IsBinary()) {
         const std::optional<std::size_t> expected = file_.ExpectedBodyLength();
@@ -305,10 +352,7 @@ void TapeFileAssembler::OnPilot(const TapeEvent& pilot, std::vector<TapeFile>& d
         break;
     case State::BodyStopped:
         if (file_.IsText() && Since(stopped_at_, pilot.Position) <= max_pause_) {
-            // The next block: a block cut short by damage held its full length.
-            const std::size_t size = file_.Body.size();
-            if (size % kTextBlockBytes != 0)
-                AppendPlaceholders(kTextBlockBytes - size % kTextBlockBytes);
+            CloseTextBlock();
             segment_start_ = file_.Body.size();
             segment_pilot_ = pilot;
             spacing_known_ = false;

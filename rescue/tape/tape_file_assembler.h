@@ -7,8 +7,9 @@
 //       a block's pilot is no new file, unless a name header follows it
 //   any other: whatever comes until the bytes stop and the line stays quiet
 // Where the bytes of a body stop and resume, with no pilot tone between, within a short time,
-// the body goes on: the bytes the gap must have held (by the byte length learnt from the
-// body; for D0 and EA no more than the layout leaves room for) are written as placeholders,
+// or come a whole byte or more late, the body goes on: the bytes the gap must have held (by
+// the byte length learnt from the body; for D0 and EA no more than the layout leaves room
+// for; a text block cut short is filled to its 256 bytes) are written as placeholders,
 // margin 0; a file with placeholders is never complete. A file cut off by the end of the
 // recording, or by silence before its end, is kept as far as it goes and marked incomplete. Bytes after a pilot tone that make no name header
 // (every one a framing error, or ten type copies no two of which agree) and that no body pilot
@@ -63,6 +64,7 @@ private:
     void Bridge(std::uint64_t resumed_at);
     void StopBytes(std::uint64_t at, bool pilot_follows, std::vector<TapeFile>& done);
     bool SplitTextHeader(std::vector<TapeFile>& done);
+    void CloseTextBlock();
     void FinishBody(bool cut_inside_byte, std::vector<TapeFile>& done);
     void DeliverLoneHeader(std::vector<TapeFile>& done);
     void Deliver(bool complete, std::vector<TapeFile>& done);
@@ -84,6 +86,11 @@ private:
     double byte_length_ = 0;       // samples from one start bit to the next
     std::uint64_t stopped_at_ = 0; // where the bytes stopped
     bool bridged_ = false;         // a gap in the body was filled with placeholders
+    // A text body's blocks: from the last byte of one whole block to the first of the next,
+    // in samples (0 while unknown), and the block before the current one.
+    double block_lead_ = 0;
+    std::uint64_t prev_block_last_ = 0;
+    bool prev_block_whole_ = false;
 };
 
 // The type byte most of the copies carry (the first such on a tie) and its count.

@@ -2,7 +2,7 @@
 # korvel-extract on how tape files lie on a side, through the real programs: a text file as the
 # machine's SAVE sends it (one header, then every 256-byte block after a pilot of its own) comes
 # back as one complete file equal to what SAVE wrote; damage inside its blocks never leaves a
-# wrong file called complete nor a shorter one; a stereo side whose channels carry different
+# shorter file nor a wrong byte unreported; a stereo side whose channels carry different
 # programs gives both.
 source "$2/tests/e2e/programs_lib.sh"
 need_corpus aerocobr.lvt
@@ -30,6 +30,20 @@ for opts in "--timing machine" "--timing machine --bits 16 --rate 22050" "--timi
 done
 pass "a text file in the machine's blocks, and in castool's one body, is one complete file"
 
+# unreported REPORT.JSON WRITTEN: the LVT offsets where WRITTEN differs from what SAVE wrote
+# and the report names neither a framing error nor a doubtful byte.
+unreported() {
+    perl -e '
+        local $/; open my $j, "<", $ARGV[0] or die; my $json = <$j>;
+        my %told;
+        for my $list ($json =~ /"(?:framing_errors|doubtful)": \[([^\]]*)\]/g) { $told{$_} = 1 for split /, /, $list }
+        open my $a, "<:raw", $ARGV[1] or die; open my $b, "<:raw", $ARGV[2] or die;
+        my ($x, $y) = (<$a>, <$b>);
+        my @silent = grep { substr($x, $_, 1) ne substr($y, $_, 1) && !$told{$_} } 0 .. length($x) - 1;
+        print "@silent";
+    ' "$1" "$SAVED" "$2"
+}
+
 for seed in 1 2 3 4; do
     extract worn --timing machine --body-dropouts 2,25 --seed "$seed"
     [[ $(ls worn | wc -l) == 1 ]] || fail "seed $seed: $(ls worn | tr '\n' ' ')"
@@ -37,11 +51,12 @@ for seed in 1 2 3 4; do
     [[ $size == "$(stat -c %s "$SAVED")" ]] || fail "seed $seed: $size bytes, shorter than the file"
     if ! cmp -s "$SAVED" worn/01-BSTECT.lvt; then
         [[ $status != 0 ]] || fail "seed $seed: a wrong file, exit status 0"
-        grep -q '"status": "complete"' worn.json && fail "seed $seed: a wrong file called complete"
+        silent=$(unreported worn.json worn/01-BSTECT.lvt)
+        [[ -z $silent ]] || fail "seed $seed: wrong bytes not reported at $silent"
     fi
     rm -rf worn
 done
-pass "dropouts inside the blocks: the file keeps its length and is never called complete wrongly"
+pass "dropouts inside the blocks: the file keeps its length, and every wrong byte is reported"
 
 make_lvt own.lvt D0 OWN01 4000 41FF 4000
 "$SIGNAL" "$CORPUS/aerocobr.lvt" two.wav --bits 16 --stereo other:own.lvt > /dev/null 2> signal.err ||

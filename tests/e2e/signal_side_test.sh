@@ -105,9 +105,10 @@ printf 'not a tape image' > "$WORK/junk.lvt"
 "$SIGNAL" "$image" "$WORK/junk.lvt" "$WORK/junk.wav" --hiss 0.1 2>/dev/null \
     && fail "accepted a file without the signature"
 [[ -e $WORK/junk.wav ]] && fail "wrote a side with a bad image in it"
+help=$("$SIGNAL" --help)
 for option in --dropouts --body-dropouts --hum --clicks --level-control --dc-steps --speed-ramp \
     --print-through --noise-before --test-tones --cut --flip-at --other-seed; do
-    "$SIGNAL" --help | grep -q -- "$option" || fail "the help lacks $option"
+    grep -q -- "$option" <<< "$help" || fail "the help lacks $option"
 done
 "$SIGNAL" "$image" "$WORK/gone.wav" --stereo other:"$WORK/missing.lvt" 2>/dev/null &&
     fail "accepted a missing file for the second channel"

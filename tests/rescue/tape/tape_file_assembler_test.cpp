@@ -14,12 +14,18 @@ public:
     Events& Pilot() { return Add({TapeEventKind::PilotLocked, pos_, 0, false, false, false, 240}); }
     Events& Lost() { return Add({TapeEventKind::PilotLost, pos_}); }
     Events& Byte(std::uint8_t value, bool error = false) {
-        return Add({TapeEventKind::Byte, pos_, value, error});
-    }
-    // A byte as the byte stage marks one: doubtful, and the level its start bit began with.
-    Events& Marked(std::uint8_t value, bool doubtful, bool error = false, bool start_high = true) {
         TapeEvent event{TapeEventKind::Byte, pos_, value, error};
-        event.Doubtful = doubtful || error;
+        event.Margin = error ? 0.0f : 1.0f;
+        return Add(event);
+    }
+    // A byte as the byte stage marks one: doubtful (a low margin), read under damage, and the
+    // level its start bit began with.
+    Events& Marked(std::uint8_t value, bool doubtful, bool error = false, bool start_high = true,
+                   bool damaged = false) {
+        TapeEvent event{TapeEventKind::Byte, pos_, value, error};
+        event.Doubtful = doubtful || error || damaged;
+        event.Margin = error || damaged ? 0.0f : doubtful ? 0.2f : 1.0f;
+        event.Damaged = damaged;
         event.StartHigh = start_high;
         return Add(event);
     }
@@ -237,9 +243,10 @@ TEST(TapeFileAssembler, TheBodyGoesOnThroughAGap) {
             // The bytes end where the first lost one would begin.
             if (i == c.cut_at) e.Ended().Wait((c.lost - 1) * kByte);
             if (i >= c.cut_at && i < c.cut_at + c.lost) continue;
-            if (i == c.cut_at + c.lost) e.Wait(kByte / 3);  // the reader marks a byte late
+            // The reader marks the first byte after the gap a third of a byte late.
+            if (i == c.cut_at + c.lost) e.Wait(kByte / 3).Every(2 * kByte / 3);
             e.Byte(c.body[i]);
-            if (i == c.cut_at + c.lost) e.Wait(2 * kByte / 3);
+            e.Every(kByte);
         }
         e.Ended().Wait(200000).End();
         const auto files = e.Files();
@@ -269,24 +276,102 @@ TEST(TapeFileAssembler, TheBodyGoesOnThroughAGap) {
     EXPECT_TRUE(files[0].FramingErrors.empty());
 }
 
-// A text block that damage cut short and the next block's pilot: the block held 256 bytes,
-// so the rest of it are placeholders and the next block starts where it should.
+// Bytes the reader read on through a dropout are its best guess: doubtful at their offsets.
+// A type whose layout proves its length is still complete; any other is not, since damage may
+// have swallowed or made bytes.
+TEST(TapeFileAssembler, BytesReadUnderDamageAreDoubtful) {
+    const struct {
+        std::uint8_t type;
+        std::vector<std::uint8_t> body;
+        bool complete;
+    } cases[] = {
+        {0xD0, kOneByteBody, true},
+        {0xD3, kProgram, true},
+        {0x42, {1, 2, 3, 4, 5, 6, 7}, false},
+    };
+    for (const auto& c : cases) {
+        Events e;
+        e.Pilot().Header(c.type, "HURT\0\0").Ended().Pilot();
+        for (std::size_t i = 0; i < c.body.size(); ++i) e.Marked(c.body[i], false, false, true, i == 4 || i == 5);
+        e.Ended().End();
+        const auto files = e.Files();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].Body, c.body);
+        EXPECT_EQ(files[0].Complete, c.complete) << int(c.type);
+        EXPECT_EQ(files[0].Doubtful, (std::vector<std::uint32_t>{kBodyOffset + 4, kBodyOffset + 5})) << int(c.type);
+        EXPECT_TRUE(files[0].FramingErrors.empty());
+        EXPECT_EQ(files[0].Marks[4].Fault, ByteFault::Damaged);
+    }
+}
+
+// A text block that damage cut short, and the next block's pilot: the block held 256 bytes.
+// The bytes lost go where the timing puts them: at the block's start when its first byte came
+// late against the whole blocks before it, else at its end; in the first block nothing tells,
+// and its bytes are doubtful.
 TEST(TapeFileAssembler, ATextBlockCutShortKeepsItsLength) {
-    const std::vector<std::uint8_t> text = TextBlocks(2);
+    constexpr std::uint64_t kByte = 660;
+    const struct {
+        const char* what;
+        std::size_t block;      // the block damaged
+        std::size_t lost_from;  // the bytes of it lost, from its start
+        std::size_t lost;
+        bool doubtful_block;    // its bytes read are doubtful
+    } cases[] = {
+        {"the end of the third block", 2, 200, 56, false},
+        {"the start of the third block", 2, 0, 3, false},
+        {"the end of the first block", 0, 250, 6, true},
+    };
+    const std::vector<std::uint8_t> text = TextBlocks(4);
+    for (const auto& c : cases) {
+        Events e;
+        e.Pilot().Header(0xEA, "DAMAGE").Ended().Wait(60000).Every(kByte);
+        for (std::size_t block = 0; block < 4; ++block) {
+            e.Pilot().Wait(3000);
+            for (std::size_t i = 0; i < kTextBlockBytes; ++i) {
+                const bool lost = block == c.block && i >= c.lost_from && i < c.lost_from + c.lost;
+                if (lost) e.Wait(kByte);
+                else e.Byte(text[block * kTextBlockBytes + i]);
+            }
+            e.Ended().Wait(60000);
+        }
+        e.End();
+        const auto files = e.Files();
+        ASSERT_EQ(files.size(), 1u) << c.what;
+        const TapeFile& f = files[0];
+        ASSERT_EQ(f.Body.size(), text.size()) << c.what;
+        std::vector<std::uint32_t> holes;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::size_t block = i / kTextBlockBytes, at = i % kTextBlockBytes;
+            if (block == c.block && at >= c.lost_from && at < c.lost_from + c.lost)
+                holes.push_back(static_cast<std::uint32_t>(kBodyOffset + i));
+            else
+                EXPECT_EQ(f.Body[i], text[i]) << c.what << ": byte " << i << " in its place";
+        }
+        EXPECT_EQ(f.FramingErrors, holes) << c.what;
+        EXPECT_EQ(f.Doubtful.size(), c.doubtful_block ? kTextBlockBytes - c.lost : 0u) << c.what;
+        EXPECT_FALSE(f.Complete) << c.what << ": bytes were never read";
+    }
+}
+
+// Bytes the reader passed over without saying the bytes stopped: a byte whole bytes late
+// keeps the places of those it missed.
+TEST(TapeFileAssembler, ABytesLateArrivalKeepsThePlacesOfTheMissedOnes) {
+    constexpr std::uint64_t kByte = 660;
+    const std::vector<std::uint8_t> data = {0x00, 0x40, 0x07, 0x40, 0x00, 0x40, 1, 2, 3, 4, 5, 6, 7, 8};
     Events e;
-    e.Pilot().Header(0xEA, "DAMAGE").Ended().Wait(60000);
-    e.Pilot().Bytes({text.begin(), text.begin() + 200}).Ended().Wait(60000);
-    e.Pilot().Bytes({text.begin() + 256, text.end()}).Ended().End();
+    e.Pilot().Header(0xD0, "SKIP\0\0").Ended().Wait(60000).Pilot().Every(kByte);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (i == 9 || i == 10) e.Wait(kByte);
+        else e.Byte(data[i]);
+    }
+    e.Ended().End();
     const auto files = e.Files();
     ASSERT_EQ(files.size(), 1u);
-    const TapeFile& f = files[0];
-    ASSERT_EQ(f.Body.size(), text.size());
-    EXPECT_TRUE(std::equal(text.begin(), text.begin() + 200, f.Body.begin()));
-    EXPECT_TRUE(std::equal(text.begin() + 256, text.end(), f.Body.begin() + 256));
-    EXPECT_FALSE(f.Complete) << "56 bytes were never read";
-    std::vector<std::uint32_t> holes;
-    for (std::uint32_t i = 200; i < 256; ++i) holes.push_back(static_cast<std::uint32_t>(kBodyOffset) + i);
-    EXPECT_EQ(f.FramingErrors, holes);
+    std::vector<std::uint8_t> expected = data;
+    expected[9] = expected[10] = 0;
+    EXPECT_EQ(files[0].Body, expected);
+    EXPECT_EQ(files[0].FramingErrors, (std::vector<std::uint32_t>{kBodyOffset + 9, kBodyOffset + 10}));
+    EXPECT_FALSE(files[0].Complete);
 }
 
 // A "pilot" that is a test tone, and bytes after it that make no header, give no file; a real
