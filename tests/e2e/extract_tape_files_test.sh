@@ -3,7 +3,8 @@
 # machine's SAVE sends it (one header, then every 256-byte block after a pilot of its own) comes
 # back as one complete file equal to what SAVE wrote; damage inside its blocks never leaves a
 # shorter file nor a wrong byte unreported; a stereo side whose channels carry different
-# programs gives both.
+# programs gives both, and of a side damaged on each channel at other moments every file comes
+# from the channel it reads better on.
 source "$2/tests/e2e/programs_lib.sh"
 need_corpus aerocobr.lvt
 SAVED=$CORPUS/../ea/bstect-save.lvt
@@ -68,3 +69,34 @@ cmp -s "$CORPUS/aerocobr.lvt" two/01-AEROC1.lvt || fail "the left channel's prog
 cmp -s own.lvt two/02-OWN01.lvt || fail "the right channel's program: $(ls two | tr '\n' ' ')"
 [[ $(ls two | wc -l) == 2 ]] || fail "files: $(ls two | tr '\n' ' ')"
 pass "a stereo side with another program on each channel gives both"
+
+# scores REPORT.JSON: one line a file: its name, 1 when complete, its framing errors and its
+# doubtful bytes.
+scores() {
+    perl -ne 'while (/"name": "([^"]*)".*?"status": "(\w+)", "framing_errors": \[([^\]]*)\], "doubtful": \[([^\]]*)\]/g) {
+        my @f = split /, /, $3; my @d = split /, /, $4;
+        printf "%s %d %d %d\n", $1, $2 eq "complete" ? 1 : 0, scalar @f, scalar @d }' "$1"
+}
+for seed in 5 6 7; do
+    "$SIGNAL" "$CORPUS/aerocobr.lvt" own.lvt worn2.wav --bits 16 --stereo other --seed "$seed" \
+        --body-dropouts 3,40,0.02 --hiss 0.3 > /dev/null 2> signal.err || fail "korvel-signal: $(cat signal.err)"
+    for channel in left right best; do
+        option=()
+        [[ $channel == best ]] || option=(--channel "$channel")
+        "$EXTRACT" --list --json "${option[@]}" worn2.wav > "$channel.json" || true
+        scores "$channel.json" > "$channel.scores"
+    done
+    # Each file as kept is at least as good as the better of its copies on the two channels
+    # (found by name), by the order complete, then fewer framing errors, then fewer doubtful
+    # bytes. What damage made of noise on one channel alone is kept too; it is not compared.
+    perl -e '
+        sub rows { open my $f, "<", $_[0] or die; my %by; for (<$f>) { my @x = split; $by{$x[0]} //= \@x } \%by }
+        my ($left, $right, $kept) = map { rows($_) } @ARGV;
+        sub key { my $x = shift; sprintf "%d %06d %06d", $x->[1], 999999 - $x->[2], 999999 - $x->[3] }
+        for my $name ("AEROC1", "OWN01") {
+            die "$name: not kept\n" unless $kept->{$name};
+            my ($want) = sort { $b cmp $a } map { key($_) } grep { defined } $left->{$name}, $right->{$name};
+            die "$name: kept @{$kept->{$name}}, a copy scored $want\n" if key($kept->{$name}) lt $want;
+        }' left.scores right.scores best.scores || fail "seed $seed: a worse copy kept"
+done
+pass "a side damaged on both channels at other moments: of each file the better copy is kept"
