@@ -81,8 +81,8 @@ struct TapeFile {
     bool Inverted = false;            // its first start bit began low: the recording is upside down
     // The type's rule proves the whole file was read: a binary file holds every byte its
     // addresses announce, a BASIC one reaches its zero link, a text one ends a whole block
-    // with 1Ah, any other stopped cleanly with no damage in it (no byte read under damage);
-    // and no byte is a placeholder.
+    // with 1Ah, any other stopped cleanly with no damage in it (no byte read under damage,
+    // its last byte framed right); and no byte is a placeholder.
     // Bytes read with framing errors or doubts may still be wrong: the offsets above say which.
     bool Complete = false;
 

@@ -158,10 +158,11 @@ void TapeFileAssembler::FinishBody(bool cut_inside_byte, std::vector<TapeFile>& 
         complete = file_.TextBlocksClosed();
     } else {
         // Nothing but a clean stop tells where such a body ends: damage inside it may have
-        // swallowed or made bytes.
+        // swallowed or made bytes, and misframed bytes at its end may be noise after it.
         const bool damaged = std::any_of(file_.Marks.begin(), file_.Marks.end(),
                                          [](const ByteMark& mark) { return mark.Fault == ByteFault::Damaged; });
-        complete = !file_.Body.empty() && !cut_inside_byte && !bridged_ && !damaged;
+        complete = !file_.Body.empty() && !cut_inside_byte && !bridged_ && !damaged &&
+                   file_.Marks.back().Fault == ByteFault::None;
     }
     Deliver(complete, done);
 }

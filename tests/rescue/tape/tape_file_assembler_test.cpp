@@ -116,6 +116,7 @@ TEST(TapeFileAssembler, CompletenessByTypeAndByHowTheBytesStop) {
         Stop stop;
         bool complete;
         std::vector<std::uint8_t> kept;  // the body kept, when not all of `body`
+        bool last_misframed = false;     // its last byte has a framing error
     };
     std::vector<std::uint8_t> program_and_more = kProgram;
     program_and_more.insert(program_and_more.end(), {0x41, 0x42});
@@ -145,10 +146,13 @@ TEST(TapeFileAssembler, CompletenessByTypeAndByHowTheBytesStop) {
         {"unknown type up to the silence", 0x42, {9, 9}, Stop::Silence, true, {}},
         {"unknown type up to the end of the recording", 0x42, {9, 9}, Stop::RecordingEnds, true, {}},
         {"unknown type cut inside a byte", 0x42, {9, 9}, Stop::CutInsideByte, false, {}},
+        {"unknown type ending in a misframed byte", 0x42, {9, 9}, Stop::Silence, false, {}, true},
+        {"binary ending in a misframed byte", 0xD0, kOneByteBody, Stop::Silence, true, {}, true},
     };
     for (const Case& c : cases) {
         Events e;
-        e.Pilot().Header(c.type, "NAME\0\0").Ended().Pilot().Bytes(c.body);
+        e.Pilot().Header(c.type, "NAME\0\0").Ended().Pilot();
+        for (std::size_t i = 0; i < c.body.size(); ++i) e.Byte(c.body[i], c.last_misframed && i + 1 == c.body.size());
         if (c.stop == Stop::Silence) e.Ended().End();
         else e.End(c.stop == Stop::CutInsideByte);
         const auto files = e.Files();
@@ -156,7 +160,8 @@ TEST(TapeFileAssembler, CompletenessByTypeAndByHowTheBytesStop) {
         EXPECT_EQ(files[0].Complete, c.complete) << c.what;
         EXPECT_EQ(files[0].Body, c.kept.empty() ? c.body : c.kept) << c.what << ": kept as far as it goes";
         EXPECT_EQ(files[0].Marks.size(), files[0].Body.size()) << c.what;
-        EXPECT_TRUE(files[0].FramingErrors.empty() && files[0].Doubtful.empty()) << c.what;
+        EXPECT_EQ(files[0].FramingErrors.size(), c.last_misframed ? 1u : 0u) << c.what;
+        EXPECT_TRUE(files[0].Doubtful.empty()) << c.what;
     }
 }
 
