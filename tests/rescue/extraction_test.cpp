@@ -220,6 +220,34 @@ TEST(ExtractRecording, FilesAreHandedOnBeforeTheRecordingEnds) {
     }
 }
 
+// Stopped from the hook once the first file is out, a run ends within a few blocks: every file
+// of the result, and only those, went to the hook once, the first one whole.
+TEST(ExtractRecording, AStoppedRunHandsOnWhatItHas) {
+    const Side side;
+    std::vector<Sample> samples = side.samples;
+    samples.resize(samples.size() + 20 * 32768, Sample{0});
+    TempDir dir;
+    const std::string path = (dir / "stopped.wav").string();
+    WriteStereo(path, samples, samples);
+    for (const ChannelMode mode : {ChannelMode::Best, ChannelMode::Left}) {
+        std::atomic<bool> stop{false};
+        std::vector<std::string> handed_on;
+        ExtractHooks hooks;
+        hooks.Stop = &stop;
+        hooks.FileDone = [&](const TapeFile& file) {
+            handed_on.emplace_back(reinterpret_cast<const char*>(file.Name), 3);
+            stop = true;
+        };
+        const Extraction result = ExtractRecording(path, {mode, false}, hooks);
+        EXPECT_TRUE(result.Stopped);
+        ASSERT_FALSE(result.Files.empty());
+        EXPECT_EQ(result.Files[0].LvtImage(), side.binary);
+        ASSERT_EQ(handed_on.size(), result.Files.size());
+        for (std::size_t i = 0; i < handed_on.size(); ++i)
+            EXPECT_EQ(handed_on[i], std::string(reinterpret_cast<const char*>(result.Files[i].Name), 3));
+    }
+}
+
 TEST(ExtractRecording, AChannelAsToldEvenTheDeadOne) {
     const Side side;
     TempDir dir;
