@@ -64,7 +64,9 @@ void TapeFileAssembler::StartFile(const TapeEvent& pilot) {
     file_ = TapeFile{};
     file_.Position = pilot.Position;
     file_.ShortHalf16 = pilot.ShortHalf16;
+    file_.HeaderPosition = pilot.Position;
     header_.clear();
+    header_end_ = pilot.Position;
     state_ = State::Header;
 }
 
@@ -374,8 +376,8 @@ void TapeFileAssembler::OnByte(const TapeEvent& byte, std::vector<TapeFile>& don
             file_.HeaderPosition = byte.Position;
         }
         header_.push_back({byte.Value, byte.FramingError, byte.Doubtful});
+        header_end_ = byte.Position;
         if (header_.size() == kHeaderBytes) {
-            header_end_ = byte.Position;
             CloseHeader();
             state_ = State::WaitBodyPilot;
         }

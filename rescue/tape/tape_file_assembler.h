@@ -73,7 +73,7 @@ private:
     State state_ = State::WaitPilot;
     TapeFile file_;
     std::vector<HeaderByte> header_;
-    std::uint64_t header_end_ = 0;
+    std::uint64_t header_end_ = 0; // where the header's last byte so far begins
     bool lost_ = false;            // a pilot tone broke off since the last byte
     std::uint64_t lost_at_ = 0;    // where it did
 

@@ -536,11 +536,14 @@ TEST(TapeFileAssembler, ADropoutInsideAPilotChangesNothing) {
 
 TEST(TapeFileAssembler, AHeaderCutByTheEndIsKeptIncomplete) {
     Events e;
-    e.Pilot().Bytes({0xD0, 0xD0, 0xD0}).End(true);
+    e.Pilot().Header(0xD0, "FIRST\0").Ended().Pilot().Bytes(kOneByteBody).Ended().Wait(5000);
+    e.Pilot().Wait(3000).Bytes({0xD0, 0xD0, 0xD0}).End(true);
     const auto files = e.Files();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].Type, 0xD0);
-    EXPECT_FALSE(files[0].Complete);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1].Type, 0xD0);
+    EXPECT_FALSE(files[1].Complete);
+    EXPECT_GT(files[1].HeaderPosition, files[1].Position + 3000);
+    EXPECT_EQ(files[1].LastPosition, files[1].HeaderPosition + 20) << "where its last byte begins";
     Events lone_pilot;
     lone_pilot.Pilot().Lost().End();
     EXPECT_TRUE(lone_pilot.Files().empty()) << "a pilot tone alone is no file";
