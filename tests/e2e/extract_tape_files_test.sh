@@ -100,3 +100,25 @@ for seed in 5 6 7; do
         }' left.scores right.scores best.scores || fail "seed $seed: a worse copy kept"
 done
 pass "a side damaged on both channels at other moments: of each file the better copy is kept"
+
+# The signal on the right channel alone (a dead left one): the mix and the right channel read
+# it, the left one finds nothing, and by default the right channel's files are kept.
+"$SIGNAL" "$CORPUS/aerocobr.lvt" own.lvt left_signal.wav --bits 16 --stereo dead > /dev/null 2> signal.err ||
+    fail "korvel-signal: $(cat signal.err)"
+sox left_signal.wav right_signal.wav remix 2 1 2> sox.err || fail "sox: $(cat sox.err)"
+for channel in mix right best left; do
+    option=()
+    [[ $channel == best ]] || option=(--channel "$channel")
+    rm -rf "on_$channel"
+    status=0
+    "$EXTRACT" "${option[@]}" -o "on_$channel" right_signal.wav > "on_$channel.txt" 2>&1 || status=$?
+    if [[ $channel == left ]]; then
+        [[ $status == 5 ]] || fail "--channel left on a dead left channel: exit status $status, not 5"
+        continue
+    fi
+    [[ $status == 0 ]] || fail "$channel: exit status $status: $(cat "on_$channel.txt")"
+    cmp -s "$CORPUS/aerocobr.lvt" "on_$channel/01-AEROC1.lvt" || fail "$channel: 01-AEROC1.lvt differs"
+    cmp -s own.lvt "on_$channel/02-OWN01.lvt" || fail "$channel: 02-OWN01.lvt differs"
+done
+grep -q "канал: правый" on_best.txt || fail "the report names another channel: $(head -1 on_best.txt)"
+pass "the signal on the right channel: --channel mix and right read it, left finds nothing"
