@@ -72,14 +72,17 @@ void TapeFileAssembler::StartFile(const TapeEvent& pilot) {
 
 // Bytes from a tone that is no pilot tone frame wrong throughout, or give ten type copies
 // that agree nowhere; a real header cut short or damaged still has a byte or two to show.
-bool TapeFileAssembler::MakesHeader() const {
+// Alone, with no body after it, a header must carry its type in most of its copies: a stretch
+// of a damaged body taken for a pilot tone gives bytes that frame but agree on nothing.
+bool TapeFileAssembler::MakesHeader(bool alone) const {
     const bool any_framed =
         std::any_of(header_.begin(), header_.end(), [](const HeaderByte& b) { return !b.FramingError; });
     if (!any_framed) return false;
     if (header_.size() < kTypeCopies) return true;
     std::array<std::uint8_t, kTypeCopies> copies{};
     for (std::size_t i = 0; i < kTypeCopies; ++i) copies[i] = header_[i].Value;
-    return VoteType(copies).Votes >= 2;
+    const std::size_t votes = VoteType(copies).Votes;
+    return alone ? votes * 2 >= kTypeCopies : votes >= 2;
 }
 
 // Fills the record from the header bytes read so far: the type by vote of its copies, the
@@ -137,7 +140,7 @@ void TapeFileAssembler::Deliver(bool complete, std::vector<TapeFile>& done) {
 
 // A header no body followed: kept, incomplete, when its bytes make a header at all.
 void TapeFileAssembler::DeliverLoneHeader(std::vector<TapeFile>& done) {
-    if (MakesHeader()) Deliver(false, done);
+    if (MakesHeader(true)) Deliver(false, done);
     else state_ = State::WaitPilot;
 }
 

@@ -11,9 +11,10 @@
 // the byte length learnt from the body; for D0 and EA no more than the layout leaves room
 // for; a text block cut short is filled to its 256 bytes) are written as placeholders,
 // margin 0; a file with placeholders is never complete. A file cut off by the end of the
-// recording, or by silence before its end, is kept as far as it goes and marked incomplete. Bytes after a pilot tone that make no name header
-// (every one a framing error, or ten type copies no two of which agree) and that no body pilot
-// follows are no file; a header cut short that does make one is kept, incomplete.
+// recording, or by silence before its end, is kept as far as it goes and marked incomplete.
+// Bytes after a pilot tone that make no name header (every one a framing error, or ten type
+// copies no two of which agree, or, with no body after them, fewer than half) are no file; a
+// header cut short that does make one is kept, incomplete.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -56,7 +57,7 @@ private:
     void OnPilot(const TapeEvent& pilot, std::vector<TapeFile>& done);
     void OnByte(const TapeEvent& byte, std::vector<TapeFile>& done);
     void StartFile(const TapeEvent& pilot);
-    bool MakesHeader() const;
+    bool MakesHeader(bool alone) const;
     void CloseHeader();
     void EnterBody(const TapeEvent& pilot);
     void AppendByte(const TapeEvent& byte, std::vector<TapeFile>& done);

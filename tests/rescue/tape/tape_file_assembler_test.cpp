@@ -402,6 +402,20 @@ TEST(TapeFileAssembler, BytesThatMakeNoHeaderAreNoFile) {
     scattered.Pilot().Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 'A', 'B', 0, 0, 0, 0}).Ended().Wait(300000).End();
     EXPECT_TRUE(scattered.Files().empty()) << "ten type copies, no two alike";
 
+    // A stretch of a damaged body taken for a pilot: bytes that frame, a few alike.
+    const std::vector<std::uint8_t> body_bytes = {7, 7, 7, 0x20, 0x41, 0x41, 0x0D, 0x0A, 7, 0x31, 'A', 'B', 0, 0, 0, 0};
+    Events alone;
+    alone.Pilot().Bytes(body_bytes).Ended().Wait(300000).End();
+    EXPECT_TRUE(alone.Files().empty()) << "three type copies in ten, and no body";
+    Events with_body;
+    with_body.Pilot().Bytes(body_bytes).Ended().Wait(60000).Pilot().Bytes({1, 2, 3}).Ended().End();
+    ASSERT_EQ(with_body.Files().size(), 1u) << "a body followed: a damaged header";
+    EXPECT_EQ(with_body.Files()[0].Doubtful, (std::vector<std::uint32_t>{9}));
+    Events lone_real;
+    lone_real.Pilot().Bytes({0xD0, 0xD0, 0x50, 0xD0, 0xD0, 0xD0, 0x12, 0xD0, 0x90, 0x33, 'A', 0, 0, 0, 0, 0});
+    lone_real.Ended().Wait(300000).End();
+    EXPECT_EQ(lone_real.Files().size(), 1u) << "most copies agree: a header whose body was lost";
+
     Events cut;
     cut.Pilot().Bytes({0xD0, 0xD0, 0xD0, 0xD0}).Ended().End();
     const auto cut_files = cut.Files();
