@@ -10,6 +10,7 @@ ChannelScore ScoreFiles(std::span<const TapeFile> files) {
     for (const TapeFile& file : files) {
         if (file.Complete) ++score.Complete;
         score.FramingErrors += file.FramingErrors.size();
+        score.FramedBytes += file.LvtSize() - std::min(file.LvtSize(), file.FramingErrors.size());
         score.Doubtful += file.Doubtful.size();
         ++score.Files;
         score.Bytes += file.LvtSize();
@@ -19,8 +20,8 @@ ChannelScore ScoreFiles(std::span<const TapeFile> files) {
 
 bool Better(const ChannelScore& a, const ChannelScore& b) {
     // Fewer errors and doubts are better, so their order is the reverse of the others'.
-    return std::tie(a.Complete, b.FramingErrors, b.Doubtful, a.Files, a.Bytes) >
-           std::tie(b.Complete, a.FramingErrors, a.Doubtful, b.Files, b.Bytes);
+    return std::tie(a.Complete, a.FramedBytes, b.FramingErrors, b.Doubtful, a.Files, a.Bytes) >
+           std::tie(b.Complete, b.FramedBytes, a.FramingErrors, a.Doubtful, b.Files, b.Bytes);
 }
 
 bool Better(const TapeFile& a, const TapeFile& b) {

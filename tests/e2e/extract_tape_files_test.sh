@@ -70,12 +70,12 @@ cmp -s own.lvt two/02-OWN01.lvt || fail "the right channel's program: $(ls two |
 [[ $(ls two | wc -l) == 2 ]] || fail "files: $(ls two | tr '\n' ' ')"
 pass "a stereo side with another program on each channel gives both"
 
-# scores REPORT.JSON: one line a file: its name, 1 when complete, its framing errors and its
-# doubtful bytes.
+# scores REPORT.JSON: one line a file: its name, 1 when complete, its bytes framed right, its
+# framing errors and its doubtful bytes.
 scores() {
-    perl -ne 'while (/"name": "([^"]*)".*?"status": "(\w+)", "framing_errors": \[([^\]]*)\], "doubtful": \[([^\]]*)\]/g) {
-        my @f = split /, /, $3; my @d = split /, /, $4;
-        printf "%s %d %d %d\n", $1, $2 eq "complete" ? 1 : 0, scalar @f, scalar @d }' "$1"
+    perl -ne 'while (/"name": "([^"]*)".*?"bytes": (\d+).*?"status": "(\w+)", "framing_errors": \[([^\]]*)\], "doubtful": \[([^\]]*)\]/g) {
+        my @f = split /, /, $4; my @d = split /, /, $5;
+        printf "%s %d %d %d %d\n", $1, $3 eq "complete" ? 1 : 0, $2 - @f, scalar @f, scalar @d }' "$1"
 }
 for seed in 5 6 7; do
     "$SIGNAL" "$CORPUS/aerocobr.lvt" own.lvt worn2.wav --bits 16 --stereo other --seed "$seed" \
@@ -87,12 +87,13 @@ for seed in 5 6 7; do
         scores "$channel.json" > "$channel.scores"
     done
     # Each file as kept is at least as good as the better of its copies on the two channels
-    # (found by name), by the order complete, then fewer framing errors, then fewer doubtful
-    # bytes. What damage made of noise on one channel alone is kept too; it is not compared.
+    # (found by name), by the order complete, then more bytes framed right, then fewer framing
+    # errors, then fewer doubtful bytes. What damage made of noise on one channel alone is
+    # kept too; it is not compared.
     perl -e '
         sub rows { open my $f, "<", $_[0] or die; my %by; for (<$f>) { my @x = split; $by{$x[0]} //= \@x } \%by }
         my ($left, $right, $kept) = map { rows($_) } @ARGV;
-        sub key { my $x = shift; sprintf "%d %06d %06d", $x->[1], 999999 - $x->[2], 999999 - $x->[3] }
+        sub key { my $x = shift; sprintf "%d %06d %06d %06d", $x->[1], $x->[2], 999999 - $x->[3], 999999 - $x->[4] }
         for my $name ("AEROC1", "OWN01") {
             die "$name: not kept\n" unless $kept->{$name};
             my ($want) = sort { $b cmp $a } map { key($_) } grep { defined } $left->{$name}, $right->{$name};

@@ -23,20 +23,22 @@ TapeFile FileAt(std::uint64_t at, char name, bool complete = true, std::size_t f
     return file;
 }
 
-TEST(Better, CompleteFirstThenFewerFramingErrorsThenFewerDoubtfulBytes) {
+TEST(Better, CompleteFirstThenMoreBytesFramedThenFewerFramingErrorsThenFewerDoubtfulBytes) {
     const struct {
         const char* what;
         ChannelScore a, b;
         bool a_better;
     } cases[] = {
-        {"more complete files win over fewer errors", {2, 9, 9, 2, 10}, {1, 0, 0, 2, 10}, true},
-        {"fewer framing errors", {1, 1, 9, 1, 10}, {1, 2, 0, 1, 10}, true},
-        {"more framing errors lose", {1, 3, 0, 1, 10}, {1, 2, 0, 1, 10}, false},
-        {"fewer doubtful bytes, the errors equal", {1, 0, 1, 1, 10}, {1, 0, 201, 1, 10}, true},
-        {"more doubtful bytes lose however many files", {1, 0, 5, 9, 99}, {1, 0, 0, 1, 10}, false},
-        {"then more files", {1, 0, 0, 2, 10}, {1, 0, 0, 1, 10}, true},
-        {"then more bytes", {1, 0, 0, 1, 11}, {1, 0, 0, 1, 10}, true},
-        {"a tie is not better", {1, 0, 0, 1, 10}, {1, 0, 0, 1, 10}, false},
+        // Complete, framed bytes, framing errors, doubtful, files, bytes.
+        {"more complete files win over fewer errors", {2, 1, 9, 9, 2, 10}, {1, 20, 0, 0, 2, 20}, true},
+        {"fewer framing errors of one length", {1, 9, 1, 9, 1, 10}, {1, 8, 2, 0, 1, 10}, true},
+        {"more framing errors of one length lose", {1, 7, 3, 0, 1, 10}, {1, 8, 2, 0, 1, 10}, false},
+        {"a copy cut short holds more bytes framed right", {0, 271, 5, 5, 1, 276}, {0, 40, 0, 0, 1, 40}, true},
+        {"fewer doubtful bytes, the errors equal", {1, 10, 0, 1, 1, 10}, {1, 10, 0, 201, 1, 10}, true},
+        {"more doubtful bytes lose however many files", {1, 10, 0, 5, 9, 99}, {1, 10, 0, 0, 1, 10}, false},
+        {"then more files", {1, 10, 0, 0, 2, 10}, {1, 10, 0, 0, 1, 10}, true},
+        {"then more bytes", {1, 10, 0, 0, 1, 11}, {1, 10, 0, 0, 1, 10}, true},
+        {"a tie is not better", {1, 10, 0, 0, 1, 10}, {1, 10, 0, 0, 1, 10}, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Better(c.a, c.b), c.a_better) << c.what;
@@ -50,6 +52,7 @@ TEST(Better, CompleteFirstThenFewerFramingErrorsThenFewerDoubtfulBytes) {
     const ChannelScore score = ScoreFiles(files);
     EXPECT_EQ(score.Complete, 1u);
     EXPECT_EQ(score.FramingErrors, 1u);
+    EXPECT_EQ(score.FramedBytes, 2 * (kBodyOffset + 10) - 1);
     EXPECT_EQ(score.Doubtful, 5u);
     EXPECT_EQ(score.Files, 2u);
     EXPECT_EQ(score.Bytes, 2 * (kBodyOffset + 10));
