@@ -30,5 +30,6 @@ inline constexpr std::size_t kBinaryDataOffset = kBodyOffset + kAddressBytes;
 inline constexpr std::uint8_t kBinaryType = 0xD0;  // machine code: three addresses, then data
 inline constexpr std::uint8_t kBasicType = 0xD3;   // a tokenised BASIC program (CSAVE)
 inline constexpr std::uint8_t kTextType = 0xEA;    // a BASIC listing as text (SAVE), in blocks
+inline constexpr std::uint8_t kTextEnd = 0x1A;     // ends a SAVE text and fills its last block
 
 }  // namespace korvel::formats

@@ -18,6 +18,7 @@ using formats::kBasicType;
 using formats::kBinaryType;
 using formats::kBodyOffset;
 using formats::kHeaderBytes;
+using formats::kTextEnd;
 using formats::kTextType;
 
 // A byte whose margin lies below this is doubtful.
@@ -30,7 +31,6 @@ inline constexpr std::uint16_t kBasicProgramStart = 0x1723;
 inline constexpr std::size_t kBasicPadZeros = 7;
 // A text (SAVE) body is sent in blocks of this many bytes, the last filled with kTextEnd.
 inline constexpr std::size_t kTextBlockBytes = 256;
-inline constexpr std::uint8_t kTextEnd = 0x1A;
 
 // What went wrong with one body byte beyond a low margin.
 enum class ByteFault : std::uint8_t {
