@@ -1,6 +1,10 @@
 #include "convert/console_host.h"
 
 #include <cinttypes>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/cp866.h"
 #include "console/progress_bar.h"
@@ -18,6 +22,49 @@ constexpr std::uint16_t kAccept = 10;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr std::uint32_t kPollsPerClock = 64;
 
+// What the WAV header at the start of the regular file `path` declares when that is not
+// 8-bit mono PCM ("16 бит, каналов: 2"); empty for 8-bit mono, for what is no WAV header, and
+// for what is no regular file (a FIFO is never opened to look, nor a device read).
+std::string OtherWavFormat(const std::string& path) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return {};
+    unsigned char head[4096];
+    struct stat st {};
+    ssize_t got = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (got < 12) return {};
+    const auto size = static_cast<std::size_t>(got);
+    const std::string_view riff(reinterpret_cast<const char*>(head), 4);
+    if ((riff != "RIFF" && riff != "RIFX" && riff != "RF64") ||
+        std::string_view(reinterpret_cast<const char*>(head) + 8, 4) != "WAVE")
+        return {};
+    const bool big = riff == "RIFX";
+    const auto word = [&](std::size_t at) -> std::uint32_t {
+        return big ? std::uint32_t(head[at]) << 8 | head[at + 1]
+                   : std::uint32_t(head[at + 1]) << 8 | head[at];
+    };
+    const auto dword = [&](std::size_t at) -> std::uint32_t {
+        return big ? word(at) << 16 | word(at + 2) : word(at + 2) << 16 | word(at);
+    };
+    for (std::size_t at = 12; at + 8 <= size;) {
+        const std::uint32_t length = dword(at + 4);
+        if (std::string_view(reinterpret_cast<const char*>(head) + at, 4) == "fmt ") {
+            if (at + 8 + 16 > size) return {};
+            const std::uint32_t tag = word(at + 8), channels = word(at + 10), bits = word(at + 22);
+            const bool pcm = tag == 1 || tag == 0xFFFE;
+            if (pcm && channels == 1 && bits == 8) return {};
+            std::string what = pcm ? std::to_string(bits) + " бит" : "не PCM";
+            return what + ", каналов: " + std::to_string(channels);
+        }
+        if (length > size) return {};
+        at += 8 + length + (length & 1);
+    }
+    return {};
+}
+
 }  // namespace
 
 ConsoleHost::ConsoleHost(const Arguments& args, const Console& console,
@@ -31,8 +78,22 @@ std::uint16_t ConsoleHost::RunSettingsDialog(SettingsRecord& settings) {
     return kAccept;
 }
 
+void ConsoleHost::NoteWavFormat() {
+    if (format_noted_) return;
+    format_noted_ = true;
+    const std::string format = OtherWavFormat(args_.Source);
+    if (format.empty()) return;
+    std::fprintf(console_.Err,
+                 "korvel-convert: %s: запись не 8-битная моно (%s), а читается как 8-битная "
+                 "моно; запись любого формата читает korvel-extract\n",
+                 console::EscapeUtf8(args_.Source).c_str(), format.c_str());
+    std::fflush(console_.Err);
+}
+
 void ConsoleHost::ShowErrorMessage(std::uint8_t number, const PText& text) {
     ClearProgress();
+    // A recording too short for a block may be short for being 16-bit or stereo.
+    if (number == 3) NoteWavFormat();
     // Messages 1 and 3 concern the recording, 2 and 4 the tape image.
     const std::string& name = (number == 1 || number == 3) ? args_.Source : args_.Target;
     std::fprintf(console_.Err, "korvel-convert: %s: %s\n", cp866::ToUtf8(text.view()).c_str(),
@@ -45,6 +106,7 @@ void ConsoleHost::ShowErrorMessage(std::uint8_t number, const PText& text) {
 bool ConsoleHost::OpenProgressWindow() {
     window_opened_ = true;
     polls_ = 0;
+    NoteWavFormat();
     if (const std::int64_t skipped = SampleStream.SamplesOutOfReach; skipped > 0) {
         const std::int32_t count = ProgressInfo.SampleCount;
         std::fprintf(console_.Err,

@@ -2,7 +2,8 @@
 // The run's host on a console: the settings come from the command line, messages go to
 // standard error in UTF-8, and the progress window is a line redrawn in place on standard
 // error while that is a terminal. A stop signal (Ctrl-C's SIGINT, SIGTERM, SIGHUP) is the
-// cancel command.
+// cancel command. A recording whose WAV header declares another format than 8-bit mono is read
+// as ever, with one line on standard error that names the program for such recordings.
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -47,11 +48,16 @@ public:
 private:
     void DrawProgress();
     void ClearProgress();
+    // Once a run has opened its recording: a WAV header that declares anything but 8-bit mono
+    // gets one line on standard error naming korvel-extract. The header is read on a
+    // descriptor of its own, so the run reads the recording exactly as it would without it.
+    void NoteWavFormat();
 
     const Arguments& args_;
     Console console_;
     const volatile std::sig_atomic_t& stop_signal_;
     bool window_opened_ = false;
+    bool format_noted_ = false;
     int stopped_by_ = 0;
     std::uint32_t polls_ = 0;
     std::chrono::steady_clock::time_point last_draw_{};

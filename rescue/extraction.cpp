@@ -26,6 +26,15 @@ std::unique_ptr<ChannelDecoder> MakeDecoder(const AudioInfo& info) {
                                                 static_cast<std::uint64_t>(info.Rate));
 }
 
+// A sketch of the channel `decoder` reads, when the options ask for one.
+void SketchChannel(const ExtractOptions& options, ChannelUsed channel, ChannelDecoder& decoder,
+                   Extraction& result) {
+    if (!options.Sketch) return;
+    auto sketch = std::make_shared<SignalSketch>();
+    decoder.Observe(sketch.get());
+    result.Sketches.push_back({channel, std::move(sketch)});
+}
+
 }  // namespace
 
 void SplitChannels(const Sample* frames, std::size_t count, std::size_t channels, Sample* first,
@@ -168,9 +177,9 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
     const bool stereo = result.Info.Channels >= 2;
     const auto channels = static_cast<std::size_t>(result.Info.Channels);
     const ChannelMode mode = stereo ? options.Channel : ChannelMode::Left;
-    const auto fail_read = [&result] {
+    const auto fail_read = [&result, &source] {
         result.Result = Extraction::Outcome::ReadFailed;
-        result.Error = "read error";
+        result.Error = source->ReadError();
     };
 
     if (mode != ChannelMode::Best) {
@@ -182,6 +191,7 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
                          : pass == Pass::Second ? ChannelUsed::Right
                                                 : ChannelUsed::Mix;
         auto decoder = MakeDecoder(result.Info);
+        SketchChannel(options, result.Channel, *decoder, result);
         BlockReader reader(*source, kBlockFrames);
         const AfterBlock hand_on = [&](std::uint64_t, bool) {
             for (TapeFile& file : TakeFresh(*decoder, result.Channel, options))
@@ -197,6 +207,8 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
     // for both. The left pass's thread pairs the copies after each of its blocks.
     auto left = MakeDecoder(result.Info);
     auto right = MakeDecoder(result.Info);
+    SketchChannel(options, ChannelUsed::Left, *left, result);
+    SketchChannel(options, ChannelUsed::Right, *right, result);
     BlockReader reader(*source, kBlockFrames, 2);
     SecondChannel second;
     const AfterBlock right_done = [&](std::uint64_t read_to, bool ended) {

@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "rescue/audio/audio_source.h"
 #include "rescue/merge/channel_choice.h"
+#include "rescue/output/signal_sketch.h"
 #include "rescue/tape/tape_file.h"
 
 namespace korvel::rescue {
@@ -18,6 +20,13 @@ namespace korvel::rescue {
 struct ExtractOptions {
     ChannelMode Channel = ChannelMode::Best;
     bool Inverse = false;
+    bool Sketch = false;  // keep a sketch of each channel's signal for a report's plots
+};
+
+// The sketch of one channel decoded.
+struct ChannelSketch {
+    ChannelUsed Channel = ChannelUsed::Mono;
+    std::shared_ptr<const SignalSketch> Sketch;
 };
 
 // A file's copy on the channel not kept for it.
@@ -37,6 +46,7 @@ struct Extraction {
     std::vector<TapeFile> Files;  // in recording order; also those read before a failure
     std::vector<OtherCopy> OtherCopies;  // in the order of their files
     bool Stopped = false;  // the run was stopped before the recording's end
+    std::vector<ChannelSketch> Sketches;  // with ExtractOptions::Sketch: each channel decoded
 };
 
 // What a run tells while it reads, and how it is stopped. Every member may be left empty.

@@ -33,13 +33,16 @@ void Usage(std::FILE* out) {
         "usage: korvel-signal IN.LVT... OUT [side options]\n"
         "Any of the options below writes a whole side instead: every IN.LVT in turn, through\n"
         "libsndfile, all random choices drawn from --seed. Of the options above, --rate,\n"
-        "--pilot1, --pilot2 and --invert apply; the others belong to the plain writer alone.\n"
+        "--pilot1, --pilot2, --invert and --lead (samples at the gap level before the first\n"
+        "file, which move every file by that much) apply; the others belong to the plain\n"
+        "writer alone.\n"
         "  --format F      wav, wavex (WAVE_FORMAT_EXTENSIBLE), w64, aiff or flac (default wav)\n"
         "  --bits B        8, 16, 24, 32 or float (default 8; flac up to 24)\n"
         "  --stereo C      two channels, the second: same, dead, noise, inverted, other (the\n"
         "                  same files with damage drawn from --other-seed) or other:A.LVT,...\n"
         "                  (those files instead, in the same conditions)\n"
         "  --other-seed N  seed of the second channel of --stereo other (default 2)\n"
+        "  --other-hiss F  hiss of the second channel of --stereo other (default: --hiss)\n"
         "  --chunks        chunks ahead of the samples: LIST/INFO and bext in wav, LIST/INFO in\n"
         "                  wavex, NAME and ANNO in aiff (none in w64 or flac: refused)\n"
         "  --timing T      castool (15/15, 30/30 samples at 44.1 kHz, castool's pilots and\n"
@@ -252,7 +255,6 @@ int main(int argc, char** argv) {
             ok = Number(argv[++i], 1u << 30, v);
             timing.GapSamples = v;
         } else if (arg == "--lead") {
-            plain_only = argv[i];
             ok = Number(argv[++i], 1u << 30, v);
             timing.LeadSamples = v;
         } else if (arg == "--tail") {
@@ -305,6 +307,9 @@ int main(int argc, char** argv) {
                                           side.Other);
             }
             side.Format.Channels = 2;
+            whole_side = true;
+        } else if (arg == "--other-hiss") {
+            ok = Real(argv[++i], 0, 10, side.OtherHissSigma);
             whole_side = true;
         } else if (arg == "--other-seed") {
             ok = Seed(argv[++i], side.OtherSeed);
@@ -457,6 +462,7 @@ int main(int argc, char** argv) {
         side.Worn.Inverted = levels.Inverted;
         if (pilot1_given) side.Layout.Pilot1Periods = timing.Pilot1Periods;
         if (pilot2_given) side.Layout.Pilot2Periods = timing.Pilot2Periods;
+        side.LeadSamples = timing.LeadSamples;
         return WriteWholeSide(files, side, basic_bytes, other_files);
     }
     if (files.size() != 2) {

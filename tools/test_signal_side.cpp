@@ -31,6 +31,8 @@ public:
                OtherChannel other, SignalRenderer::Sink sink)
         : files_(files),
           gap_seconds_(side.FileGapSeconds),
+          // Whole samples as played: the renderer divides every half by the speed.
+          lead_seconds_(static_cast<double>(side.LeadSamples) / side.Format.Rate * side.Worn.Speed),
           // The two stages draw from seeds of their own, so jitter does not move the dropouts.
           halves_(side.Timing, side.Layout, side.GapLevel, side.Worn, seed),
           renderer_(side.Format.Rate, channels, other, side.Worn, seed + 1, std::move(sink)) {}
@@ -40,7 +42,7 @@ public:
         if (done_) return false;
         if (next_ == 0 && !renderer_.Prelude()) return Stop(false);
         if (next_ == files_.size()) return Stop(renderer_.Finish());
-        if (next_ > 0) halves_.Gap(gap_seconds_);
+        halves_.Gap(next_ > 0 ? gap_seconds_ : lead_seconds_);
         halves_.TapeFile(files_[next_++]);
         // One file at a time: a whole side's half periods need not be held at once.
         const bool taken = renderer_.Render(halves_.Halves());
@@ -56,7 +58,7 @@ private:
         return false;
     }
     const Images& files_;
-    double gap_seconds_;
+    double gap_seconds_, lead_seconds_;
     HalfPeriodWriter halves_;
     SignalRenderer renderer_;
     std::size_t next_ = 0;
@@ -84,7 +86,9 @@ bool RenderTwoSides(const Side& side, const SignalRenderer::Sink& sink) {
     };
     const Images& other_files = side.OtherFiles.empty() ? side.Files : side.OtherFiles;
     SidePieces first(side, side.Files, side.Seed, 1, OtherChannel::Same, keep(left));
-    SidePieces second(side, other_files, side.OtherSeed, 1, OtherChannel::Same, keep(right));
+    Side other = side;
+    if (side.OtherHissSigma >= 0) other.Worn.HissSigma = side.OtherHissSigma;
+    SidePieces second(other, other_files, side.OtherSeed, 1, OtherChannel::Same, keep(right));
     std::vector<float> frames;
     frames.reserve(2 * kBlock);
     for (;;) {

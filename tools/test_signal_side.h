@@ -3,6 +3,7 @@
 // files one after another, a gap between each two, written through the signal model in any
 // audio format and condition; in stereo, the second channel made from the first or a side of
 // its own.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ namespace korvel::testsignal {
 struct Side {
     std::vector<std::vector<std::uint8_t>> Files;  // LVT images, in order
     double FileGapSeconds = 2.0;   // between the end of one file and the start of the next
+    std::size_t LeadSamples = 0;   // at the gap level before the first file (after what the
+                                   // conditions put before the files), at the output rate
     float GapLevel = 1.0f;         // the level of every gap: +1 the first halves' level (as
                                    // castool and the machine hold it), -1 the other, 0 the
                                    // middle (where only hiss is left)
@@ -29,6 +32,7 @@ struct Side {
     // so its damage falls at other moments. The shorter channel ends in silence.
     std::vector<std::vector<std::uint8_t>> OtherFiles;
     std::uint64_t OtherSeed = 2;
+    double OtherHissSigma = -1;  // the second channel's hiss (below 0: the first's)
 };
 
 // Renders the side into frames of full-scale floats handed to `sink` in blocks. False, with

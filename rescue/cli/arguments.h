@@ -26,6 +26,8 @@ struct Arguments {
     bool Json = false;
     bool Inverse = false;
     bool Force = false;
+    bool Merge = false;    // combine the copies of each program found in the run
+    bool Html = false;  // a page of each recording's report, with plots of its signal
     ChannelMode Channel = ChannelMode::Best;
     std::string OutputDir = ".";
     std::size_t Jobs = 0;  // 0: one per core

@@ -15,6 +15,7 @@
 #include "rescue/cli/arguments.h"
 #include "rescue/audio/audio_source.h"
 #include "rescue/output/file_naming.h"
+#include "rescue/cli/merge_job.h"
 #include "rescue/cli/recording_job.h"
 
 namespace {
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     const std::size_t count = args.Recordings.size();
     const std::vector<std::string> folders = RecordingFolders(args.Recordings);
     std::vector<RecordingReport> reports(count);
+    std::vector<std::vector<TapeFile>> other_channels(count);  // read for --merge only
     std::size_t jobs = args.Jobs != 0 ? args.Jobs : std::max(1u, std::thread::hardware_concurrency());
     jobs = std::min(jobs, count);
 
@@ -119,12 +121,14 @@ int main(int argc, char** argv) {
         const std::uint64_t total = TotalFrames(args.Recordings);
         progress_thread = std::thread(ShowProgress, std::cref(frames_done), total, std::ref(stop));
     }
+    std::vector<std::filesystem::path> folder_paths;
+    for (std::size_t i = 0; i < count; ++i)
+        folder_paths.push_back(count == 1 ? std::filesystem::path(args.OutputDir)
+                                          : std::filesystem::path(args.OutputDir) / folders[i]);
     const auto work = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-            const std::filesystem::path folder =
-                count == 1 ? std::filesystem::path(args.OutputDir)
-                           : std::filesystem::path(args.OutputDir) / folders[i];
-            reports[i] = RunRecording(args.Recordings[i], folder, args, &frames_done);
+            reports[i] = RunRecording(args.Recordings[i], folder_paths[i], args, &frames_done);
+            if (args.Merge) other_channels[i] = OtherChannelFiles(reports[i], args);
         }
     };
     std::vector<std::thread> workers;
@@ -134,12 +138,20 @@ int main(int argc, char** argv) {
     stop.Finish();
     if (progress_thread.joinable()) progress_thread.join();
 
+    MergeReport merge;
+    if (args.Merge) merge = RunMerge(reports, other_channels, folder_paths, args);
+
     if (args.Json) {
-        std::fputs(ReportJson(reports).c_str(), stdout);
+        std::fputs(ReportJson(reports, args.Merge ? MergedJson(merge, reports) : "").c_str(),
+                   stdout);
     } else {
         for (std::size_t i = 0; i < count; ++i) {
             if (i > 0) std::fputc('\n', stdout);
             std::fputs(ReportTable(reports[i]).c_str(), stdout);
+        }
+        if (args.Merge) {
+            std::fputc('\n', stdout);
+            std::fputs(MergedTable(merge, reports).c_str(), stdout);
         }
     }
     // Every failure is told on standard error too, whatever form the report takes.
@@ -151,11 +163,19 @@ int main(int argc, char** argv) {
         if (report.Result.Result == Extraction::Outcome::ReadFailed)
             std::fprintf(stderr, "korvel-extract: %s: ошибка чтения записи\n",
                          korvel::console::EscapeUtf8(report.Path).c_str());
+        if (!report.PageError.empty())
+            std::fprintf(stderr, "korvel-extract: %s: %s\n",
+                         korvel::console::EscapeUtf8(report.Path).c_str(), report.PageError.c_str());
         for (std::size_t i = 0; i < report.WriteErrors.size(); ++i)
             if (!report.WriteErrors[i].empty())
                 std::fprintf(stderr, "korvel-extract: %s: %s\n",
                              korvel::console::EscapeUtf8(report.LvtNames[i]).c_str(),
                              report.WriteErrors[i].c_str());
     }
-    return ExitStatus(reports);
+    for (std::size_t p = 0; p < merge.WriteErrors.size(); ++p)
+        if (!merge.WriteErrors[p].empty())
+            std::fprintf(stderr, "korvel-extract: %s: %s\n",
+                         korvel::console::EscapeUtf8(merge.LvtNames[p]).c_str(),
+                         merge.WriteErrors[p].c_str());
+    return ExitStatus(reports, args.Merge ? &merge : nullptr);
 }

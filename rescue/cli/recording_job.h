@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rescue/cli/arguments.h"
+#include "rescue/output/merged_report.h"
 #include "rescue/output/report.h"
 
 namespace korvel::rescue {
@@ -14,6 +15,9 @@ namespace korvel::rescue {
 RecordingReport RunRecording(const std::string& path, const std::filesystem::path& folder,
                              const Arguments& args, std::atomic<std::uint64_t>* frames_done);
 
-int ExitStatus(std::span<const RecordingReport> reports);
+// With `merge`, each merged file counts as a file of its own: incomplete when bytes are
+// missing, doubtful when it has them all but is not sure of some. Where it has them all, it
+// stands for its copies, which no longer count.
+int ExitStatus(std::span<const RecordingReport> reports, const MergeReport* merge = nullptr);
 
 }  // namespace korvel::rescue

@@ -45,6 +45,10 @@ void ChannelDecoder::Drain(bool finished) {
     }
     halves_.erase(halves_.begin(), halves_.begin() + static_cast<std::ptrdiff_t>(halves_at_));
     halves_at_ = 0;
+    if (observer_) {
+        observer_->Events(events_);
+        if (finished) observer_->Finished();
+    }
     assembler_.Take(events_, files_);
     events_.clear();
 }
@@ -63,6 +67,7 @@ void ChannelDecoder::Feed(const Sample* samples, std::size_t frames, std::size_t
     edges_made_ = !samples_reader_.Armed();
     front_end_->WantEdges(edges_made_);
     front_end_->Process(samples, frames, stride, halves_);
+    if (observer_) observer_->Smoothed(front_end_->Smoothed());
     Drain(false);
 }
 
@@ -70,6 +75,7 @@ void ChannelDecoder::Finish() {
     edges_made_ = true;
     front_end_->WantEdges(true);
     front_end_->Finish(halves_);
+    if (observer_) observer_->Smoothed(front_end_->Smoothed());
     Drain(true);
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "rescue/decode/decode_observer.h"
 #include "rescue/decode/half_period_decoder.h"
 #include "rescue/decode/sample_byte_reader.h"
 #include "rescue/signal/signal_front_end.h"
@@ -28,6 +29,10 @@ public:
     void Feed(const Sample* samples, std::size_t frames, std::size_t stride);
     // The recording has ended; every file found is in Files() from now on.
     void Finish();
+
+    // Shows every block's smoothed samples and events to `observer` (none: nullptr), which
+    // must outlive the decoder's feeding.
+    void Observe(DecodeObserver* observer) { observer_ = observer; }
 
     const std::vector<TapeFile>& Files() const { return files_; }
     // Every event before `position` has been given out: files waiting only for time to pass
@@ -54,6 +59,7 @@ private:
     std::vector<TapeEvent> found_;   // what the halves told
     std::vector<TapeEvent> events_;  // what goes on to the assembler
     std::vector<TapeFile> files_;
+    DecodeObserver* observer_ = nullptr;
 };
 
 }  // namespace korvel::rescue

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::size_t kOffsetsShown = 3;
 
+}  // namespace
+
 std::string_view ShownName(const TapeFile& file) {
     std::size_t length = 0;
     while (length < 6 && file.Name[length] != 0) ++length;
@@ -58,8 +60,6 @@ const char* ChannelNameRu(ChannelUsed channel) {
     }
     return "моно";
 }
-
-}  // namespace
 
 std::string PositionText(std::uint64_t position, int rate) {
     const std::uint64_t tenths = rate > 0 ? position * 10 / static_cast<std::uint64_t>(rate) : 0;
@@ -153,7 +153,7 @@ std::string ReportTable(const RecordingReport& report) {
     return out;
 }
 
-std::string ReportJson(std::span<const RecordingReport> reports) {
+std::string ReportJson(std::span<const RecordingReport> reports, std::string_view more) {
     std::string out = "{\"recordings\": [";
     for (std::size_t r = 0; r < reports.size(); ++r) {
         const RecordingReport& report = reports[r];
@@ -206,8 +206,8 @@ std::string ReportJson(std::span<const RecordingReport> reports) {
         }
         out += result.Files.empty() ? "]}" : "\n  ]}";
     }
-    out += reports.empty() ? "]}\n" : "\n]}\n";
-    return out;
+    out += reports.empty() ? "]" : "\n]";
+    return out + std::string(more) + "}\n";
 }
 
 }  // namespace korvel::rescue

@@ -4,6 +4,7 @@
 // control character.
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rescue/extraction.h"
@@ -16,6 +17,7 @@ struct RecordingReport {
     Extraction Result;
     std::vector<std::string> LvtNames; // one per file: where it went (or would go)
     std::vector<std::string> WriteErrors; // one per file: empty, or why it was not written
+    std::string PageError;                // why the HTML page was not written, when asked for
 };
 
 // "mm:ss.s" of a sample position; minutes grow past 99 as needed.
@@ -42,7 +44,18 @@ std::string PilotText(const TapeFile& file, int rate);
 // "+" for a recording the right way up, "-" for one upside down.
 const char* PolarityText(const TapeFile& file);
 
+// The tape name up to its first zero byte, as read (not yet escaped).
+std::string_view ShownName(const TapeFile& file);
+// `text` padded with spaces to `width` characters.
+std::string Padded(const std::string& text, std::size_t width);
+// A JSON string of UTF-8 text.
+std::string JsonString(std::string_view utf8);
+// "left", "right"... for JSON; "левый", "правый"... for the table.
+const char* ChannelName(ChannelUsed channel);
+const char* ChannelNameRu(ChannelUsed channel);
+
 std::string ReportTable(const RecordingReport& report);
-std::string ReportJson(std::span<const RecordingReport> reports);
+// `more`: further members of the top-level object, each led by ", ".
+std::string ReportJson(std::span<const RecordingReport> reports, std::string_view more = {});
 
 }  // namespace korvel::rescue

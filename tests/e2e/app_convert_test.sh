@@ -43,7 +43,7 @@ pass "F10, Enter, Enter: the tape image comes back byte for byte"
 
 # Second run: a click on "Прочитать" (SGR mouse report, press and release on column 4 of
 # row 1), names typed over the selected defaults, and a click on "Хватит!" at the end.
-corpus=$SOURCE_DIR/../shared/corpus/lvt/bstect.lvt
+corpus=${KORVEL_CORPUS_DIR:-$SOURCE_DIR/../shared/corpus/lvt}/bstect.lvt
 if [[ -f $corpus ]]; then
     record "$corpus" "$WORK/run/BASIC.WAV"
     keys -l $'\e[<0;4;1M\e[<0;4;1m'

@@ -53,3 +53,44 @@ else
     pass "a user who is not root gets one line naming only the missing package"
 fi
 
+
+# What dpkg says, from a stand-in dpkg-query: a package counts as installed by its whole name
+# only ("make" is not "cmake", "libsndfile1" not "libsndfile1-dev"), and only when dpkg has it
+# installed ("ii"; "rc" is removed with its configuration left). The stand-in answers from
+# FAKE_DPKG ("STATUS NAME" entries, comma-separated) and fails, as dpkg-query does, when it
+# knows a package not at all. The user is not root (a stand-in id), so nothing is installed.
+mkdir -p "$WORK/fake"
+{ echo "#!$BASH"; cat <<'FAKE'
+status=0
+for arg; do
+    [[ $arg == -* ]] && continue
+    line=$(tr ',' '\n' <<<"$FAKE_DPKG" | awk -v p="$arg" '$2 == p { print $1 "  " $2 }')
+    if [[ -n $line ]]; then echo "$line"; else echo "dpkg-query: no packages found matching $arg" >&2; status=1; fi
+done
+exit $status
+FAKE
+} >"$WORK/fake/dpkg-query"
+printf '#!/bin/sh\necho 1000\n' >"$WORK/fake/id"
+chmod +x "$WORK/fake/dpkg-query" "$WORK/fake/id"
+for tool in awk tr; do ln -sf "$(command -v "$tool")" "$WORK/fake/$tool"; done
+cases=(
+    "ii cmake|make cmake|make"
+    "ii make|make cmake|cmake"
+    "ii libsndfile1-dev|libsndfile1 libsndfile1-dev|libsndfile1"
+    "ii libsndfile1|libsndfile1 libsndfile1-dev|libsndfile1-dev"
+    "rc make,ii cmake|make cmake|make"
+    "ii cmake|cmake g++|g++"
+    "ii make,ii cmake|cmake make|"
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r dpkg wanted missing <<<"$entry"
+    # shellcheck disable=SC2086
+    check env PATH="$WORK/fake" FAKE_DPKG="$dpkg" "$BASH" "$ENSURE" $wanted
+    if [[ -z $missing ]]; then
+        [[ $status == 0 && ! -s $WORK/err ]] || fail "dpkg has '$dpkg', wanted $wanted: status $status: $(cat "$WORK/err")"
+    else
+        expect_one_line "Missing packages: $missing. Install them with: sudo apt-get install -y $missing" \
+            "dpkg has '$dpkg', wanted $wanted"
+    fi
+done
+pass "a package counts by its whole name and only when installed"

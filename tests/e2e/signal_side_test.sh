@@ -57,6 +57,18 @@ machine 400 300 1400 1300 56272
 PILOTS
 pass "--pilot1 and --pilot2 set the pilots of a side, period by period"
 
+# --lead on a side: the same recording that many samples later, at any rate and speed.
+for case in "44100 1" "22050 1" "48000 1.1"; do
+    read -r rate speed <<< "$case"
+    "$SIGNAL" "$image" "$WORK/l0.raw.wav" --bits 16 --rate "$rate" --speed "$speed"
+    "$SIGNAL" "$image" "$WORK/l1.raw.wav" --bits 16 --rate "$rate" --speed "$speed" --lead 12345
+    a=$(soxi -s "$WORK/l0.raw.wav" 2>/dev/null) b=$(soxi -s "$WORK/l1.raw.wav" 2>/dev/null)
+    ((b - a == 12345)) || fail "--lead 12345 at $rate Hz, speed $speed: $((b - a)) samples more"
+    cmp -s <(tail -c +$((44 + 2 * 12345 + 1)) "$WORK/l1.raw.wav") <(tail -c +45 "$WORK/l0.raw.wav") ||
+        fail "--lead at $rate Hz, speed $speed: not the same recording later"
+done
+pass "--lead moves a side's files by whole samples"
+
 # A second channel of its own: other files (the converter reads each channel's first file),
 # or the same files with damage drawn from another seed.
 make_lvt other.lvt D0 OTHER 5000 50FF 5000
@@ -107,7 +119,7 @@ printf 'not a tape image' > "$WORK/junk.lvt"
 [[ -e $WORK/junk.wav ]] && fail "wrote a side with a bad image in it"
 help=$("$SIGNAL" --help)
 for option in --dropouts --body-dropouts --hum --clicks --level-control --dc-steps --speed-ramp \
-    --print-through --noise-before --test-tones --cut --flip-at --other-seed; do
+    --print-through --noise-before --test-tones --cut --flip-at --other-seed --other-hiss; do
     grep -q -- "$option" <<< "$help" || fail "the help lacks $option"
 done
 "$SIGNAL" "$image" "$WORK/gone.wav" --stereo other:"$WORK/missing.lvt" 2>/dev/null &&

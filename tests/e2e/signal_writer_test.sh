@@ -32,5 +32,6 @@ done
 printf 'not a tape image' > "$WORK/junk.lvt"
 "$SIGNAL" "$WORK/junk.lvt" "$WORK/c.wav" 2>/dev/null && fail "accepted a file without the signature"
 [[ -e $WORK/c.wav ]] && fail "wrote a recording for bad input"
-"$SIGNAL" --help | grep -q 'usage: korvel-signal' || fail "no help"
+# Read whole first: grep -q leaving early would break the pipe under pipefail.
+grep -q 'usage: korvel-signal' <<< "$("$SIGNAL" --help)" || fail "no help"
 pass "bad options and files are refused"

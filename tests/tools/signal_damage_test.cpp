@@ -422,6 +422,21 @@ TEST(SignalChannels, ASecondChannelOfItsOwnHoldsOtherFilesOrOtherDamage) {
     mono.Seed = 3;
     mono.Worn.DropoutsPerBody = 0;
     EXPECT_EQ(l, Rendered(mono));
+
+    // Hiss of its own: on the second channel only, as much as asked.
+    Side hissy = SmallSide();
+    hissy.GapLevel = 0;
+    hissy.Layout.LeadSeconds = 1.0;
+    hissy.Format.Channels = 2;
+    hissy.Other = OtherChannel::Own;
+    hissy.OtherHissSigma = 0.3;
+    hissy.Worn.Swing = 100;
+    const auto z = Rendered(hissy);
+    const auto quiet = Channel(z, 0), noisy = Channel(z, 1);
+    const auto second = static_cast<std::size_t>(kRate);
+    EXPECT_EQ(korvel::testing::Sigma(quiet, 0, second), 0.0);
+    const double want = 0.3 * 2 * 100 / 255;
+    EXPECT_NEAR(korvel::testing::Sigma(noisy, 0, second), want, 0.03 * want);
 }
 
 }  // namespace

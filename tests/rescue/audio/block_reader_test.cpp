@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,51 @@ TEST(BlockReader, StopsWhenItsConsumerLeavesEarly) {
         ASSERT_TRUE(source) << error;
         BlockReader reader(*source, 100);
         for (int i = 0; i < taken; ++i) EXPECT_EQ(reader.Next().Frames, 100u);
+    }
+}
+
+// A read that fails ends the blocks for every consumer with the failure marked, and the end
+// stays failed on every later call; the frames before it still come, in order. The recording
+// here shrinks once it is open, short of the frames its header declares.
+TEST(BlockReader, AFailedReadEndsEveryConsumerWithTheFailureMarked) {
+    testfiles::TempDir dir;
+    const std::string path = (dir / "ramp.wav").string();
+    const std::vector<Sample> written = testing::Ramp(100'000, 2);
+    for (std::size_t consumers : {1u, 2u}) {
+        testing::WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, written);
+        std::string error;
+        const auto source = AudioSource::Open(path, error);
+        ASSERT_TRUE(source) << error;
+        std::filesystem::resize_file(path, 44 + 30'000 * 4);
+        BlockReader reader(*source, 1000, consumers);
+        const auto read_to_failure = [&reader](std::size_t consumer, std::vector<Sample>& read,
+                                               std::vector<bool>& ends) {
+            for (;;) {
+                const BlockReader::Block block = reader.Next(consumer);
+                if (block.Frames == 0) {
+                    ends.push_back(block.Failed);
+                    break;
+                }
+                EXPECT_FALSE(block.Failed);
+                read.insert(read.end(), block.Samples, block.Samples + block.Frames * 2);
+            }
+            for (int again = 0; again < 2; ++again) {
+                const BlockReader::Block block = reader.Next(consumer);
+                EXPECT_EQ(block.Frames, 0u);
+                ends.push_back(block.Failed);
+            }
+        };
+        std::vector<std::vector<Sample>> read(consumers);
+        std::vector<std::vector<bool>> ends(consumers);
+        std::thread other;
+        if (consumers == 2) other = std::thread([&] { read_to_failure(1, read[1], ends[1]); });
+        read_to_failure(0, read[0], ends[0]);
+        if (other.joinable()) other.join();
+        for (std::size_t c = 0; c < consumers; ++c) {
+            const std::vector<Sample> before(written.begin(), written.begin() + 60'000);
+            EXPECT_EQ(read[c], before) << consumers << " consumers, consumer " << c;
+            EXPECT_EQ(ends[c], std::vector<bool>(3, true)) << consumers << " consumers, consumer " << c;
+        }
     }
 }
 

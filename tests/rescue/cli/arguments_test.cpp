@@ -11,10 +11,10 @@ Arguments Parse(std::vector<const char*> args) { return ParseArguments(args); }
 
 TEST(ParseArguments, OptionsAndTheirValues) {
     const Arguments a = Parse({"-o", "out", "--list", "a.wav", "--json", "-j", "3",
-                               "--channel=right", "--inverse", "--force", "b.flac"});
+                               "--channel=right", "--inverse", "--force", "b.flac", "--merge"});
     EXPECT_TRUE(a.Error.empty()) << a.Error;
     EXPECT_EQ(a.OutputDir, "out");
-    EXPECT_TRUE(a.List && a.Json && a.Inverse && a.Force);
+    EXPECT_TRUE(a.List && a.Json && a.Inverse && a.Force && a.Merge);
     EXPECT_EQ(a.Jobs, 3u);
     EXPECT_EQ(a.Channel, ChannelMode::Right);
     EXPECT_EQ(a.Recordings, (std::vector<std::string>{"a.wav", "b.flac"}));
@@ -23,7 +23,7 @@ TEST(ParseArguments, OptionsAndTheirValues) {
     EXPECT_EQ(d.OutputDir, ".");
     EXPECT_EQ(d.Jobs, 0u);
     EXPECT_EQ(d.Channel, ChannelMode::Best);
-    EXPECT_FALSE(d.List || d.Json || d.Inverse || d.Force);
+    EXPECT_FALSE(d.List || d.Json || d.Inverse || d.Force || d.Merge);
 
     const Arguments names = Parse({"--", "-odd.wav", "--list"});
     EXPECT_TRUE(names.Error.empty());
@@ -92,6 +92,63 @@ TEST(ExitStatus, TheFirstReasonInItsOrderWins) {
         {{report(O::ReadFailed, {true})}, kExitUnreadable},
     };
     for (const auto& c : cases) EXPECT_EQ(ExitStatus(c.reports), c.status);
+}
+
+// With --merge, a merged file that has every byte counts in place of its copies: as whole, or
+// as doubtful where it is not sure of some; one that lacks bytes counts beside them.
+TEST(ExitStatus, AWholeMergedFileStandsForItsCopies) {
+    RecordingReport side;
+    side.Result.Channel = ChannelUsed::Left;
+    for (int i = 0; i < 3; ++i) {
+        TapeFile file;
+        file.Channel = ChannelUsed::Left;
+        file.Complete = i != 1;
+        if (i == 0) file.FramingErrors = {40};
+        side.Result.Files.push_back(file);
+        side.WriteErrors.emplace_back();
+    }
+    const std::vector<RecordingReport> reports = {side};
+    const CopyLabel first{0, 1, ChannelUsed::Left}, second{0, 2, ChannelUsed::Left},
+        third{0, 3, ChannelUsed::Left};
+    const auto merged = [](std::vector<CopyLabel> from, bool complete, bool all_there,
+                           std::vector<std::uint32_t> doubtful = {}) {
+        MergedProgram program;
+        program.From = std::move(from);
+        program.Mended.assign(program.From.size(), 0);
+        program.File.Complete = complete;
+        program.File.Doubtful = std::move(doubtful);
+        program.AllThere = all_there;
+        return program;
+    };
+    const struct {
+        const char* name;
+        std::vector<MergedProgram> programs;
+        std::string write_error;
+        int status;
+    } cases[] = {
+        {"nothing merged", {}, "", kExitIncomplete},
+        {"both damaged copies mended", {merged({first, second}, true, true)}, "", kExitComplete},
+        {"one damaged copy left out", {merged({first, third}, true, true)}, "", kExitIncomplete},
+        {"the merged file only doubtful", {merged({first, second}, false, true, {30})}, "",
+         kExitDoubtful},
+        {"the merged file whole but its name doubtful", {merged({first, second}, true, true, {12})},
+         "", kExitDoubtful},
+        {"the merged file lacking bytes", {merged({first, second}, false, false)}, "",
+         kExitIncomplete},
+        {"copies of another channel", {merged({{0, 1, ChannelUsed::Right}, {0, 2, ChannelUsed::Right}}, true, true)},
+         "", kExitIncomplete},
+        {"the merged file not written", {merged({first, second}, true, true)}, "failed",
+         kExitWriteFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeReport merge;
+        merge.Programs = c.programs;
+        merge.LvtNames.assign(c.programs.size(), "merged/01-X.lvt");
+        merge.WriteErrors.assign(c.programs.size(), c.write_error);
+        EXPECT_EQ(ExitStatus(reports, &merge), c.status);
+    }
+    EXPECT_EQ(ExitStatus(reports), kExitIncomplete);
 }
 
 }  // namespace

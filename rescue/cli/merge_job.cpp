@@ -1,0 +1,69 @@
+#include "rescue/cli/merge_job.h"
+
+#include <set>
+#include <system_error>
+
+#include "rescue/output/file_naming.h"
+#include "rescue/output/lvt_output.h"
+
+namespace korvel::rescue {
+namespace {
+
+// "01-PROG.lvt", or "01-PROG-2.lvt" and on where a merged file of the same name is there.
+std::filesystem::path UnusedName(const std::filesystem::path& folder, std::string name,
+                                 std::set<std::filesystem::path>& used) {
+    const std::string stem = name.substr(0, name.size() - 4);
+    for (int n = 2; used.count(folder / name) != 0; ++n)
+        name = stem + "-" + std::to_string(n) + ".lvt";
+    used.insert(folder / name);
+    return folder / name;
+}
+
+}  // namespace
+
+std::vector<TapeFile> OtherChannelFiles(const RecordingReport& report, const Arguments& args) {
+    // Both channels were read already: each file kept from one has its other copy beside it.
+    if (args.Channel != ChannelMode::Best) return {};
+    std::vector<TapeFile> files;
+    for (const OtherCopy& other : report.Result.OtherCopies) files.push_back(other.Copy);
+    return files;
+}
+
+MergeReport RunMerge(std::span<const RecordingReport> reports,
+                     std::span<const std::vector<TapeFile>> others,
+                     std::span<const std::filesystem::path> folders, const Arguments& args) {
+    std::vector<TakeCopy> copies;
+    for (std::size_t r = 0; r < reports.size(); ++r) {
+        const auto add = [&](const std::vector<TapeFile>& files) {
+            for (std::size_t i = 0; i < files.size(); ++i)
+                copies.push_back({{r, i + 1, files[i].Channel}, &files[i]});
+        };
+        add(reports[r].Result.Files);
+        if (r < others.size()) add(others[r]);
+    }
+    MergeReport merge;
+    merge.Programs = MergeTakes(copies);
+    std::set<std::filesystem::path> used;
+    for (const MergedProgram& program : merge.Programs) {
+        const CopyLabel& first = program.From.front();
+        const std::filesystem::path folder = folders[first.Recording] / kMergedFolder;
+        merge.LvtNames.push_back(
+            UnusedName(folder, LvtFileName(first.Index, program.File), used).string());
+    }
+    merge.WriteErrors.assign(merge.Programs.size(), std::string());
+    if (args.List) return merge;
+    for (std::size_t p = 0; p < merge.Programs.size(); ++p) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(merge.LvtNames[p]).parent_path(),
+                                            error);
+        if (error) {
+            merge.WriteErrors[p] = "не создать папку: " + error.message();
+            continue;
+        }
+        merge.WriteErrors[p] =
+            WriteErrorText(WriteLvt(merge.LvtNames[p], merge.Programs[p].File, args.Force));
+    }
+    return merge;
+}
+
+}  // namespace korvel::rescue

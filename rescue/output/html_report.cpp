@@ -1,0 +1,416 @@
+#include "rescue/output/html_report.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <string_view>
+
+#include "console/terminal_text.h"
+
+namespace korvel::rescue {
+namespace {
+
+// The plots' sizes in the page's units (the page scales them to its width).
+constexpr int kStripWidth = 1000;
+constexpr int kStripHeight = 110;
+constexpr int kEnvelopeHeight = 80;  // the files' lane lies under the envelope
+constexpr int kTimelineWidth = 1000;
+constexpr int kTimelineHeight = 36;
+constexpr int kHistogramWidth = 480;
+constexpr int kHistogramHeight = 130;
+constexpr int kSpotWidth = 760;
+constexpr int kSpotHeight = 140;
+// A byte's length in short halves: eleven bits of four, a start bit that runs a little long.
+constexpr double kByteHalves = 46;
+
+std::string Html(std::string_view utf8) {
+    std::string out;
+    for (char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Format(const char* format, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+std::string Number(double value) { return Format("%.1f", value); }
+
+std::string EscapedName(const TapeFile& file) {
+    std::size_t length = 0;
+    while (length < 6 && file.Name[length] != 0) ++length;
+    return console::EscapeCp866({reinterpret_cast<const char*>(file.Name), length});
+}
+
+std::string FileId(std::size_t index) { return Format("file-%02zu", index + 1); }
+
+std::string SpotId(std::size_t index, std::uint32_t offset) {
+    return Format("spot-%02zu-%" PRIu32, index + 1, offset);
+}
+
+// "mm:ss.mmm", rounded to the millisecond.
+std::string PreciseTime(std::uint64_t position, int rate) {
+    if (rate <= 0) return "-";
+    const std::uint64_t ms = (position * 1000 + static_cast<std::uint64_t>(rate) / 2) /
+                             static_cast<std::uint64_t>(rate);
+    return Format("%02" PRIu64 ":%02" PRIu64 ".%03" PRIu64, ms / 60000, ms / 1000 % 60, ms % 1000);
+}
+
+const char* ChannelText(ChannelUsed channel) {
+    switch (channel) {
+    case ChannelUsed::Mono: return "моно";
+    case ChannelUsed::Left: return "левый";
+    case ChannelUsed::Right: return "правый";
+    case ChannelUsed::Mix: return "смесь";
+    }
+    return "моно";
+}
+
+// complete, doubtful, framing or incomplete: the page's colour for the file.
+const char* StatusClass(const TapeFile& file) {
+    if (!file.Complete) return "incomplete";
+    if (!file.FramingErrors.empty()) return "framing";
+    if (!file.Doubtful.empty()) return "doubtful";
+    return "complete";
+}
+
+double ByteSamples(const TapeFile& file) {
+    return kByteHalves * std::max<std::uint32_t>(file.ShortHalf16, 16) / 16.0;
+}
+
+const SignalSketch* SketchOf(const Extraction& result, ChannelUsed channel) {
+    for (const ChannelSketch& sketch : result.Sketches)
+        if (sketch.Channel == channel) return sketch.Sketch.get();
+    return result.Sketches.empty() ? nullptr : result.Sketches.front().Sketch.get();
+}
+
+// Where the byte at LVT offset `offset` began in the recording, and its margin; nothing
+// for a byte of which no place is known.
+const ByteMark* MarkAt(const TapeFile& file, std::uint32_t offset) {
+    if (offset >= kBodyOffset) {
+        const std::size_t at = offset - kBodyOffset;
+        return at < file.Marks.size() ? &file.Marks[at] : nullptr;
+    }
+    // The type at offset 9 is voted from its copies: the first one stands for it.
+    const std::size_t at = offset == 9 ? 0 : offset;
+    return at < file.HeaderMarks.size() ? &file.HeaderMarks[at] : nullptr;
+}
+
+struct Trouble {
+    std::uint32_t Offset = 0;
+    bool Framing = false;
+};
+
+std::vector<Trouble> TroublesOf(const TapeFile& file) {
+    std::vector<Trouble> all;
+    for (std::uint32_t offset : file.FramingErrors) all.push_back({offset, true});
+    for (std::uint32_t offset : file.Doubtful) all.push_back({offset, false});
+    std::sort(all.begin(), all.end(),
+              [](const Trouble& a, const Trouble& b) { return a.Offset < b.Offset; });
+    return all;
+}
+
+// The span of a file in the recording: its first pilot tone to its last byte's end.
+std::uint64_t FileEnd(const TapeFile& file) {
+    const double byte = ByteSamples(file);
+    std::uint64_t end = file.Position;
+    if (!file.HeaderMarks.empty()) end = file.HeaderMarks.back().Position + static_cast<std::uint64_t>(byte);
+    if (!file.Marks.empty()) end = file.Marks.back().Position + static_cast<std::uint64_t>(byte);
+    return end;
+}
+
+std::string Strip(const RecordingReport& report, const SignalSketch* sketch) {
+    const Extraction& result = report.Result;
+    std::uint64_t length = sketch ? sketch->Length() : 0;
+    if (result.Info.Frames > 0) length = std::max<std::uint64_t>(length, static_cast<std::uint64_t>(result.Info.Frames));
+    for (const TapeFile& file : result.Files) length = std::max(length, FileEnd(file));
+    if (length == 0) length = 1;
+    const double scale = kStripWidth / static_cast<double>(length);
+    const double middle = kEnvelopeHeight / 2.0;
+    std::string svg = Format("<svg class=\"strip\" viewBox=\"0 0 %d %d\" role=\"img\" "
+                             "aria-label=\"запись целиком\">",
+                             kStripWidth, kStripHeight);
+    if (sketch && !sketch->Envelope().empty()) {
+        const auto points = sketch->Envelope();
+        int peak = 1;
+        for (const auto& point : points) peak = std::max({peak, std::abs(int{point.Low}), std::abs(int{point.High})});
+        const double y_scale = (kEnvelopeHeight / 2.0 - 2) / peak;
+        const double step = static_cast<double>(sketch->EnvelopeStretch()) * scale;
+        // Along the highs, then back along the lows.
+        std::string outline;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            outline += i == 0 ? 'M' : 'L';
+            outline += Number(static_cast<double>(i) * step) + ' ' + Number(middle - points[i].High * y_scale);
+        }
+        for (std::size_t i = points.size(); i-- > 0;) {
+            outline += 'L';
+            outline += Number(static_cast<double>(i) * step) + ' ' + Number(middle - points[i].Low * y_scale);
+        }
+        svg += "<path class=\"envelope\" d=\"" + outline + "Z\"/>";
+    }
+    for (std::size_t i = 0; i < result.Files.size(); ++i) {
+        const TapeFile& file = result.Files[i];
+        const double byte = ByteSamples(file);
+        const auto x = [scale](std::uint64_t position) { return static_cast<double>(position) * scale; };
+        const auto part = [&](const char* kind, std::uint64_t from, std::uint64_t to) {
+            if (to <= from) return;
+            svg += Format("<rect class=\"%s\" x=\"%s\" y=\"%d\" width=\"%s\" height=\"%d\"/>", kind,
+                          Number(x(from)).c_str(), kEnvelopeHeight + 2,
+                          Number(std::max(x(to) - x(from), 0.6)).c_str(),
+                          kStripHeight - kEnvelopeHeight - 4);
+        };
+        svg += "<a href=\"#" + FileId(i) + "\" class=\"file " + StatusClass(file) + "\"><title>" +
+               Format("%02zu ", i + 1) + Html(EscapedName(file)) + " " +
+               PositionText(file.Position, result.Info.Rate) + "</title>";
+        const std::uint64_t header = file.HeaderMarks.empty() ? FileEnd(file) : file.HeaderMarks.front().Position;
+        const std::uint64_t header_end = file.HeaderMarks.empty() ? header : file.HeaderMarks.back().Position + static_cast<std::uint64_t>(byte);
+        part("pilot", file.Position, header);
+        part("header", header, header_end);
+        if (file.BodyPilotPosition > header_end) {
+            part("pause", header_end, file.BodyPilotPosition);
+            part("pilot", file.BodyPilotPosition, file.Marks.empty() ? file.BodyPilotPosition : file.Marks.front().Position);
+        }
+        if (!file.Marks.empty()) part("body", file.Marks.front().Position, FileEnd(file));
+        svg += "</a>";
+    }
+    return svg + "</svg>";
+}
+
+std::string Row(const char* label, const std::string& value) {
+    return std::string("<tr><th>") + label + "</th><td>" + value + "</td></tr>";
+}
+
+std::string Histogram(const TapeFile& file, const SignalSketch& sketch) {
+    if (file.Marks.empty() || file.ShortHalf16 == 0) return {};
+    const SignalSketch::Histogram bins =
+        sketch.HalvesBetween(file.Marks.front().Position, FileEnd(file));
+    const double half = file.ShortHalf16 / 16.0;
+    const std::size_t shown = std::min<std::size_t>(SignalSketch::kHalfBins - 1,
+                                                     static_cast<std::size_t>(half * 3.2) + 2);
+    std::uint64_t top = 1;
+    for (std::size_t bin = 1; bin <= shown; ++bin) top = std::max(top, bins[bin]);
+    const double bar = static_cast<double>(kHistogramWidth) / static_cast<double>(shown + 1);
+    const double height = kHistogramHeight - 18;
+    std::string svg = Format("<svg class=\"histogram\" viewBox=\"0 0 %d %d\" role=\"img\" "
+                             "aria-label=\"полупериоды тела\">",
+                             kHistogramWidth, kHistogramHeight);
+    for (std::size_t bin = 1; bin <= shown; ++bin) {
+        const double h = height * static_cast<double>(bins[bin]) / static_cast<double>(top);
+        svg += Format("<rect class=\"bar\" x=\"%s\" y=\"%s\" width=\"%s\" height=\"%s\"><title>%zu: %" PRIu64 "</title></rect>",
+                      Number(static_cast<double>(bin) * bar).c_str(), Number(height - h).c_str(),
+                      Number(std::max(bar - 1, 0.5)).c_str(), Number(h).c_str(), bin, bins[bin]);
+    }
+    // Short halves lie about one unit long, long ones about two: the decision between them.
+    const double decision = 1.5 * half * bar;
+    svg += Format("<line class=\"decision\" x1=\"%s\" x2=\"%s\" y1=\"0\" y2=\"%s\"/>",
+                  Number(decision).c_str(), Number(decision).c_str(), Number(height).c_str());
+    svg += Format("<text x=\"%s\" y=\"%d\" class=\"label\">граница %.1f</text>",
+                  Number(decision + 3).c_str(), 12, 1.5 * half);
+    for (double mark : {half, 2 * half})
+        svg += Format("<text x=\"%s\" y=\"%d\" class=\"axis\">%.1f</text>", Number(mark * bar).c_str(),
+                      kHistogramHeight - 3, mark);
+    return svg + "</svg>";
+}
+
+std::string Timeline(std::size_t index, const TapeFile& file, const std::vector<Trouble>& troubles,
+                     const std::vector<bool>& plotted) {
+    const std::size_t body = std::max<std::size_t>(file.Body.size(), 1);
+    const double scale = static_cast<double>(kTimelineWidth) / static_cast<double>(body);
+    std::string svg = Format("<svg class=\"timeline\" viewBox=\"0 0 %d %d\" role=\"img\" "
+                             "aria-label=\"тело файла\"><rect class=\"track\" x=\"0\" y=\"8\" "
+                             "width=\"%d\" height=\"%d\"/>",
+                             kTimelineWidth, kTimelineHeight, kTimelineWidth, kTimelineHeight - 16);
+    // Bytes read over damage: a margin of nothing without a framing error of their own.
+    for (std::size_t i = 0; i < file.Marks.size(); ++i) {
+        if (file.Marks[i].Margin > 0) continue;
+        svg += Format("<rect class=\"damage\" x=\"%s\" y=\"8\" width=\"%s\" height=\"%d\"/>",
+                      Number(static_cast<double>(i) * scale).c_str(), Number(std::max(scale, 1.0)).c_str(),
+                      kTimelineHeight - 16);
+    }
+    for (std::size_t t = 0; t < troubles.size(); ++t) {
+        const Trouble& trouble = troubles[t];
+        const double x = trouble.Offset >= kBodyOffset
+                             ? static_cast<double>(trouble.Offset - kBodyOffset) * scale
+                             : 0;
+        const std::string mark = Format("<rect class=\"%s\" x=\"%s\" y=\"2\" width=\"%s\" height=\"%d\"><title>%" PRIu32 "</title></rect>",
+                                        trouble.Framing ? "framing" : "doubtful", Number(x).c_str(),
+                                        Number(std::max(scale, 2.0)).c_str(), kTimelineHeight - 4,
+                                        trouble.Offset);
+        svg += plotted[t] ? "<a href=\"#" + SpotId(index, trouble.Offset) + "\">" + mark + "</a>" : mark;
+    }
+    return svg + "</svg>";
+}
+
+std::string SpotPlot(std::size_t index, const TapeFile& file, const Trouble& trouble,
+                     const ByteMark& mark, const SignalSketch::Spot& spot, int rate) {
+    const double half = std::max<std::uint32_t>(spot.ShortHalf16 ? spot.ShortHalf16 : file.ShortHalf16, 16) / 16.0;
+    const double from = static_cast<double>(spot.First);
+    const double span = std::max(static_cast<double>(spot.Samples.size()) * spot.Step, 1.0);
+    const double x_scale = kSpotWidth / span;
+    int peak = 1;
+    for (Sample s : spot.Samples) peak = std::max(peak, std::abs(int{s}));
+    const double middle = kSpotHeight / 2.0 + 6;
+    const double y_scale = (kSpotHeight / 2.0 - 22) / peak;
+    const auto x = [&](double position) { return (position - from) * x_scale; };
+
+    std::string svg = Format("<svg viewBox=\"0 0 %d %d\" role=\"img\" aria-label=\"сигнал у байта\">",
+                             kSpotWidth, kSpotHeight);
+    // The byte itself, its start and stop bits shaded.
+    const double start = static_cast<double>(mark.Position);
+    const double bit = 4 * half;
+    svg += Format("<rect class=\"byte\" x=\"%s\" y=\"14\" width=\"%s\" height=\"%d\"/>",
+                  Number(x(start)).c_str(), Number(11 * bit * x_scale).c_str(), kSpotHeight - 14);
+    for (int b = 0; b < 11; ++b) {
+        const double left = start + b * bit;
+        const bool framing_bit = b == 0 || b >= 9;
+        if (framing_bit)
+            svg += Format("<rect class=\"frame-bit\" x=\"%s\" y=\"14\" width=\"%s\" height=\"%d\"/>",
+                          Number(x(left)).c_str(), Number(bit * x_scale).c_str(), kSpotHeight - 14);
+        svg += Format("<line class=\"grid\" x1=\"%s\" x2=\"%s\" y1=\"14\" y2=\"%d\"/>",
+                      Number(x(left)).c_str(), Number(x(left)).c_str(), kSpotHeight);
+        const char* label = b == 0 ? "S" : b >= 9 ? "P" : ((spot.Value >> (b - 1)) & 1) ? "1" : "0";
+        svg += Format("<text class=\"bit\" x=\"%s\" y=\"11\">%s</text>",
+                      Number(x(left + bit / 2) - 3).c_str(), label);
+    }
+    svg += Format("<line class=\"grid\" x1=\"%s\" x2=\"%s\" y1=\"14\" y2=\"%d\"/>",
+                  Number(x(start + 11 * bit)).c_str(), Number(x(start + 11 * bit)).c_str(), kSpotHeight);
+    svg += Format("<line class=\"middle\" x1=\"0\" x2=\"%d\" y1=\"%s\" y2=\"%s\"/>", kSpotWidth,
+                  Number(middle).c_str(), Number(middle).c_str());
+    std::string points;
+    for (std::size_t i = 0; i < spot.Samples.size(); ++i) {
+        points += Number(static_cast<double>(i) * spot.Step * x_scale) + ',' +
+                  std::to_string(static_cast<int>(middle - spot.Samples[i] * y_scale)) + ' ';
+    }
+    svg += "<polyline class=\"signal\" points=\"" + points + "\"/></svg>";
+
+    const std::size_t body_at = trouble.Offset >= kBodyOffset ? trouble.Offset - kBodyOffset : 0;
+    const std::uint8_t value = trouble.Offset >= kBodyOffset && body_at < file.Body.size()
+                                   ? file.Body[body_at]
+                                   : spot.Value;
+    std::string caption = Format("смещение %" PRIu32 " (%04" PRIX32 "h): байт %02Xh, %s, запас %.2f; "
+                                 "место %s, сэмпл %" PRIu64,
+                                 trouble.Offset, trouble.Offset, value,
+                                 trouble.Framing ? "ошибка кадра" : "сомнительный",
+                                 static_cast<double>(mark.Margin), PreciseTime(mark.Position, rate).c_str(),
+                                 mark.Position);
+    return Format("<figure class=\"spot\" id=\"%s\" data-offset=\"%" PRIu32 "\" data-sample=\"%" PRIu64 "\">",
+                  SpotId(index, trouble.Offset).c_str(), trouble.Offset, mark.Position) +
+           svg + "<figcaption>" + caption + "</figcaption></figure>";
+}
+
+std::string Card(const RecordingReport& report, std::size_t index, std::size_t& budget) {
+    const Extraction& result = report.Result;
+    const TapeFile& file = result.Files[index];
+    const int rate = result.Info.Rate;
+    const SignalSketch* sketch = SketchOf(result, file.Channel);
+    std::string card = "<section class=\"card " + std::string(StatusClass(file)) + "\" id=\"" +
+                       FileId(index) + "\" data-index=\"" + std::to_string(index + 1) + "\">";
+    card += Format("<h2>%02zu ", index + 1) + Html(EscapedName(file)) + " <small>" +
+            Html(StatusText(file)) + "</small></h2>";
+    card += "<table class=\"row\">";
+    card += Row("Место", PositionText(file.Position, rate) + " (сэмпл " + std::to_string(file.Position) + ")");
+    card += Row("Пилот", PilotText(file, rate) + " Гц, короткий полупериод " +
+                             Format("%.2f", file.ShortHalf16 / 16.0) + " сэмпла");
+    card += Row("Полярность", PolarityText(file));
+    card += Row("Канал", ChannelText(file.Channel));
+    card += Row("Имя", Html(EscapedName(file)));
+    card += Row("Тип", Format("%02Xh (%c)", file.Type, TypeLetter(file.Type)));
+    card += Row("Адреса/длина", AddressesText(file));
+    card += Row("Байт", std::to_string(file.LvtSize()));
+    card += Row("KC", ChecksumText(file));
+    card += Row("Состояние", Html(StatusText(file)));
+    if (index < report.LvtNames.size())
+        card += Row("Файл", Html(console::EscapeUtf8(report.LvtNames[index])));
+    card += "</table>";
+
+    const std::vector<Trouble> troubles = TroublesOf(file);
+    std::vector<bool> plotted(troubles.size(), false);
+    std::string spots;
+    std::size_t shown = 0;
+    for (std::size_t t = 0; t < troubles.size() && sketch; ++t) {
+        const ByteMark* mark = MarkAt(file, troubles[t].Offset);
+        const SignalSketch::Spot* spot = mark ? sketch->SpotAt(mark->Position) : nullptr;
+        if (!spot || shown == kSpotsPerFile || budget == 0) continue;
+        spots += SpotPlot(index, file, troubles[t], *mark, *spot, rate);
+        plotted[t] = true;
+        ++shown;
+        --budget;
+    }
+    if (sketch) {
+        card += "<div class=\"plots\"><figure><figcaption>Полупериоды тела (в сэмплах)</figcaption>" +
+                Histogram(file, *sketch) + "</figure>";
+        card += "<figure><figcaption>Тело: " + std::to_string(file.Body.size()) +
+                " байт; красное - ошибки кадра, оранжевое - сомнительные, серое - повреждение</figcaption>" +
+                Timeline(index, file, troubles, plotted) + "</figure></div>";
+    }
+    card += spots;
+    if (shown < troubles.size())
+        card += "<p class=\"more\">Ещё мест без графика: " + std::to_string(troubles.size() - shown) + "</p>";
+    return card + "<p><a href=\"#top\">к началу</a></p></section>";
+}
+
+constexpr const char* kStyle = R"(
+body{font:14px/1.4 system-ui,sans-serif;margin:1em auto;max-width:1100px;padding:0 1em;color:#222}
+h1{font-size:1.3em}h2{font-size:1.1em;margin:.2em 0}h2 small{font-weight:normal;color:#555}
+svg{width:100%;height:auto;display:block;background:#fafafa;border:1px solid #ddd}
+.strip .envelope{fill:#9ab;stroke:none}.strip a:hover rect{opacity:.7}
+.pilot{fill:#7b9}.header{fill:#258}.pause{fill:#ddd}.body{fill:#2a6}
+.file.doubtful .body{fill:#e90}.file.framing .body,.file.incomplete .body{fill:#c33}
+.card{border:1px solid #ccc;border-left:6px solid #2a6;margin:1em 0;padding:.6em 1em;break-inside:avoid}
+.card.doubtful{border-left-color:#e90}.card.framing,.card.incomplete{border-left-color:#c33}
+table.row th{text-align:left;font-weight:normal;color:#555;padding-right:1em}
+.plots{display:grid;grid-template-columns:1fr 2fr;gap:1em}.plots figure,.spot{margin:.5em 0}
+.bar{fill:#58a}.decision{stroke:#c33;stroke-width:1.5}.label,.axis{font-size:11px;fill:#333}
+.track{fill:#e4efe4}.timeline .framing{fill:#c33}.timeline .doubtful{fill:#e90}.damage{fill:#888}
+.byte{fill:#fff4d6}.frame-bit{fill:#e6eefc}.grid{stroke:#bbb;stroke-width:.7}.middle{stroke:#999;stroke-dasharray:3 3}
+.signal{fill:none;stroke:#124;stroke-width:1.2}.bit{font-size:11px;fill:#124}
+figcaption{font-size:12px;color:#444}.more{color:#555}
+:target{outline:3px solid #fc0}
+@media print{body{max-width:none}.card{break-inside:avoid}a{color:inherit;text-decoration:none}}
+)";
+
+// n and p step through the trouble spots of the page.
+constexpr const char* kScript = R"(
+(function(){var spots=Array.prototype.slice.call(document.querySelectorAll('figure.spot'));
+document.body.setAttribute('data-spots',String(spots.length));var at=-1;
+document.addEventListener('keydown',function(e){if(!spots.length||e.ctrlKey||e.metaKey||e.altKey)return;
+if(e.key==='n')at=Math.min(at+1,spots.length-1);else if(e.key==='p')at=Math.max(at-1,0);else return;
+location.hash='#'+spots[at].id;});})();
+)";
+
+}  // namespace
+
+std::string ReportHtml(const RecordingReport& report) {
+    const Extraction& result = report.Result;
+    const std::string path = Html(console::EscapeUtf8(report.Path));
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+        "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">"
+        "<meta name=\"viewport\" content=\"width=device-width\">"
+        "<title>korvel-extract: " + path + "</title><style>" + kStyle + "</style></head>\n<body id=\"top\">";
+    page += "<h1>Запись: " + path + "</h1>";
+    if (result.Result == Extraction::Outcome::CannotOpen)
+        return page + "<p>Не открывается: " + Html(console::EscapeUtf8(result.Error)) + "</p></body></html>\n";
+    page += Format("<p>%d Гц, каналов: %d, канал: %s; файлов: %zu</p>", result.Info.Rate,
+                   result.Info.Channels, ChannelText(result.Channel), result.Files.size());
+    if (result.Result == Extraction::Outcome::ReadFailed)
+        page += "<p class=\"error\">Ошибка чтения записи: " + Html(console::EscapeUtf8(result.Error)) + "</p>";
+    page += Strip(report, SketchOf(result, result.Channel)) + "\n";
+    std::size_t budget = kSpotsPerPage;
+    for (std::size_t i = 0; i < result.Files.size(); ++i) page += Card(report, i, budget) + "\n";
+    if (result.Files.empty()) page += "<p>Файлов на ленте не найдено.</p>";
+    return page + "<script>" + kScript + "</script></body></html>\n";
+}
+
+}  // namespace korvel::rescue

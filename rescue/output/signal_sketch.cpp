@@ -1,0 +1,274 @@
+#include "rescue/output/signal_sketch.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "rescue/tape/tape_file.h"
+
+namespace korvel::rescue {
+namespace {
+
+// A byte's length in short halves: eleven bits of four, a start bit that runs a little long.
+constexpr std::uint64_t kByteHalves = 46;
+// Points of a spot per short half, at least: enough for the plot to show every edge.
+constexpr std::uint64_t kPointsPerHalf = 4;
+// Samples kept from block to block for the spots: bytes of the tone's speed, within bounds.
+constexpr std::uint64_t kRecentBytes = 4;
+constexpr std::uint64_t kLeastRecent = 2048;
+constexpr std::uint64_t kMostRecent = 32768;
+
+bool Flagged(const TapeEvent& event) {
+    return event.FramingError || event.Doubtful || event.Margin < kDoubtfulMargin;
+}
+
+// What one whole piece of 64 samples holds: its extremes, and which samples lie above the
+// hysteresis (bit i of Above for sample i) and which below it.
+struct PieceScan {
+    Sample Low = 0;
+    Sample High = 0;
+    std::uint64_t Above = 0;
+    std::uint64_t Below = 0;
+};
+
+PieceScan ScanPiece(const Sample* piece, Sample threshold) {
+    PieceScan scan;
+#ifdef __SSE2__
+    const __m128i up = _mm_set1_epi16(threshold);
+    const __m128i down = _mm_set1_epi16(static_cast<Sample>(-threshold));
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece));
+    __m128i high = low;
+    for (int k = 0; k < 8; k += 2) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 8 * k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 8 * k + 8));
+        low = _mm_min_epi16(low, _mm_min_epi16(a, b));
+        high = _mm_max_epi16(high, _mm_max_epi16(a, b));
+        const auto above = static_cast<std::uint32_t>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpgt_epi16(a, up), _mm_cmpgt_epi16(b, up))));
+        const auto below = static_cast<std::uint32_t>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmplt_epi16(a, down), _mm_cmplt_epi16(b, down))));
+        scan.Above |= std::uint64_t{above} << (8 * k);
+        scan.Below |= std::uint64_t{below} << (8 * k);
+    }
+    // The lanes' extremes, folded.
+    for (int shift : {8, 4, 2}) {
+        low = _mm_min_epi16(low, _mm_srli_si128(low, shift));
+        high = _mm_max_epi16(high, _mm_srli_si128(high, shift));
+    }
+    scan.Low = static_cast<Sample>(_mm_extract_epi16(low, 0));
+    scan.High = static_cast<Sample>(_mm_extract_epi16(high, 0));
+#else
+    scan.Low = scan.High = piece[0];
+    for (int i = 0; i < 64; ++i) {
+        scan.Low = std::min(scan.Low, piece[i]);
+        scan.High = std::max(scan.High, piece[i]);
+        scan.Above |= std::uint64_t{piece[i] > threshold} << i;
+        scan.Below |= std::uint64_t{piece[i] < -threshold} << i;
+    }
+#endif
+    return scan;
+}
+
+// The same of a piece cut short by a block's edge: `count` samples, fewer than 64.
+PieceScan ScanPart(const Sample* piece, std::size_t count, Sample threshold) {
+    PieceScan scan;
+    scan.Low = scan.High = piece[0];
+    for (std::size_t i = 0; i < count; ++i) {
+        scan.Low = std::min(scan.Low, piece[i]);
+        scan.High = std::max(scan.High, piece[i]);
+        scan.Above |= std::uint64_t{piece[i] > threshold} << i;
+        scan.Below |= std::uint64_t{piece[i] < -threshold} << i;
+    }
+    return scan;
+}
+
+}  // namespace
+
+// A piece's lowest and highest sample join the open point; a point is whole after
+// envelope_stretch_ samples, a multiple of every piece's length.
+void SignalSketch::TakeEnvelope(Sample low, Sample high, std::uint64_t count) {
+    if (open_count_ == 0) open_point_ = {low, high};
+    open_point_.Low = std::min(open_point_.Low, low);
+    open_point_.High = std::max(open_point_.High, high);
+    open_count_ += count;
+    if (open_count_ < envelope_stretch_) return;
+    envelope_.push_back(open_point_);
+    open_count_ = 0;
+    if (envelope_.size() < kEnvelopePoints) return;
+    // Full: every two points become one, and the stretches double.
+    for (std::size_t i = 0; i < envelope_.size() / 2; ++i) {
+        const EnvelopePoint& a = envelope_[2 * i];
+        const EnvelopePoint& b = envelope_[2 * i + 1];
+        envelope_[i] = {std::min(a.Low, b.Low), std::max(a.High, b.High)};
+    }
+    envelope_.resize(envelope_.size() / 2);
+    envelope_stretch_ *= 2;
+}
+
+void SignalSketch::TakeHalf(std::uint64_t length, std::uint64_t end) {
+    const auto slice = static_cast<std::size_t>(end >> slice_shift_);
+    if (slice + 1 != slices_.size()) [[unlikely]] OpenSlice(slice);
+    ++slices_.back()[std::min<std::uint64_t>(length, kHalfBins - 1)];
+}
+
+// Opens the slice that holds `slice` of the present length; when that would make more than
+// kSlices, every two slices become one and the slices double, as often as it takes.
+void SignalSketch::OpenSlice(std::size_t slice) {
+    while (slice >= kSlices) {
+        const std::size_t merged = slices_.size() / 2 + slices_.size() % 2;
+        for (std::size_t i = 0; i < merged; ++i) {
+            if (2 * i + 1 < slices_.size())
+                for (std::size_t bin = 0; bin < kHalfBins; ++bin)
+                    slices_[2 * i][bin] += slices_[2 * i + 1][bin];
+            if (i != 2 * i) slices_[i] = slices_[2 * i];
+        }
+        slices_.resize(merged);
+        ++slice_shift_;
+        slice >>= 1;
+    }
+    if (slices_.size() <= slice) slices_.resize(slice + 1, Histogram{});
+}
+
+// The level changes where a sample lies past the hysteresis on the other side: walked from
+// one change to the next through the piece's masks, a few steps per half, not per sample.
+void SignalSketch::TakeCrossings(std::uint64_t above, std::uint64_t below, std::uint64_t position) {
+    for (;;) {
+        const std::uint64_t next = level_ > 0 ? below : level_ < 0 ? above : (above | below);
+        if (next == 0) return;
+        const int i = std::countr_zero(next);
+        const int level = level_ != 0 ? -level_ : ((above >> i) & 1) ? 1 : -1;
+        const std::uint64_t at = position + static_cast<std::uint64_t>(i);
+        if (level_ != 0) TakeHalf(at - last_cross_, at);
+        level_ = level;
+        last_cross_ = at;
+        const std::uint64_t seen = i == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << i) - 1;
+        above &= ~seen;
+        below &= ~seen;
+    }
+}
+
+// The samples go by pieces that never cross a multiple of kPiece in channel positions, so the
+// envelope's points and the peak's chunks come out alike however the blocks are cut.
+void SignalSketch::Smoothed(const SmoothedSamples& samples) {
+    // Samples already seen (a block told twice) are passed over.
+    std::size_t at = 0;
+    if (samples.First < end_)
+        at = static_cast<std::size_t>(std::min<std::uint64_t>(end_ - samples.First, samples.Count));
+    block_ = {samples.Data + at, samples.Count - at, samples.First + at, samples.Taps};
+    while (at < samples.Count) {
+        const std::uint64_t position = samples.First + at;
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(
+            kPiece - position % kPiece, samples.Count - at));
+        const Sample* piece = samples.Data + at;
+        const auto threshold = static_cast<Sample>(std::min<std::int32_t>(peak_ / 4, 32767));
+        const PieceScan scan = count == kPiece ? ScanPiece(piece, threshold)
+                                               : ScanPart(piece, count, threshold);
+        TakeEnvelope(scan.Low, scan.High, count);
+        if (threshold > 0) TakeCrossings(scan.Above, scan.Below, position);
+        chunk_peak_ = std::max({chunk_peak_, -std::int32_t{scan.Low}, std::int32_t{scan.High}});
+        chunk_fill_ += count;
+        if (chunk_fill_ >= kPeakChunk) {
+            peak_ = std::max(chunk_peak_, peak_ - peak_ / 8);
+            chunk_peak_ = 0;
+            chunk_fill_ = 0;
+        }
+        at += count;
+    }
+    end_ = std::max(end_, samples.First + samples.Count);
+    CaptureReady(false);
+}
+
+void SignalSketch::Events(std::span<const TapeEvent> events) {
+    for (const TapeEvent& event : events) {
+        if (event.Kind == TapeEventKind::PilotLocked) short_half16_ = event.ShortHalf16;
+        if (event.Kind != TapeEventKind::Byte || !Flagged(event)) continue;
+        if (spots_.size() + pending_.size() >= kMaxSpots) {
+            ++dropped_;
+            continue;
+        }
+        Pending pending;
+        pending.Taken.BytePosition = event.Position;
+        pending.Taken.Value = event.Value;
+        pending.Taken.FramingError = event.FramingError;
+        pending.Taken.ShortHalf16 = short_half16_;
+        const std::uint64_t byte = ByteLength();
+        pending.Taken.Step = static_cast<unsigned>(
+            std::max<std::uint64_t>(short_half16_ / 16 / kPointsPerHalf, 1));
+        pending.From = event.Position > byte ? event.Position - byte : 0;
+        pending.To = event.Position + 2 * byte;
+        pending_.push_back(std::move(pending));
+    }
+    CaptureReady(false);
+    KeepRecent();
+}
+
+void SignalSketch::Finished() {
+    CaptureReady(true);
+    block_ = {};
+}
+
+std::uint64_t SignalSketch::ByteLength() const {
+    return kByteHalves * std::max<std::uint64_t>(short_half16_ / 16, 1);
+}
+
+// The end of the block just told joins the samples kept, which reach back far enough for a
+// spot that the next block completes.
+void SignalSketch::KeepRecent() {
+    const std::uint64_t keep = std::clamp(kRecentBytes * ByteLength(), kLeastRecent, kMostRecent);
+    if (block_.Count >= keep) {
+        recent_.assign(block_.Data + (block_.Count - keep), block_.Data + block_.Count);
+    } else {
+        recent_.insert(recent_.end(), block_.Data, block_.Data + block_.Count);
+        if (recent_.size() > keep)
+            recent_.erase(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(recent_.size() - keep));
+    }
+    recent_first_ = end_ - recent_.size();
+    block_ = {};
+}
+
+// Copies what the samples kept and the block still hold of the spot's stretch.
+void SignalSketch::Capture(Pending& pending) {
+    const std::uint64_t oldest = block_.Count > 0 ? std::min(recent_first_, block_.First) : recent_first_;
+    const std::uint64_t from = std::max(pending.From, oldest);
+    const std::uint64_t to = std::min(pending.To, end_);
+    Spot& spot = pending.Taken;
+    spot.First = from;
+    const std::uint64_t recent_end = recent_first_ + recent_.size();
+    for (std::uint64_t at = from; at < to; at += spot.Step) {
+        if (block_.Count > 0 && at >= block_.First) spot.Samples.push_back(block_.Data[at - block_.First]);
+        else if (at < recent_end) spot.Samples.push_back(recent_[at - recent_first_]);
+    }
+    spots_.push_back(std::move(spot));
+}
+
+void SignalSketch::CaptureReady(bool all) {
+    std::size_t kept = 0;
+    for (Pending& pending : pending_) {
+        if (all || pending.To <= end_) Capture(pending);
+        else if (&pending_[kept] == &pending) ++kept;
+        else pending_[kept++] = std::move(pending);
+    }
+    pending_.resize(kept);
+}
+
+SignalSketch::Histogram SignalSketch::HalvesBetween(std::uint64_t from, std::uint64_t to) const {
+    Histogram sum{};
+    if (to <= from) return sum;
+    const auto first = static_cast<std::size_t>(from >> slice_shift_);
+    const auto last = static_cast<std::size_t>((to - 1) >> slice_shift_);
+    for (std::size_t slice = first; slice <= last && slice < slices_.size(); ++slice)
+        for (std::size_t bin = 0; bin < kHalfBins; ++bin) sum[bin] += slices_[slice][bin];
+    return sum;
+}
+
+const SignalSketch::Spot* SignalSketch::SpotAt(std::uint64_t position) const {
+    for (const Spot& spot : spots_)
+        if (spot.BytePosition == position) return &spot;
+    return nullptr;
+}
+
+}  // namespace korvel::rescue

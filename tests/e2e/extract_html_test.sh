@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# korvel-extract --html: the page of a recording's report, rendered by a real browser with no
+# network. One card per file, a plot at every doubtful byte and framing error (up to the page's
+# share), every link with its target, nothing fetched, the screenshot not blank; and the same
+# for a stereo side, a recording with no file and one whose name needs escaping.
+source "$2/tests/e2e/programs_lib.sh"
+source "$2/tests/e2e/browser_lib.sh"
+need_corpus aerocobr.lvt bstect.lvt
+need_browser
+CHECK=$SOURCE_DIR/tests/e2e/support/check_html_page.py
+
+make_lvt own.lvt D0 OWN01 4000 43FF 4000
+tapes=("$CORPUS/aerocobr.lvt" "$CORPUS/bstect.lvt" own.lvt)
+
+# page NAME SIGNAL_OPTIONS...: renders a side, extracts it with --html, and checks the page.
+page() {
+    local name=$1
+    shift
+    "$SIGNAL" "${tapes[@]}" "$name" "$@" >/dev/null 2>signal.err || fail "korvel-signal $*: $(cat signal.err)"
+    rm -rf out
+    "$EXTRACT" --html --json -o out "$name" >report.json 2>err.txt || true
+    python3 -m json.tool report.json >/dev/null || fail "$name: the JSON report is not valid"
+    local html
+    html=$(find out -name report.html | head -1)
+    [[ -n $html ]] || fail "$name: no report.html ($(find out | tr '\n' ' '))"
+    render_page "$html" dom.html shot.png
+    python3 "$CHECK" dom.html report.json shot.png >check.txt || fail "$name $*: $(cat check.txt)"
+}
+
+page hiss.wav --hiss 0.45 --seed 3 --bits 16
+grep -q ' [1-9][0-9]* plots' check.txt || fail "the hissy side plotted no trouble spot: $(cat check.txt)"
+pass "a hissy side: $(tail -1 check.txt)"
+
+page stereo.wav --stereo noise --hiss 0.4 --seed 5 --bits 16
+pass "a stereo side: $(tail -1 check.txt)"
+
+page clean.flac --format flac --bits 16
+grep -q '^3 cards, 0 plots' check.txt || fail "a clean side: $(cat check.txt)"
+pass "a clean side: three cards and no plot"
+
+# A recording that holds no tape file still gets its page, and a name with markup and control
+# bytes reaches it escaped.
+sox -n -r 44100 -b 16 -c 1 '<b>quiet&x.wav' synth 2 whitenoise vol 0.01 2>/dev/null || fail "sox"
+rm -rf out
+"$EXTRACT" --html --json -o out '<b>quiet&x.wav' >report.json 2>/dev/null || true
+html=$(find out -name report.html | head -1)
+[[ -n $html ]] || fail "no page for a recording without files"
+grep -q '&lt;b&gt;quiet&amp;x.wav' "$html" || fail "the recording's name is not escaped on its page"
+render_page "$html" dom.html shot.png
+python3 "$CHECK" dom.html report.json shot.png >check.txt || fail "an empty recording: $(cat check.txt)"
+pass "a recording without files, its name escaped"
+
+# --list writes nothing, the page included.
+rm -rf out
+"$EXTRACT" --html --list -o out hiss.wav >/dev/null 2>&1 || true
+[[ ! -e out ]] || fail "--list --html wrote $(find out | tr '\n' ' ')"
+pass "--list writes no page"
