@@ -44,7 +44,7 @@ rm -f side44.wav tape?.wav gap.wav
 
 rm -rf out && "$EXTRACT" -o out SIDE.WAV >/dev/null
 for i in 1 2 3 4 5 6; do
-    cmp -s "tape$i.lvt" "out/0$i-SIDE$i.lvt" || { echo "file $i does not come back" >&2; exit 1; }
+    cmp -s "tape$i.lvt" "out/SIDE/0$i-SIDE$i.lvt" || { echo "file $i does not come back" >&2; exit 1; }
 done
 
 # Whole runs, taking turns, the best of RUNS each: the same page cache for both.

@@ -93,8 +93,9 @@ point() {  # point C TIMING I VALUE OPTIONS...
         fi
         "$EXTRACT" -o "$dir/x" "$side" > /dev/null 2>&1 || true
         local names=(01-ONE.lvt 02-TWO.lvt 03-BAS.lvt) images=(one two bas) k
-        [[ $(ls "$dir/x" 2>/dev/null | wc -l) == 3 ]] || ok=0
-        for k in 0 1 2; do cmp -s "${images[$k]}.lvt" "$dir/x/${names[$k]}" || ok=0; done
+        local out=$dir/x/$(basename "${side%.*}")  # the recording's own folder
+        [[ $(ls "$out"/*.lvt 2>/dev/null | wc -l) == 3 ]] || ok=0
+        for k in 0 1 2; do cmp -s "${images[$k]}.lvt" "$out/${names[$k]}" || ok=0; done
         ((ok)) || break
     done
     echo "$ok" > "$dir.result"

@@ -57,7 +57,7 @@ side() {  # side CONDITION_INDEX COPIES PROGRAM
         my ($plain, $merged, $wrong_plain, $wrong_merged) = (0, 0, 0, 0);
         for my $file (@{$d->{recordings}[0]{files}}) {
             next unless $whole->($file);
-            if ($same->("$dir/out/" . ($file->{file} =~ s{.*/}{}r))) { $plain = 1 } else { $wrong_plain = 1 }
+            if ($same->($file->{file})) { $plain = 1 } else { $wrong_plain = 1 }
         }
         my @merged = @{$d->{merged}};
         ($merged, $wrong_merged) = ($plain, $wrong_plain) unless @merged;

@@ -53,7 +53,7 @@ point() {  # point C I OPTIONS...
     }
     local e=0 v=0
     "$BUILD_DIR/korvel-extract" -o "$dir/x" "$dir/s.wav" > /dev/null 2>&1 || true
-    [[ $(ls "$dir/x" 2>/dev/null | wc -l) == 1 ]] && cmp -s "$IMAGE" "$dir/x/"*.lvt && e=1
+    [[ $(ls "$dir/x/s"/*.lvt 2>/dev/null | wc -l) == 1 ]] && cmp -s "$IMAGE" "$dir/x/s/"*.lvt && e=1
     "$BUILD_DIR/korvel-convert" "$dir/s.wav" "$dir/c.lvt" < /dev/null > /dev/null 2>&1 || true
     cmp -s "$IMAGE" "$dir/c.lvt" && v=1
     echo "$e $v" > "$dir.result"

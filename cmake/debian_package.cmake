@@ -11,7 +11,8 @@ set(CPACK_PACKAGE_DESCRIPTION [[KORVEL reads a WAV recording of an LVOV home com
 tape file on it and saves it as an LVT tape image, which emulators load.
 korvel is an interactive text-mode program in Russian; korvel-convert does
 the same conversion from the command line; korvel-extract writes every tape
-file off whole recordings of a cassette side.]])
+file off whole recordings of a cassette side, with listings of its BASIC
+programs; korvel-list shows LVT images as the machine shows them.]])
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

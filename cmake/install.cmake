@@ -3,7 +3,7 @@
 # list whose room does not build it is left out, so the list may name one still being built.
 include(GNUInstallDirs)
 
-set(KORVEL_INSTALLED_PROGRAMS korvel korvel-convert korvel-extract)
+set(KORVEL_INSTALLED_PROGRAMS korvel korvel-convert korvel-extract korvel-list)
 foreach(program IN LISTS KORVEL_INSTALLED_PROGRAMS)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

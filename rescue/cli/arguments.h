@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "formats/listing.h"
 #include "rescue/merge/channel_choice.h"
 
 namespace korvel::rescue {
 
-// Exit statuses. When several apply, the first in this order wins: arguments, a recording,
-// a written file, no file found, a file incomplete.
+// Exit statuses. When several apply, the first in this order wins: a stop signal (128 + its
+// number), arguments, the report lost, a recording, a written file, no file found, a file
+// incomplete, doubtful bytes.
 inline constexpr int kExitComplete = 0;      // every file found is complete
 inline constexpr int kExitIncomplete = 1;    // at least one file incomplete or with framing errors
 inline constexpr int kExitUsage = 2;         // the command line cannot be used
@@ -18,6 +20,7 @@ inline constexpr int kExitUnreadable = 3;    // a recording cannot be opened or 
 inline constexpr int kExitWriteFailed = 4;   // a file cannot be written (or exists, without --force)
 inline constexpr int kExitNothingFound = 5;  // a recording holds no tape file
 inline constexpr int kExitDoubtful = 6;      // every file complete, but some bytes are doubtful
+inline constexpr int kExitReportLost = 7;    // the report could not be written out
 
 struct Arguments {
     bool Help = false;
@@ -27,7 +30,9 @@ struct Arguments {
     bool Inverse = false;
     bool Force = false;
     bool Merge = false;    // combine the copies of each program found in the run
-    bool Html = false;  // a page of each recording's report, with plots of its signal
+    bool Html = false;     // a page of each recording's report, with plots of its signal
+    bool Listings = true;  // a listing beside each BASIC and SAVE file
+    formats::ListingForm ListingForm = formats::ListingForm::Unicode;
     ChannelMode Channel = ChannelMode::Best;
     std::string OutputDir = ".";
     std::size_t Jobs = 0;  // 0: one per core
@@ -36,7 +41,8 @@ struct Arguments {
 };
 
 // Parses the arguments after the program name. Options may stand anywhere before "--"; a
-// value follows its option as the next argument or after "=".
+// value follows its option as the next argument or after "="; an option that takes no value
+// refuses one after "=".
 Arguments ParseArguments(std::span<const char* const> args);
 
 std::string HelpText(const std::string& program);

@@ -1,22 +1,27 @@
 // korvel-extract: every tape file off whole recordings, in any audio format libsndfile reads.
+// Each recording's files go into its own folder as they are found; a stop signal keeps what
+// was found and still prints the report.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <fcntl.h>
 #include <mutex>
 #include <span>
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
-#include "console/progress_bar.h"
 #include "console/terminal_text.h"
 #include "rescue/cli/arguments.h"
-#include "rescue/audio/audio_source.h"
-#include "rescue/output/file_naming.h"
+#include "rescue/cli/job_limit.h"
 #include "rescue/cli/merge_job.h"
 #include "rescue/cli/recording_job.h"
+#include "rescue/cli/run_progress.h"
+#include "rescue/cli/stop_signals.h"
+#include "rescue/output/file_naming.h"
 
 namespace {
 
@@ -28,15 +33,17 @@ std::size_t TerminalWidth() {
     return 80;
 }
 
-// The frames of every recording that opens, for the progress bar's whole.
-std::uint64_t TotalFrames(const std::vector<std::string>& recordings) {
-    std::uint64_t total = 0;
-    for (const std::string& path : recordings) {
-        std::string error;
-        if (auto source = AudioSource::Open(path, error))
-            total += static_cast<std::uint64_t>(source->Info().Frames);
+// A standard descriptor that is closed is held by /dev/null opened for reading, so that no
+// file the run opens takes its number, and a report written there fails as it should.
+void HoldClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
     }
-    return total;
 }
 
 // The progress thread's stop signal: set once the work is done, and it wakes the thread at
@@ -57,14 +64,11 @@ struct ProgressStop {
 
 // Draws the progress line on standard error at least once and then every tenth of a second
 // until the work is done, then clears it.
-void ShowProgress(const std::atomic<std::uint64_t>& done, std::uint64_t total, ProgressStop& stop) {
+void ShowProgress(std::span<const RecordingProgress> recordings, ProgressStop& stop) {
     const std::size_t width = TerminalWidth();
     std::size_t drawn = 0;
     for (;;) {
-        const std::uint64_t pos = std::min(done.load(std::memory_order_relaxed), total);
-        const auto permille = static_cast<std::int32_t>(total > 0 ? pos * 1000 / total : 0);
-        const std::string line =
-            korvel::console::ProgressLine(permille, 1000, "Поиск файлов на записи...", width);
+        const std::string line = ProgressText(SummariseProgress(recordings), width);
         const std::size_t length = korvel::console::Utf8Length(line);
         std::string out(1, '\r');
         out += line;
@@ -85,19 +89,40 @@ void ShowProgress(const std::atomic<std::uint64_t>& done, std::uint64_t total, P
     }
 }
 
+// Every failure told on standard error too, whatever form the report takes.
+void TellFailures(const RecordingReport& report) {
+    using korvel::console::EscapeUtf8;
+    if (report.Result.Result == Extraction::Outcome::CannotOpen)
+        std::fprintf(stderr, "korvel-extract: %s: запись не открывается: %s\n",
+                     EscapeUtf8(report.Path).c_str(), EscapeUtf8(report.Result.Error).c_str());
+    if (report.Result.Result == Extraction::Outcome::ReadFailed)
+        std::fprintf(stderr, "korvel-extract: %s: ошибка чтения записи\n", EscapeUtf8(report.Path).c_str());
+    for (std::size_t i = 0; i < report.WriteErrors.size(); ++i)
+        if (!report.WriteErrors[i].empty())
+            std::fprintf(stderr, "korvel-extract: %s: %s\n",
+                         EscapeUtf8(i < report.LvtNames.size() ? report.LvtNames[i] : report.Path).c_str(),
+                         report.WriteErrors[i].c_str());
+    for (const std::string& error : report.FolderErrors)
+        std::fprintf(stderr, "korvel-extract: %s\n", EscapeUtf8(error).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardDescriptors();
     const std::span<const char* const> all(argv, static_cast<std::size_t>(argc));
     const std::string program = argc > 0 ? argv[0] : "korvel-extract";
     const Arguments args = ParseArguments(all.subspan(all.empty() ? 0 : 1));
+    const auto report_status = [](int status) {
+        return std::fflush(stdout) != 0 || std::ferror(stdout) != 0 ? kExitReportLost : status;
+    };
     if (args.Help) {
         std::fputs(HelpText(program).c_str(), stdout);
-        return kExitComplete;
+        return report_status(kExitComplete);
     }
     if (args.Version) {
         std::puts("korvel-extract " KORVEL_VERSION);
-        return kExitComplete;
+        return report_status(kExitComplete);
     }
     if (!args.Error.empty()) {
         std::fprintf(stderr, "korvel-extract: %s\n(korvel-extract --help: справка)\n",
@@ -105,77 +130,87 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
+    StopSignals signals;
     const std::size_t count = args.Recordings.size();
     const std::vector<std::string> folders = RecordingFolders(args.Recordings);
     std::vector<RecordingReport> reports(count);
     std::vector<std::vector<TapeFile>> other_channels(count);  // read for --merge only
-    std::size_t jobs = args.Jobs != 0 ? args.Jobs : std::max(1u, std::thread::hardware_concurrency());
-    jobs = std::min(jobs, count);
+    std::vector<RecordingProgress> progress(count);
+    std::vector<bool> started(count, false);
+    const std::size_t jobs = JobsWithin(args.Jobs, std::thread::hardware_concurrency(), count,
+                                        OpenFileLimit(), OpenFilesNow());
 
-    const bool progress = ::isatty(STDERR_FILENO) == 1;
-    std::atomic<std::uint64_t> frames_done{0};
-    ProgressStop stop;
-    std::atomic<std::size_t> next{0};
+    ProgressStop progress_stop;
     std::thread progress_thread;
-    if (progress) {
-        const std::uint64_t total = TotalFrames(args.Recordings);
-        progress_thread = std::thread(ShowProgress, std::cref(frames_done), total, std::ref(stop));
-    }
-    std::vector<std::filesystem::path> folder_paths;
-    for (std::size_t i = 0; i < count; ++i)
-        folder_paths.push_back(count == 1 ? std::filesystem::path(args.OutputDir)
-                                          : std::filesystem::path(args.OutputDir) / folders[i]);
+    if (::isatty(STDERR_FILENO) == 1)
+        progress_thread = std::thread(ShowProgress, std::span<const RecordingProgress>(progress),
+                                      std::ref(progress_stop));
+    std::atomic<std::size_t> next{0};
+    std::mutex started_lock;
     const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-            reports[i] = RunRecording(args.Recordings[i], folder_paths[i], args, &frames_done);
-            if (args.Merge) other_channels[i] = OtherChannelFiles(reports[i], args);
+        for (std::size_t i; !signals.Stop().load() && (i = next.fetch_add(1)) < count;) {
+            {
+                std::lock_guard<std::mutex> hold(started_lock);
+                started[i] = true;
+            }
+            ExtractHooks hooks;
+            hooks.Opened = [&entry = progress[i]](const AudioInfo& info) { entry.Opened(info); };
+            hooks.FramesDone = &progress[i].FramesDone;
+            hooks.Stop = &signals.Stop();
+            reports[i] = RunRecording(args.Recordings[i], args.OutputDir, folders[i], args, hooks);
+            if (args.Merge && !signals.Stop().load()) other_channels[i] = OtherChannelFiles(reports[i], args);
+            progress[i].Now.store(RecordingProgress::Finished);
         }
     };
     std::vector<std::thread> workers;
     for (std::size_t j = 1; j < jobs; ++j) workers.emplace_back(work);
     work();
     for (std::thread& worker : workers) worker.join();
-    stop.Finish();
+    progress_stop.Finish();
     if (progress_thread.joinable()) progress_thread.join();
 
+    // The report holds every recording begun; one a stop came before is not read at all.
+    std::vector<RecordingReport> begun;
+    std::vector<std::vector<TapeFile>> begun_others;
+    std::vector<std::filesystem::path> begun_folders;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!started[i]) continue;
+        begun.push_back(std::move(reports[i]));
+        begun_others.push_back(std::move(other_channels[i]));
+        begun_folders.push_back(std::filesystem::path(args.OutputDir) / folders[i]);
+    }
     MergeReport merge;
-    if (args.Merge) merge = RunMerge(reports, other_channels, folder_paths, args);
-
+    if (args.Merge) merge = RunMerge(begun, begun_others, begun_folders, args);
     if (args.Json) {
-        std::fputs(ReportJson(reports, args.Merge ? MergedJson(merge, reports) : "").c_str(),
-                   stdout);
+        std::fputs(ReportJson(begun, args.Merge ? MergedJson(merge, begun) : "").c_str(), stdout);
     } else {
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < begun.size(); ++i) {
             if (i > 0) std::fputc('\n', stdout);
-            std::fputs(ReportTable(reports[i]).c_str(), stdout);
+            std::fputs(ReportTable(begun[i]).c_str(), stdout);
         }
         if (args.Merge) {
             std::fputc('\n', stdout);
-            std::fputs(MergedTable(merge, reports).c_str(), stdout);
+            std::fputs(MergedTable(merge, begun).c_str(), stdout);
         }
     }
-    // Every failure is told on standard error too, whatever form the report takes.
-    for (const RecordingReport& report : reports) {
-        if (report.Result.Result == Extraction::Outcome::CannotOpen)
-            std::fprintf(stderr, "korvel-extract: %s: запись не открывается: %s\n",
-                         korvel::console::EscapeUtf8(report.Path).c_str(),
-                         korvel::console::EscapeUtf8(report.Result.Error).c_str());
-        if (report.Result.Result == Extraction::Outcome::ReadFailed)
-            std::fprintf(stderr, "korvel-extract: %s: ошибка чтения записи\n",
-                         korvel::console::EscapeUtf8(report.Path).c_str());
-        if (!report.PageError.empty())
-            std::fprintf(stderr, "korvel-extract: %s: %s\n",
-                         korvel::console::EscapeUtf8(report.Path).c_str(), report.PageError.c_str());
-        for (std::size_t i = 0; i < report.WriteErrors.size(); ++i)
-            if (!report.WriteErrors[i].empty())
-                std::fprintf(stderr, "korvel-extract: %s: %s\n",
-                             korvel::console::EscapeUtf8(report.LvtNames[i]).c_str(),
-                             report.WriteErrors[i].c_str());
-    }
+    for (const RecordingReport& report : begun) TellFailures(report);
     for (std::size_t p = 0; p < merge.WriteErrors.size(); ++p)
         if (!merge.WriteErrors[p].empty())
             std::fprintf(stderr, "korvel-extract: %s: %s\n",
                          korvel::console::EscapeUtf8(merge.LvtNames[p]).c_str(),
                          merge.WriteErrors[p].c_str());
-    return ExitStatus(reports, args.Merge ? &merge : nullptr);
+    const int stopped_by = signals.Signal();
+    if (stopped_by != 0) {
+        if (begun.size() < count)
+            std::fprintf(stderr, "korvel-extract: остановлено, не прочитано записей: %zu\n",
+                         count - begun.size());
+        return 128 + stopped_by;
+    }
+    const bool report_lost = std::fflush(stdout) != 0 || std::ferror(stdout) != 0 ||
+                             std::fclose(stdout) != 0;
+    if (report_lost) {
+        std::fputs("korvel-extract: отчёт не удалось вывести\n", stderr);
+        return kExitReportLost;
+    }
+    return ExitStatus(begun, args.Merge ? &merge : nullptr);
 }

@@ -34,12 +34,16 @@ MergeReport RunMerge(std::span<const RecordingReport> reports,
                      std::span<const std::filesystem::path> folders, const Arguments& args) {
     std::vector<TakeCopy> copies;
     for (std::size_t r = 0; r < reports.size(); ++r) {
-        const auto add = [&](const std::vector<TapeFile>& files) {
-            for (std::size_t i = 0; i < files.size(); ++i)
-                copies.push_back({{r, i + 1, files[i].Channel}, &files[i]});
+        // A copy from the other channel is named by the place of the file it is a copy of.
+        const std::vector<OtherCopy>& of = reports[r].Result.OtherCopies;
+        const auto add = [&](const std::vector<TapeFile>& files, bool other) {
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                const std::size_t index = other && files.size() == of.size() ? of[i].File + 1 : i + 1;
+                copies.push_back({{r, index, files[i].Channel}, &files[i]});
+            }
         };
-        add(reports[r].Result.Files);
-        if (r < others.size()) add(others[r]);
+        add(reports[r].Result.Files, false);
+        if (r < others.size()) add(others[r], true);
     }
     MergeReport merge;
     merge.Programs = MergeTakes(copies);
@@ -51,7 +55,10 @@ MergeReport RunMerge(std::span<const RecordingReport> reports,
             UnusedName(folder, LvtFileName(first.Index, program.File), used).string());
     }
     merge.WriteErrors.assign(merge.Programs.size(), std::string());
-    if (args.List) return merge;
+    if (args.List) {
+        merge.LvtNames.clear();  // nothing is written, so no file is named
+        return merge;
+    }
     for (std::size_t p = 0; p < merge.Programs.size(); ++p) {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(merge.LvtNames[p]).parent_path(),

@@ -1,44 +1,128 @@
 #include "rescue/cli/recording_job.h"
 
-#include <system_error>
+#include <memory>
 
 #include "rescue/output/file_naming.h"
-#include "rescue/output/html_report.h"
-#include "rescue/output/lvt_output.h"
+#include "rescue/output/listing_output.h"
+#include "rescue/output/output_folder.h"
 
 namespace korvel::rescue {
+namespace {
 
-RecordingReport RunRecording(const std::string& path, const std::filesystem::path& folder,
-                             const Arguments& args, std::atomic<std::uint64_t>* frames_done) {
+
+// The recording's folder, made and opened on first use; its error, once, if it cannot be.
+class LazyFolder {
+public:
+    LazyFolder(std::filesystem::path parent, std::string name)
+        : parent_(std::move(parent)), name_(std::move(name)) {}
+
+    const OutputFolder* Get() {
+        if (!tried_) {
+            tried_ = true;
+            folder_ = OutputFolder::Open(parent_, name_, error_);
+        }
+        return folder_.get();
+    }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::filesystem::path parent_;
+    std::string name_;
+    bool tried_ = false;
+    std::unique_ptr<OutputFolder> folder_;
+    std::string error_;
+};
+
+// The listing of a BASIC or SAVE file beside it in `place` (shown as `shown`), written as the
+// file is; where it went (or nothing) goes to `names`. Why it could not be written, or nothing.
+std::string WriteListingIn(const OutputFolder& place, const std::filesystem::path& shown,
+                           std::size_t index, const TapeFile& file, const Arguments& args,
+                           std::vector<std::string>& names) {
+    const std::optional<std::string> name = args.Listings ? ListingFileName(index, file) : std::nullopt;
+    const std::optional<formats::Listing> listing = name ? ListingOf(file, args.ListingForm) : std::nullopt;
+    names.push_back(listing ? (shown / *name).string() : std::string());
+    if (!listing) return {};
+    const std::string error = WriteErrorText(place.Write(*name, TextBytes(listing->Text), args.Force));
+    return error.empty() ? error : "листинг " + *name + ": " + error;
+}
+
+}  // namespace
+
+RecordingReport RunRecording(const std::string& path, const std::filesystem::path& output_dir,
+                             const std::string& folder, const Arguments& args, ExtractHooks hooks) {
     RecordingReport report;
     report.Path = path;
+    LazyFolder out(output_dir, folder);
+    std::unique_ptr<FolderReports> reports;
+    // What the report so far needs of the recording: its header, and the files found.
+    RecordingReport so_far;
+    so_far.Path = path;
+    so_far.Reading = true;
+    hooks.Opened = [&so_far, opened = std::move(hooks.Opened)](const AudioInfo& info) {
+        so_far.Result.Info = info;
+        if (opened) opened(info);
+    };
+    const auto write = [&](const TapeFile& file) {
+        const std::string name = LvtFileName(report.WriteErrors.size() + 1, file);
+        std::string error;
+        bool unchanged = false;
+        if (args.List) {
+            // Nothing is written, and no file is named.
+        } else if (const OutputFolder* place = out.Get()) {
+            const WriteResult result = place->Write(name, file.LvtImage(), args.Force);
+            error = WriteErrorText(result);
+            unchanged = result.Outcome == WriteOutcome::Unchanged;
+            report.LvtNames.push_back((output_dir / folder / name).string());
+            const std::string listing =
+                WriteListingIn(*place, output_dir / folder, report.WriteErrors.size() + 1, file, args,
+                               report.ListingNames);
+            if (!listing.empty()) error += (error.empty() ? "" : "; ") + listing;
+            so_far.Result.Files.push_back(file);
+            so_far.Result.Channel = file.Channel;
+            if (!reports) reports = std::make_unique<FolderReports>(*place, args.Force, args.Html);
+            reports->Update(FolderReport(so_far));
+        } else {
+            error = out.Error();
+            report.LvtNames.push_back((output_dir / folder / name).string());
+        }
+        report.WriteErrors.push_back(error);
+        report.Unchanged.push_back(unchanged);
+    };
+    hooks.FileDone = write;
     ExtractOptions options{args.Channel, args.Inverse};
     options.Sketch = args.Html && !args.List;
-    report.Result = ExtractRecording(path, options, frames_done);
-    const std::vector<TapeFile>& files = report.Result.Files;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        report.LvtNames.push_back((folder / LvtFileName(i + 1, files[i])).string());
-    report.WriteErrors.assign(files.size(), std::string());
-    // A page is written for a recording with no file too: its strip shows what the signal held.
-    if (args.List || (files.empty() && !args.Html)) return report;
+    report.Result = ExtractRecording(path, options, hooks);
+    // Files the run did not hand on one by one are written now, so each has its outcome.
+    for (std::size_t i = report.WriteErrors.size(); i < report.Result.Files.size(); ++i)
+        write(report.Result.Files[i]);
+    if (args.List || report.Result.Result == Extraction::Outcome::CannotOpen) return report;
 
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (error) {
-            report.WriteErrors[i] = "не создать папку: " + error.message();
-            continue;
-        }
-        report.WriteErrors[i] = WriteErrorText(WriteLvt(report.LvtNames[i], files[i], args.Force));
+    const OutputFolder* place = out.Get();
+    if (!place) {
+        report.FolderErrors.push_back((output_dir / folder).string() + ": " + out.Error());
+        return report;
     }
-    if (args.Html && !error) {
-        // The page is the report's: a run writes it afresh.
-        const std::string page = ReportHtml(report);
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(page.data());
-        if (WriteBytes(folder / "report.html", {bytes, page.size()}, true) != WriteOutcome::Written)
-            report.PageError = "ошибка записи страницы отчёта";
+    if (!reports) reports = std::make_unique<FolderReports>(*place, args.Force, args.Html);
+    for (const auto& [name, result] : reports->Finish(FolderReport(report))) {
+        const std::string error = WriteErrorText(result);
+        if (!error.empty())
+            report.FolderErrors.push_back((output_dir / folder / name).string() + ": " + error);
     }
     return report;
+}
+
+RecordingReport FolderReport(const RecordingReport& report) {
+    RecordingReport kept;
+    kept.Path = report.Path == "-" ? report.Path : std::filesystem::path(report.Path).filename().string();
+    kept.Result = report.Result;
+    kept.Reading = report.Reading;
+    for (std::size_t i = 0; i < report.Result.Files.size(); ++i) {
+        kept.LvtNames.push_back(LvtFileName(i + 1, report.Result.Files[i]));
+        const bool listed = i < report.ListingNames.size() && !report.ListingNames[i].empty();
+        kept.ListingNames.push_back(
+            listed ? std::filesystem::path(report.ListingNames[i]).filename().string() : "");
+    }
+    return kept;
 }
 
 int ExitStatus(std::span<const RecordingReport> reports, const MergeReport* merge) {
@@ -48,7 +132,7 @@ int ExitStatus(std::span<const RecordingReport> reports, const MergeReport* merg
         if (report.Result.Result != Extraction::Outcome::Read) unreadable = true;
         for (const std::string& error : report.WriteErrors)
             if (!error.empty()) write_failed = true;
-        if (!report.PageError.empty()) write_failed = true;
+        if (!report.FolderErrors.empty()) write_failed = true;
         if (report.Result.Result != Extraction::Outcome::CannotOpen && report.Result.Files.empty())
             nothing = true;
         for (std::size_t i = 0; i < report.Result.Files.size(); ++i) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <optional>
+#include <utility>
 #include <cstdio>
 #include <string_view>
 
@@ -20,8 +22,9 @@ constexpr int kHistogramWidth = 480;
 constexpr int kHistogramHeight = 130;
 constexpr int kSpotWidth = 760;
 constexpr int kSpotHeight = 140;
-// A byte's length in short halves: eleven bits of four, a start bit that runs a little long.
-constexpr double kByteHalves = 46;
+// A byte's length in short halves: eleven bits of four (the machine's start bits run a little
+// longer, which a header's sixteen bytes add up to less than half a byte).
+constexpr double kByteHalves = 44;
 
 std::string Html(std::string_view utf8) {
     std::string out;
@@ -94,16 +97,39 @@ const SignalSketch* SketchOf(const Extraction& result, ChannelUsed channel) {
     return result.Sketches.empty() ? nullptr : result.Sketches.front().Sketch.get();
 }
 
-// Where the byte at LVT offset `offset` began in the recording, and its margin; nothing
-// for a byte of which no place is known.
-const ByteMark* MarkAt(const TapeFile& file, std::uint32_t offset) {
+// A header byte's margin is not kept: the plot's caption says so.
+constexpr float kMarginUnknown = -1.0f;
+
+// Where the byte at LVT offset `offset` began in the recording and the spot of the signal
+// there, with its margin; nothing where no spot was kept. A body byte's place is its mark; a
+// header byte's is reckoned from where the header began (the type at offset 9 by its first
+// copy), and the spot nearest it within half a byte is its own.
+std::optional<std::pair<ByteMark, const SignalSketch::Spot*>> SpotOf(const TapeFile& file,
+                                                                     std::uint32_t offset,
+                                                                     const SignalSketch& sketch) {
     if (offset >= kBodyOffset) {
         const std::size_t at = offset - kBodyOffset;
-        return at < file.Marks.size() ? &file.Marks[at] : nullptr;
+        if (at >= file.Marks.size()) return std::nullopt;
+        const SignalSketch::Spot* spot = sketch.SpotAt(file.Marks[at].Position);
+        if (!spot) return std::nullopt;
+        return std::pair{file.Marks[at], spot};
     }
-    // The type at offset 9 is voted from its copies: the first one stands for it.
-    const std::size_t at = offset == 9 ? 0 : offset;
-    return at < file.HeaderMarks.size() ? &file.HeaderMarks[at] : nullptr;
+    if (file.HeaderPosition < file.Position) return std::nullopt;
+    const double byte = ByteSamples(file);
+    const std::size_t copy = offset == 9 ? 0 : offset;
+    const auto guess = file.HeaderPosition + static_cast<std::uint64_t>(static_cast<double>(copy) * byte);
+    const SignalSketch::Spot* spot = sketch.SpotNear(guess, static_cast<std::uint64_t>(byte / 2));
+    if (!spot) return std::nullopt;
+    ByteMark mark;
+    mark.Position = spot->BytePosition;
+    mark.Margin = spot->FramingError ? 0.0f : kMarginUnknown;
+    return std::pair{mark, spot};
+}
+
+// Where the name header ends, when it is known.
+std::optional<std::uint64_t> HeaderEnd(const TapeFile& file) {
+    if (file.HeaderPosition < file.Position) return std::nullopt;
+    return file.HeaderPosition + static_cast<std::uint64_t>(kHeaderBytes * ByteSamples(file));
 }
 
 struct Trouble {
@@ -123,8 +149,7 @@ std::vector<Trouble> TroublesOf(const TapeFile& file) {
 // The span of a file in the recording: its first pilot tone to its last byte's end.
 std::uint64_t FileEnd(const TapeFile& file) {
     const double byte = ByteSamples(file);
-    std::uint64_t end = file.Position;
-    if (!file.HeaderMarks.empty()) end = file.HeaderMarks.back().Position + static_cast<std::uint64_t>(byte);
+    std::uint64_t end = HeaderEnd(file).value_or(file.Position);
     if (!file.Marks.empty()) end = file.Marks.back().Position + static_cast<std::uint64_t>(byte);
     return end;
 }
@@ -160,7 +185,6 @@ std::string Strip(const RecordingReport& report, const SignalSketch* sketch) {
     }
     for (std::size_t i = 0; i < result.Files.size(); ++i) {
         const TapeFile& file = result.Files[i];
-        const double byte = ByteSamples(file);
         const auto x = [scale](std::uint64_t position) { return static_cast<double>(position) * scale; };
         const auto part = [&](const char* kind, std::uint64_t from, std::uint64_t to) {
             if (to <= from) return;
@@ -172,13 +196,12 @@ std::string Strip(const RecordingReport& report, const SignalSketch* sketch) {
         svg += "<a href=\"#" + FileId(i) + "\" class=\"file " + StatusClass(file) + "\"><title>" +
                Format("%02zu ", i + 1) + Html(EscapedName(file)) + " " +
                PositionText(file.Position, result.Info.Rate) + "</title>";
-        const std::uint64_t header = file.HeaderMarks.empty() ? FileEnd(file) : file.HeaderMarks.front().Position;
-        const std::uint64_t header_end = file.HeaderMarks.empty() ? header : file.HeaderMarks.back().Position + static_cast<std::uint64_t>(byte);
-        part("pilot", file.Position, header);
-        part("header", header, header_end);
-        if (file.BodyPilotPosition > header_end) {
-            part("pause", header_end, file.BodyPilotPosition);
-            part("pilot", file.BodyPilotPosition, file.Marks.empty() ? file.BodyPilotPosition : file.Marks.front().Position);
+        // The pilot tone, the name header, the pause with the body's tone, the body.
+        const std::optional<std::uint64_t> header_end = HeaderEnd(file);
+        part("pilot", file.Position, header_end ? file.HeaderPosition : FileEnd(file));
+        if (header_end) {
+            part("header", file.HeaderPosition, *header_end);
+            if (!file.Marks.empty()) part("pause", *header_end, file.Marks.front().Position);
         }
         if (!file.Marks.empty()) part("body", file.Marks.front().Position, FileEnd(file));
         svg += "</a>";
@@ -297,12 +320,12 @@ std::string SpotPlot(std::size_t index, const TapeFile& file, const Trouble& tro
     const std::uint8_t value = trouble.Offset >= kBodyOffset && body_at < file.Body.size()
                                    ? file.Body[body_at]
                                    : spot.Value;
-    std::string caption = Format("смещение %" PRIu32 " (%04" PRIX32 "h): байт %02Xh, %s, запас %.2f; "
+    const std::string margin = mark.Margin < 0 ? std::string("-") : Format("%.2f", static_cast<double>(mark.Margin));
+    std::string caption = Format("смещение %" PRIu32 " (%04" PRIX32 "h): байт %02Xh, %s, запас %s; "
                                  "место %s, сэмпл %" PRIu64,
                                  trouble.Offset, trouble.Offset, value,
-                                 trouble.Framing ? "ошибка кадра" : "сомнительный",
-                                 static_cast<double>(mark.Margin), PreciseTime(mark.Position, rate).c_str(),
-                                 mark.Position);
+                                 trouble.Framing ? "ошибка кадра" : "сомнительный", margin.c_str(),
+                                 PreciseTime(mark.Position, rate).c_str(), mark.Position);
     return Format("<figure class=\"spot\" id=\"%s\" data-offset=\"%" PRIu32 "\" data-sample=\"%" PRIu64 "\">",
                   SpotId(index, trouble.Offset).c_str(), trouble.Offset, mark.Position) +
            svg + "<figcaption>" + caption + "</figcaption></figure>";
@@ -338,10 +361,10 @@ std::string Card(const RecordingReport& report, std::size_t index, std::size_t& 
     std::string spots;
     std::size_t shown = 0;
     for (std::size_t t = 0; t < troubles.size() && sketch; ++t) {
-        const ByteMark* mark = MarkAt(file, troubles[t].Offset);
-        const SignalSketch::Spot* spot = mark ? sketch->SpotAt(mark->Position) : nullptr;
-        if (!spot || shown == kSpotsPerFile || budget == 0) continue;
-        spots += SpotPlot(index, file, troubles[t], *mark, *spot, rate);
+        if (shown == kSpotsPerFile || budget == 0) continue;
+        const auto found = SpotOf(file, troubles[t].Offset, *sketch);
+        if (!found) continue;
+        spots += SpotPlot(index, file, troubles[t], found->first, *found->second, rate);
         plotted[t] = true;
         ++shown;
         --budget;

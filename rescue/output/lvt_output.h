@@ -1,25 +1,24 @@
 #pragma once
-// Files out: the LVT image of each tape file, written into the output folder. An existing
-// file is left alone unless overwriting was asked for.
+// Files out by path, for what goes beside a recording's own folder (the merged copies, the
+// listings): the LVT image of a tape file, or any bytes, written as OutputFolder writes, never
+// half-written under its name, never through a link or into a pipe planted there. An
+// existing different file is left alone unless overwriting was asked for; one with the same
+// bytes is left as it is.
 #include <cstdint>
 #include <filesystem>
 #include <span>
-#include <string>
 
+#include "rescue/output/output_folder.h"
 #include "rescue/tape/tape_file.h"
 
 namespace korvel::rescue {
 
-enum class WriteOutcome : std::uint8_t { Written, Exists, Failed };
+// Writes `bytes` as `path`, making its folder (the last component of the parent) when
+// missing.
+WriteResult WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                           bool overwrite);
 
-// Writes the image of `file` as `path`. Without `overwrite` an existing file is never opened
-// for writing (the creation is exclusive, so no race can cut one either).
-WriteOutcome WriteLvt(const std::filesystem::path& path, const TapeFile& file, bool overwrite);
-
-// Why a file was not written, in the report's words; empty when it was.
-std::string WriteErrorText(WriteOutcome outcome);
-// Writes `bytes` as `path`, on the same terms.
-WriteOutcome WriteBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                        bool overwrite);
+// Writes the image of `file` as `path`, as WriteFileBytes.
+WriteResult WriteLvt(const std::filesystem::path& path, const TapeFile& file, bool overwrite);
 
 }  // namespace korvel::rescue

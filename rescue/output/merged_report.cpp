@@ -20,7 +20,7 @@ std::string NumberText(std::size_t index) {
 }
 
 std::string CopyJson(const CopyLabel& label, std::span<const RecordingReport> reports) {
-    return "{\"recording\": " + JsonString(console::EscapeUtf8(RecordingPath(label, reports))) +
+    return "{\"recording\": " + JsonString(RecordingPath(label, reports)) +
            ", \"index\": " + std::to_string(label.Index) + ", \"channel\": \"" +
            ChannelName(label.Channel) + "\"";
 }

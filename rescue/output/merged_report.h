@@ -13,7 +13,7 @@ namespace korvel::rescue {
 
 struct MergeReport {
     std::vector<MergedProgram> Programs;
-    std::vector<std::string> LvtNames;     // one per program: where it went (or would go)
+    std::vector<std::string> LvtNames;     // one per program: where it went; none under --list
     std::vector<std::string> WriteErrors;  // one per program: empty, or why it was not written
 
     // True when `label` is a copy of a program whose merged file has every byte (sure of

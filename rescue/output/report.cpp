@@ -1,10 +1,16 @@
 #include "rescue/output/report.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string_view>
 
+#include "console/json_text.h"
 #include "console/terminal_text.h"
 #include "engine/checksum.h"
+#include "formats/basic_program.h"
+#include "formats/koi7_text.h"
+#include "rescue/output/listing_output.h"
 
 namespace korvel::rescue {
 namespace {
@@ -22,23 +28,6 @@ std::string_view ShownName(const TapeFile& file) {
 std::string Padded(const std::string& text, std::size_t width) {
     const std::size_t length = console::Utf8Length(text);
     return length >= width ? text : text + std::string(width - length, ' ');
-}
-
-std::string JsonString(std::string_view utf8) {
-    std::string out = "\"";
-    for (char c : utf8) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 const char* ChannelName(ChannelUsed channel) {
@@ -61,13 +50,26 @@ const char* ChannelNameRu(ChannelUsed channel) {
     return "моно";
 }
 
+namespace {
+
+std::string NameText(const TapeFile& file) { return formats::TapeNameText(file.Name); }
+
+}  // namespace
+
 std::string PositionText(std::uint64_t position, int rate) {
-    const std::uint64_t tenths = rate > 0 ? position * 10 / static_cast<std::uint64_t>(rate) : 0;
-    char text[32];
+    // Whole seconds and the tenth apart, so that no length of recording overflows.
+    std::uint64_t seconds = 0, tenth = 0;
+    if (rate > 0) {
+        const auto per_second = static_cast<std::uint64_t>(rate);
+        seconds = position / per_second;
+        tenth = (position % per_second * 10 + per_second / 2) / per_second;
+        if (tenth == 10) ++seconds, tenth = 0;
+    }
+    char text[48];
     std::snprintf(text, sizeof text, "%02llu:%02llu.%llu",
-                  static_cast<unsigned long long>(tenths / 600),
-                  static_cast<unsigned long long>(tenths / 10 % 60),
-                  static_cast<unsigned long long>(tenths % 10));
+                  static_cast<unsigned long long>(seconds / 60),
+                  static_cast<unsigned long long>(seconds % 60),
+                  static_cast<unsigned long long>(tenth));
     return text;
 }
 
@@ -85,6 +87,20 @@ std::string ChecksumText(const TapeFile& file) {
     const auto carries = static_cast<std::uint8_t>(sum >> 16);
     std::string text = carries != 0 ? Hex2(carries) : std::string();
     return text + Hex4(static_cast<std::uint16_t>(sum));
+}
+
+std::string MachineKcText(const TapeFile& file) {
+    if (file.IsBasic()) return formats::KcText(formats::BasicKc(file.Body));
+    return ChecksumText(file);
+}
+
+std::string BasicLinesText(const TapeFile& file) {
+    return file.IsBasic() ? formats::LinesSummary(formats::ReadBasicProgram(file.Body)) : "-";
+}
+
+std::vector<std::string> MarkedLines(const TapeFile& file) {
+    const std::optional<formats::Listing> listing = ListingOf(file, formats::ListingForm::Unicode);
+    return listing ? listing->Marked : std::vector<std::string>();
 }
 
 char TypeLetter(std::uint8_t type) { return type == 0xD0 ? 'B' : type == 0xD3 ? 'C' : '?'; }
@@ -108,6 +124,13 @@ std::string StatusText(const TapeFile& file) {
     };
     offsets("ошибки кадра", file.FramingErrors);
     offsets("сомнительные байты", file.Doubtful);
+    const std::vector<std::string> marked = MarkedLines(file);
+    if (!marked.empty()) {
+        text += ", отмечено в листинге: " + std::to_string(marked.size()) + " (";
+        for (std::size_t i = 0; i < marked.size() && i < kOffsetsShown; ++i)
+            text += (i > 0 ? ", " : "") + (marked[i] == formats::kWholeFileMark ? "конец" : marked[i]);
+        text += marked.size() > kOffsetsShown ? ", ...)" : ")";
+    }
     return text;
 }
 
@@ -130,26 +153,45 @@ std::string ReportTable(const RecordingReport& report) {
     std::snprintf(info, sizeof info, ", %d Гц, каналов: %d, канал: %s\n", result.Info.Rate,
                   result.Info.Channels, ChannelNameRu(result.Channel));
     out += info;
-    if (result.Files.empty()) return out + "Файлов на ленте не найдено.\n";
-    out += " N  Место     Пилот П  Имя     Т  Адреса/длина    Байт    KC      Состояние\n";
-    for (std::size_t i = 0; i < result.Files.size(); ++i) {
-        const TapeFile& file = result.Files[i];
-        char index[24];
-        std::snprintf(index, sizeof index, "%02zu", i + 1);
-        std::string row = Padded(index, 4) + Padded(PositionText(file.Position, result.Info.Rate), 10) +
-                          Padded(PilotText(file, result.Info.Rate), 6) +
-                          Padded(PolarityText(file), 3) +
-                          Padded(console::EscapeCp866(ShownName(file)), 8) +
-                          Padded(std::string(1, TypeLetter(file.Type)), 3) +
-                          Padded(AddressesText(file), 16) +
-                          Padded(std::to_string(file.LvtSize()), 8) + Padded(ChecksumText(file), 8) +
-                          StatusText(file);
-        if (i < report.WriteErrors.size() && !report.WriteErrors[i].empty())
-            row += "; " + report.WriteErrors[i];
-        out += row + "\n";
+    if (result.Files.empty()) {
+        out += "Файлов на ленте не найдено.\n";
+    } else {
+        // Each column is as wide as its widest cell and two spaces, and no narrower than its
+        // usual width, so that rows line up whatever a name escapes to.
+        constexpr std::size_t kColumns = 12;
+        using Row = std::array<std::string, kColumns>;
+        std::vector<Row> rows = {{" N", "Место", "Пилот", "П", "Имя", "Текст", "Т", "Адреса/длина",
+                                  "Байт", "KC", "Строки", "Состояние"}};
+        for (std::size_t i = 0; i < result.Files.size(); ++i) {
+            const TapeFile& file = result.Files[i];
+            char index[24];
+            std::snprintf(index, sizeof index, "%02zu", i + 1);
+            std::string status = StatusText(file);
+            if (i < report.WriteErrors.size() && !report.WriteErrors[i].empty())
+                status += "; " + report.WriteErrors[i];
+            else if (i < report.Unchanged.size() && report.Unchanged[i])
+                status += "; уже записан, без изменений";
+            rows.push_back({index, PositionText(file.Position, result.Info.Rate),
+                            PilotText(file, result.Info.Rate), PolarityText(file),
+                            console::EscapeCp866(ShownName(file)), NameText(file),
+                            std::string(1, TypeLetter(file.Type)), AddressesText(file),
+                            std::to_string(file.LvtSize()), MachineKcText(file),
+                            BasicLinesText(file), status});
+        }
+        std::array<std::size_t, kColumns> widths = {4, 10, 6, 3, 8, 8, 3, 16, 8, 8, 16, 0};
+        for (std::size_t r = 1; r < rows.size(); ++r)  // the usual widths fit the headings
+            for (std::size_t c = 0; c + 1 < kColumns; ++c)
+                widths[c] = std::max(widths[c], console::Utf8Length(rows[r][c]) + 2);
+        for (const Row& row : rows) {
+            for (std::size_t c = 0; c + 1 < kColumns; ++c) out += Padded(row[c], widths[c]);
+            out += row.back() + "\n";
+        }
     }
     if (result.Result == Extraction::Outcome::ReadFailed)
         out += "Ошибка чтения записи: " + console::EscapeUtf8(result.Error) + "\n";
+    if (result.Stopped) out += "Чтение остановлено до конца записи.\n";
+    if (report.Reading) out += "Запись ещё читается: это файлы, найденные до сих пор.\n";
+    for (const std::string& error : report.FolderErrors) out += console::EscapeUtf8(error) + "\n";
     return out;
 }
 
@@ -159,15 +201,26 @@ std::string ReportJson(std::span<const RecordingReport> reports, std::string_vie
         const RecordingReport& report = reports[r];
         const Extraction& result = report.Result;
         out += r == 0 ? "\n  {" : ",\n  {";
-        out += "\"recording\": " + JsonString(console::EscapeUtf8(report.Path));
+        out += "\"recording\": " + JsonString(report.Path);
         const char* outcome = result.Result == Extraction::Outcome::Read         ? "read"
                               : result.Result == Extraction::Outcome::CannotOpen ? "cannot_open"
                                                                                  : "read_failed";
         out += ", \"outcome\": \"" + std::string(outcome) + "\"";
-        if (!result.Error.empty()) out += ", \"error\": " + JsonString(console::EscapeUtf8(result.Error));
-        out += ", \"rate\": " + std::to_string(result.Info.Rate);
-        out += ", \"channels\": " + std::to_string(result.Info.Channels);
-        out += ", \"channel\": \"" + std::string(ChannelName(result.Channel)) + "\"";
+        if (!result.Error.empty()) out += ", \"error\": " + JsonString(result.Error);
+        if (result.Result != Extraction::Outcome::CannotOpen) {
+            // What the header said and the channel read, which an unopened recording has not.
+            out += ", \"rate\": " + std::to_string(result.Info.Rate);
+            out += ", \"channels\": " + std::to_string(result.Info.Channels);
+            out += ", \"channel\": \"" + std::string(ChannelName(result.Channel)) + "\"";
+        }
+        if (result.Stopped) out += ", \"stopped\": true";
+        if (report.Reading) out += ", \"reading\": true";
+        if (!report.FolderErrors.empty()) {
+            out += ", \"folder_errors\": [";
+            for (std::size_t k = 0; k < report.FolderErrors.size(); ++k)
+                out += (k == 0 ? "" : ", ") + JsonString(report.FolderErrors[k]);
+            out += "]";
+        }
         out += ", \"files\": [";
         for (std::size_t i = 0; i < result.Files.size(); ++i) {
             const TapeFile& file = result.Files[i];
@@ -179,6 +232,7 @@ std::string ReportJson(std::span<const RecordingReport> reports, std::string_vie
             std::snprintf(speed, sizeof speed, ", \"short_half\": %.2f", file.ShortHalf16 / 16.0);
             out += speed;
             out += ", \"name\": " + JsonString(console::EscapeCp866(ShownName(file)));
+            out += ", \"name_text\": " + JsonString(NameText(file));
             out += ", \"type\": \"" + Hex2(file.Type) + "\"";
             out += ", \"letter\": \"" + std::string(1, TypeLetter(file.Type)) + "\"";
             if (const std::optional<BinaryAddresses> words = file.Addresses()) {
@@ -187,7 +241,16 @@ std::string ReportJson(std::span<const RecordingReport> reports, std::string_vie
             }
             out += ", \"body_length\": " + std::to_string(file.Body.size());
             out += ", \"bytes\": " + std::to_string(file.LvtSize());
-            out += ", \"kc\": \"" + ChecksumText(file) + "\"";
+            out += ", \"kc\": \"" + MachineKcText(file) + "\"";
+            if (file.IsBasic()) {
+                const formats::BasicProgram program = formats::ReadBasicProgram(file.Body);
+                out += ", \"lines\": " + std::to_string(program.Lines.size());
+                if (!program.Lines.empty())
+                    out += ", \"first_line\": " + std::to_string(program.Lines.front().Number) +
+                           ", \"last_line\": " + std::to_string(program.Lines.back().Number);
+            }
+            if (file.IsBasic() || file.Type == kTextType)
+                out += ", \"marked_lines\": " + console::JsonStringArray(MarkedLines(file));
             out += std::string(", \"status\": \"") + (file.Complete ? "complete" : "incomplete") + "\"";
             out += ", \"framing_errors\": [";
             for (std::size_t k = 0; k < file.FramingErrors.size(); ++k)
@@ -200,8 +263,11 @@ std::string ReportJson(std::span<const RecordingReport> reports, std::string_vie
             out += std::string(", \"polarity\": \"") + (file.Inverted ? "inverse" : "normal") + "\"";
             if (i < report.LvtNames.size())
                 out += ", \"file\": " + JsonString(report.LvtNames[i]);
+            if (i < report.ListingNames.size() && !report.ListingNames[i].empty())
+                out += ", \"listing\": " + JsonString(report.ListingNames[i]);
             if (i < report.WriteErrors.size() && !report.WriteErrors[i].empty())
                 out += ", \"write_error\": " + JsonString(report.WriteErrors[i]);
+            if (i < report.Unchanged.size() && report.Unchanged[i]) out += ", \"unchanged\": true";
             out += "}";
         }
         out += result.Files.empty() ? "]}" : "\n  ]}";

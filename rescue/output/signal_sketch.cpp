@@ -266,9 +266,21 @@ SignalSketch::Histogram SignalSketch::HalvesBetween(std::uint64_t from, std::uin
 }
 
 const SignalSketch::Spot* SignalSketch::SpotAt(std::uint64_t position) const {
-    for (const Spot& spot : spots_)
-        if (spot.BytePosition == position) return &spot;
-    return nullptr;
+    return SpotNear(position, 0);
+}
+
+const SignalSketch::Spot* SignalSketch::SpotNear(std::uint64_t position, std::uint64_t reach) const {
+    const Spot* nearest = nullptr;
+    std::uint64_t best = reach + 1;
+    for (const Spot& spot : spots_) {
+        const std::uint64_t off = spot.BytePosition > position ? spot.BytePosition - position
+                                                               : position - spot.BytePosition;
+        if (off < best) {
+            best = off;
+            nearest = &spot;
+        }
+    }
+    return nearest;
 }
 
 }  // namespace korvel::rescue

@@ -64,6 +64,8 @@ public:
 
     // The spot of the byte whose start bit begins at `position`; nothing when none was kept.
     const Spot* SpotAt(std::uint64_t position) const;
+    // The spot of a byte whose start bit begins within `reach` of `position`, the nearest.
+    const Spot* SpotNear(std::uint64_t position, std::uint64_t reach) const;
     std::span<const Spot> Spots() const { return spots_; }
     // Flagged bytes beyond kMaxSpots, whose samples were not kept.
     std::size_t SpotsDropped() const { return dropped_; }

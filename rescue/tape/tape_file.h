@@ -70,10 +70,6 @@ struct TapeFile {
     std::uint8_t Name[6] = {};        // the six name bytes as read
     std::vector<std::uint8_t> Body;   // every byte after the second pilot tone, as decoded
     std::vector<ByteMark> Marks;      // one per body byte, in step with Body
-    // One per name-header byte read, in tape order: the ten type copies, then the name bytes
-    // (LVT offsets 10 to 15 are tape bytes 10 to 15).
-    std::vector<ByteMark> HeaderMarks;
-    std::uint64_t BodyPilotPosition = 0;  // where the body's pilot tone begins, once found
     ChannelUsed Channel = ChannelUsed::Mono;
     // LVT offsets of the bytes with framing errors (and of the placeholders written where no
     // byte was read), in order.

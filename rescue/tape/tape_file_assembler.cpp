@@ -109,7 +109,6 @@ void TapeFileAssembler::CloseHeader() {
 
 void TapeFileAssembler::EnterBody(const TapeEvent& pilot) {
     state_ = State::Body;
-    file_.BodyPilotPosition = pilot.Position;
     segment_start_ = 0;
     segment_pilot_ = pilot;
     spacing_known_ = false;
@@ -289,8 +288,6 @@ void TapeFileAssembler::AppendByte(const TapeEvent& byte, std::vector<TapeFile>&
 bool TapeFileAssembler::SplitTextHeader(std::vector<TapeFile>& done) {
     if (segment_start_ == 0 || file_.Body.size() - segment_start_ != kHeaderBytes) return false;
     std::vector<HeaderByte> header;
-    const std::vector<ByteMark> header_marks(file_.Marks.begin() + static_cast<std::ptrdiff_t>(segment_start_),
-                                             file_.Marks.end());
     for (std::size_t i = segment_start_; i < file_.Body.size(); ++i) {
         const ByteMark& mark = file_.Marks[i];
         header.push_back({file_.Body[i], mark.Fault != ByteFault::None, !mark.Clear()});
@@ -308,7 +305,6 @@ bool TapeFileAssembler::SplitTextHeader(std::vector<TapeFile>& done) {
     FinishBody(false, done);
     StartFile(pilot);
     header_ = std::move(header);
-    file_.HeaderMarks = header_marks;
     file_.Inverted = !start_high;
     file_.HeaderPosition = header_start;
     CloseHeader();
@@ -383,8 +379,6 @@ void TapeFileAssembler::OnByte(const TapeEvent& byte, std::vector<TapeFile>& don
             file_.HeaderPosition = byte.Position;
         }
         header_.push_back({byte.Value, byte.FramingError, byte.Doubtful});
-        file_.HeaderMarks.push_back({byte.Position, ByteMargin(byte),
-                                     byte.FramingError ? ByteFault::Framing : ByteFault::None});
         header_end_ = byte.Position;
         if (header_.size() == kHeaderBytes) {
             CloseHeader();
@@ -428,7 +422,6 @@ void TapeFileAssembler::OnEvent(const TapeEvent& event, std::vector<TapeFile>& d
             // Bytes inside a pilot tone that goes on were a glitch, not a header.
             if (event.PilotFollows) {
                 header_.clear();
-                file_.HeaderMarks.clear();
             } else if (!header_.empty()) {
                 CloseHeader();
                 DeliverLoneHeader(done);

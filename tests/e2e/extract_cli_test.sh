@@ -27,8 +27,9 @@ for pair in own.wav:own.lvt:01-OWN01.lvt basic.wav:basic.lvt:01-BAS.lvt \
     IFS=: read -r wav lvt name <<< "$pair"
     rm -rf alone && extract -o alone "$wav"
     expect_status 0 "$wav"
-    cmp -s "$lvt" "alone/$name" || fail "$wav: $name is not $lvt byte for byte"
-    [[ $(ls alone | wc -l) == 1 ]] || fail "$wav: more than one file: $(ls alone)"
+    cmp -s "$lvt" "alone/${wav%.wav}/$name" || fail "$wav: $name is not $lvt byte for byte"
+    [[ $(ls alone/"${wav%.wav}"/*.lvt | wc -l) == 1 && -f alone/${wav%.wav}/report.txt &&
+       -f alone/${wav%.wav}/report.json ]] || fail "$wav: not one image and the reports: $(ls alone/*)"
     [[ ! -s err.txt ]] || fail "$wav: standard error is no terminal, yet got: $(cat err.txt)"
 done
 pass "binary and BASIC images, ours and the corpus', come back byte for byte"
@@ -39,15 +40,15 @@ sox aero.wav gap.wav bstect.wav gap.wav own.wav gap.wav basic.wav gap.wav basic.
 expected=("$CORPUS/aerocobr.lvt" "$CORPUS/bstect.lvt" own.lvt basic.lvt basic.lvt)
 names=(01-AEROC1.lvt 02-BSTECT.lvt 03-OWN01.lvt 04-BAS.lvt 05-BAS.lvt)
 check_side() {  # check_side DIR WHAT
-    [[ $(ls "$1" | wc -l) == 5 ]] || fail "$2: files $(ls "$1" | tr '\n' ' ')"
+    [[ $(ls "$1"/*.lvt | wc -l) == 5 ]] || fail "$2: files $(ls "$1" | tr '\n' ' ')"
     for i in 0 1 2 3 4; do
         cmp -s "${expected[$i]}" "$1/${names[$i]}" || fail "$2: ${names[$i]} differs"
     done
 }
 extract -o side side.wav
 expect_status 0 "a side of five files"
-check_side side "a side"
-grep -q "^03 .*OWN01 *B *4000,47FF,4000 *2070 *$(lvt_checksum own.lvt) *полный$" out.txt ||
+check_side side/side "a side"
+grep -q "^03 .*OWN01 *B *4000,47FF,4000 *2070 *$(lvt_checksum own.lvt) *- *полный$" out.txt ||
     fail "the report's row for the third file: $(cat out.txt)"
 grep -q "^02 .*BSTECT *C *2676 " out.txt || fail "the BASIC row shows its body length: $(cat out.txt)"
 pass "a side of five files, one saved twice: each in order, byte for byte, reported"
@@ -61,7 +62,7 @@ for format in "s16.wav:-b 16" "s24.wav:-b 24" "s32.wav:-b 32" "float.wav:-e floa
     sox -D side.wav ${format#*:} "$file" 2>/dev/null
     rm -rf fmt && extract -o fmt "$file"
     expect_status 0 "$file"
-    check_side fmt "$file"
+    check_side "fmt/${file%.*}" "$file"
 done
 pass "16/24/32-bit, float, FLAC, AIFF, W64, 48 and 96 kHz, stereo: the same five files"
 
@@ -73,7 +74,7 @@ sox -M side.wav silent.wav dead_right.wav
 for wav in noisy_left.wav dead_right.wav; do
     rm -rf st && extract -o st "$wav"
     expect_status 0 "$wav"
-    check_side st "$wav"
+    check_side "st/${wav%.wav}" "$wav"
 done
 extract --list --channel left noisy_left.wav
 expect_status 5 "--channel left on the noise"
@@ -86,7 +87,7 @@ record "$CORPUS/aerocobr.lvt" SOUND.WAV
 "$CONVERT" SOUND.WAV CONVERTED.LVT >/dev/null
 rm -rf same && extract -o same SOUND.WAV
 expect_status 0 "an 8-bit mono recording"
-cmp -s CONVERTED.LVT same/01-AEROC1.lvt || fail "the first file differs from korvel-convert's"
+cmp -s CONVERTED.LVT same/SOUND/01-AEROC1.lvt || fail "the first file differs from korvel-convert's"
 pass "on a clean 8-bit mono recording the first file is korvel-convert's, byte for byte"
 
 # Several recordings: a subfolder each, named after it, whatever -j.
@@ -100,14 +101,14 @@ done
 pass "several recordings go into subfolders named after them"
 
 # Existing files stay unless --force; --list writes nothing; --json reports the same files.
-rm -rf keep && mkdir keep && echo old > keep/01-OWN01.lvt
+rm -rf keep && mkdir -p keep/own && echo old > keep/own/01-OWN01.lvt
 extract -o keep own.wav
 expect_status 4 "an existing file without --force"
-[[ $(cat keep/01-OWN01.lvt) == old ]] || fail "an existing file was overwritten"
-grep -q "keep/01-OWN01.lvt: файл уже есть" err.txt || fail "the kept file is not named on stderr: $(cat err.txt)"
+[[ $(cat keep/own/01-OWN01.lvt) == old ]] || fail "an existing file was overwritten"
+grep -q "keep/own/01-OWN01.lvt: другой файл .*--force" err.txt || fail "the kept file is not named on stderr: $(cat err.txt)"
 extract --force -o keep own.wav
 expect_status 0 "--force"
-cmp -s own.lvt keep/01-OWN01.lvt || fail "--force did not write the file"
+cmp -s own.lvt keep/own/01-OWN01.lvt || fail "--force did not write the file"
 rm -rf listed && extract --list -o listed side.wav
 expect_status 0 "--list"
 [[ ! -e listed ]] || fail "--list wrote something"
@@ -124,9 +125,9 @@ pass "--force, --list and --json"
 head -c $(($(stat -c %s own.wav) * 3 / 4)) own.wav > cut.wav
 rm -rf cut && extract -o cut cut.wav
 expect_status 1 "a cut recording"
-size=$(stat -c %s cut/01-OWN01.lvt)
+size=$(stat -c %s cut/cut/01-OWN01.lvt)
 ((size > 22 && size < $(stat -c %s own.lvt))) || fail "the cut file holds $size bytes"
-cmp -s cut/01-OWN01.lvt <(head -c "$size" own.lvt) || fail "the cut file is not the front of the image"
+cmp -s cut/cut/01-OWN01.lvt <(head -c "$size" own.lvt) || fail "the cut file is not the front of the image"
 grep -q "неполный" out.txt || fail "the cut file is not reported incomplete: $(cat out.txt)"
 pass "a file cut by the end of the recording is kept and reported incomplete"
 

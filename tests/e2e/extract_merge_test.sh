@@ -56,15 +56,16 @@ for row in "${TWICE[@]}"; do
     no_copy_whole plain.txt
     status=0
     "$EXTRACT" --merge -o out side.wav > merged.txt || status=$?
-    check_merged "$name" merged.txt out/merged/01-OWN01.lvt "$status"
+    check_merged "$name" merged.txt out/side/merged/01-OWN01.lvt "$status"
     grep -q '    копии: side.wav #01 моно, side.wav #02 моно$' merged.txt ||
         fail "$name: the copies used: $(cat merged.txt)"
     grep -qE '    исправлено байт: [0-9]+ из side.wav #02 моно$' merged.txt ||
         fail "$name: the bytes mended: $(cat merged.txt)"
     for lvt in 01-OWN01.lvt 02-OWN01.lvt; do
-        cmp -s "plain/$lvt" "out/$lvt" || fail "$name: $lvt not written as without --merge"
+        cmp -s "plain/side/$lvt" "out/side/$lvt" || fail "$name: $lvt not written as without --merge"
     done
-    [[ $(ls out) == $'01-OWN01.lvt\n02-OWN01.lvt\nmerged' && $(ls out/merged) == 01-OWN01.lvt ]] ||
+    [[ $(ls out/side) == $'01-OWN01.lvt\n02-OWN01.lvt\nmerged\nreport.json\nreport.txt' &&
+       $(ls out/side/merged) == 01-OWN01.lvt ]] ||
         fail "$name: written: $(ls -R out)"
     pass "the same program twice on a side, $name: merged whole"
 done
@@ -82,7 +83,7 @@ perl -MJSON::PP -e '
     die "mended: @mended\n" unless @mended == 2 && $mended[0] == 0 && $mended[1] > 0;
     die "doubtful: @{$m[0]{doubtful}}\n" if @{$m[0]{doubtful}};
     die "status: $m[0]{status}\n" unless $m[0]{status} eq "complete";
-    die "file: $m[0]{file}\n" unless $m[0]{file} eq "./merged/01-OWN01.lvt";
+    die "file under --list: $m[0]{file}\n" if exists $m[0]{file};
     die "written with --list\n" if -e "merged";
 ' < merged.json || fail "the JSON of the merged program: $(cat merged.json)"
 pass "the JSON names the copies, the bytes mended and nothing doubtful"
@@ -93,8 +94,8 @@ status=0
 "$EXTRACT" --merge -o versions versions.wav > merged.txt || status=$?
 [[ $status == 0 ]] || fail "a later version: exit status $status: $(cat merged.txt)"
 grep -qx 'Копий одной программы не найдено.' merged.txt || fail "a later version merged: $(cat merged.txt)"
-[[ ! -e versions/merged ]] || fail "a later version: a merged folder"
-cmp -s newer.lvt versions/02-OWN01.lvt || fail "a later version: 02-OWN01.lvt differs"
+[[ ! -e versions/versions/merged ]] || fail "a later version: a merged folder"
+cmp -s newer.lvt versions/versions/02-OWN01.lvt || fail "a later version: 02-OWN01.lvt differs"
 pass "a later version under the same name is no copy"
 
 # --- The two channels of a stereo side, each damaged at other times.
@@ -106,10 +107,10 @@ for channel in left right; do
 done
 status=0
 "$EXTRACT" --merge -o stereo stereo.wav > merged.txt || status=$?
-check_merged "stereo" merged.txt stereo/merged/01-OWN01.lvt "$status"
+check_merged "stereo" merged.txt stereo/stereo/merged/01-OWN01.lvt "$status"
 grep -qE '    копии: stereo.wav #01 (левый, stereo.wav #01 правый|правый, stereo.wav #01 левый)$' \
     merged.txt || fail "stereo: the copies used: $(cat merged.txt)"
-[[ $(ls stereo) == $'01-OWN01.lvt\nmerged' ]] || fail "stereo: written: $(ls stereo)"
+[[ $(ls stereo/stereo) == $'01-OWN01.lvt\nmerged\nreport.json\nreport.txt' ]] || fail "stereo: written: $(ls stereo/stereo)"
 pass "the two channels of a stereo side, merged whole"
 
 # --- Two takes of one side: slow and the right way up, fast and upside down.

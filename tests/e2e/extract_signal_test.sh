@@ -18,7 +18,7 @@ side() {
     "$EXTRACT" -o out side.snd > out.txt 2> err.txt || status=$?
     [[ $status == 0 ]] || fail "$*: exit status $status: $(cat out.txt err.txt)"
     for i in 0 1 2; do
-        cmp -s "${tapes[$i]}" "out/${names[$i]}" || fail "$*: ${names[$i]} differs ($(ls out | tr '\n' ' '))"
+        cmp -s "${tapes[$i]}" "out/side/${names[$i]}" || fail "$*: ${names[$i]} differs ($(ls out/side | tr '\n' ' '))"
     done
 }
 
@@ -28,7 +28,7 @@ for opts in "--format wav --bits 8" "--format wav --bits 16 --chunks" "--format 
             "--format wav --bits 24 --rate 96000"; do
     # shellcheck disable=SC2086
     side $opts
-    [[ $(ls out | wc -l) == 3 ]] || fail "$opts: $(ls out)"
+    [[ $(ls out/side/*.lvt | wc -l) == 3 ]] || fail "$opts: $(ls out/side)"
 done
 pass "every format and bit depth, with and without extra header chunks"
 
@@ -46,8 +46,8 @@ pass "the machine's timing, every gap level, short and long gaps, inverted, drop
 
 side --bits 16 --add-basic 400
 grep -q "^04 .*C  *[0-9]\+ .*полный$" out.txt || fail "the BASIC program's row: $(cat out.txt)"
-basic=(out/04-*.lvt)
-[[ -f ${basic[0]} ]] || fail "no fourth file: $(ls out)"
+basic=(out/side/04-*.lvt)
+[[ -f ${basic[0]} ]] || fail "no fourth file: $(ls out/side)"
 [[ $(perl -e 'open my $f, "<:raw", $ARGV[0]; local $/; my $b = <$f>; print unpack("C", substr($b, 9, 1))' "${basic[0]}") == 211 ]] ||
     fail "the fourth file is not of type D3"
 tail -c 7 "${basic[0]}" | cmp -s - <(head -c 7 /dev/zero) || fail "the BASIC file lacks its closing zeros"

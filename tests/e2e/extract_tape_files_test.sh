@@ -10,24 +10,27 @@ need_corpus aerocobr.lvt
 SAVED=$CORPUS/../ea/bstect-save.lvt
 [[ -f $SAVED ]] || { echo "SKIP: the SAVE image is not at $SAVED"; exit 77; }
 
-# extract NAME OPTIONS...: writes NAME.wav from the SAVE image and extracts it into NAME/.
+# extract NAME OPTIONS...: writes NAME.wav from the SAVE image and extracts it; its files go
+# to out/NAME/ (a folder per recording).
 extract() {
     local name=$1
     shift
     "$SIGNAL" "$SAVED" "$name.wav" "$@" > /dev/null 2> signal.err || fail "korvel-signal $*: $(cat signal.err)"
     status=0
-    "$EXTRACT" --json -o "$name" "$name.wav" > "$name.json" 2> "$name.err" || status=$?
+    rm -rf out
+    "$EXTRACT" --json -o out "$name.wav" > "$name.json" 2> "$name.err" || status=$?
 }
+# images DIR: the tape images written into DIR, one a line.
+images() { ls "$1" | grep '\.lvt$' || true; }
 
 for opts in "--timing machine" "--timing machine --bits 16 --rate 22050" "--timing castool" \
             "--timing machine --bits 16 --stereo same"; do
     # shellcheck disable=SC2086
     extract side $opts
     [[ $status == 0 ]] || fail "$opts: exit status $status: $(cat side.json side.err)"
-    [[ $(ls side | wc -l) == 1 ]] || fail "$opts: the blocks made files of their own: $(ls side | tr '\n' ' ')"
-    cmp -s "$SAVED" side/01-BSTECT.lvt || fail "$opts: 01-BSTECT.lvt is not what SAVE wrote"
+    [[ $(images out/side | wc -l) == 1 ]] || fail "$opts: the blocks made files of their own: $(images out/side | tr '\n' ' ')"
+    cmp -s "$SAVED" out/side/01-BSTECT.lvt || fail "$opts: 01-BSTECT.lvt is not what SAVE wrote"
     grep -q '"status": "complete"' side.json || fail "$opts: not called complete: $(cat side.json)"
-    rm -rf side
 done
 pass "a text file in the machine's blocks, and in castool's one body, is one complete file"
 
@@ -47,15 +50,14 @@ unreported() {
 
 for seed in 1 2 3 4; do
     extract worn --timing machine --body-dropouts 2,25 --seed "$seed"
-    [[ $(ls worn | wc -l) == 1 ]] || fail "seed $seed: $(ls worn | tr '\n' ' ')"
-    size=$(stat -c %s worn/01-BSTECT.lvt)
+    [[ $(images out/worn | wc -l) == 1 ]] || fail "seed $seed: $(images out/worn | tr '\n' ' ')"
+    size=$(stat -c %s out/worn/01-BSTECT.lvt)
     [[ $size == "$(stat -c %s "$SAVED")" ]] || fail "seed $seed: $size bytes, shorter than the file"
-    if ! cmp -s "$SAVED" worn/01-BSTECT.lvt; then
+    if ! cmp -s "$SAVED" out/worn/01-BSTECT.lvt; then
         [[ $status != 0 ]] || fail "seed $seed: a wrong file, exit status 0"
-        silent=$(unreported worn.json worn/01-BSTECT.lvt)
+        silent=$(unreported worn.json out/worn/01-BSTECT.lvt)
         [[ -z $silent ]] || fail "seed $seed: wrong bytes not reported at $silent"
     fi
-    rm -rf worn
 done
 pass "dropouts inside the blocks: the file keeps its length, and every wrong byte is reported"
 
@@ -65,9 +67,9 @@ make_lvt own.lvt D0 OWN01 4000 41FF 4000
 status=0
 "$EXTRACT" -o two two.wav > two.txt 2>&1 || status=$?
 [[ $status == 0 ]] || fail "two programs, one a channel: exit status $status: $(cat two.txt)"
-cmp -s "$CORPUS/aerocobr.lvt" two/01-AEROC1.lvt || fail "the left channel's program: $(ls two | tr '\n' ' ')"
-cmp -s own.lvt two/02-OWN01.lvt || fail "the right channel's program: $(ls two | tr '\n' ' ')"
-[[ $(ls two | wc -l) == 2 ]] || fail "files: $(ls two | tr '\n' ' ')"
+cmp -s "$CORPUS/aerocobr.lvt" two/two/01-AEROC1.lvt || fail "the left channel's program: $(images two/two | tr '\n' ' ')"
+cmp -s own.lvt two/two/02-OWN01.lvt || fail "the right channel's program: $(images two/two | tr '\n' ' ')"
+[[ $(images two/two | wc -l) == 2 ]] || fail "files: $(images two/two | tr '\n' ' ')"
 pass "a stereo side with another program on each channel gives both"
 
 # scores REPORT.JSON: one line a file: its name, 1 when complete, its bytes framed right, its
@@ -118,8 +120,8 @@ for channel in mix right best left; do
         continue
     fi
     [[ $status == 0 ]] || fail "$channel: exit status $status: $(cat "on_$channel.txt")"
-    cmp -s "$CORPUS/aerocobr.lvt" "on_$channel/01-AEROC1.lvt" || fail "$channel: 01-AEROC1.lvt differs"
-    cmp -s own.lvt "on_$channel/02-OWN01.lvt" || fail "$channel: 02-OWN01.lvt differs"
+    cmp -s "$CORPUS/aerocobr.lvt" "on_$channel/right_signal/01-AEROC1.lvt" || fail "$channel: 01-AEROC1.lvt differs"
+    cmp -s own.lvt "on_$channel/right_signal/02-OWN01.lvt" || fail "$channel: 02-OWN01.lvt differs"
 done
 grep -q "канал: правый" on_best.txt || fail "the report names another channel: $(head -1 on_best.txt)"
 pass "the signal on the right channel: --channel mix and right read it, left finds nothing"

@@ -119,16 +119,16 @@ run_row() {  # run_row INDEX: writes row-INDEX.result, "ok" or the reason
     local why="" rows wanted=2
     [[ " $allowed " == *" $status "* ]] || why="exit status $status, not $allowed"
     if [[ $whole == both ]]; then
-        [[ -z $why ]] && ! cmp -s "$first" "$dir/out/01-OWN01.lvt" && why="01-OWN01.lvt differs"
-        [[ -z $why ]] && ! cmp -s basic.lvt "$dir/out/02-BAS.lvt" && why="02-BAS.lvt differs"
-        [[ -z $why && $(ls "$dir/out" | wc -l) != 2 ]] && why="files: $(ls "$dir/out" | tr '\n' ' ')"
+        [[ -z $why ]] && ! cmp -s "$first" "$dir/out/side/01-OWN01.lvt" && why="01-OWN01.lvt differs"
+        [[ -z $why ]] && ! cmp -s basic.lvt "$dir/out/side/02-BAS.lvt" && why="02-BAS.lvt differs"
+        [[ -z $why && $(ls "$dir/out/side"/*.lvt | wc -l) != 2 ]] && why="files: $(ls "$dir/out/side" | tr '\n' ' ')"
         rows=$(grep -E '^0[12] ' "$dir/report.txt" | awk '{print $3, $4}')
     else
         # The cut file comes out as far as it goes; the next one whole, and last.
         local last
-        last=$(ls "$dir/out" | tail -1)
-        [[ -z $why && $last != *-BAS.lvt ]] && why="files: $(ls "$dir/out" | tr '\n' ' ')"
-        [[ -z $why ]] && ! cmp -s basic.lvt "$dir/out/$last" && why="$last differs"
+        last=$(cd "$dir/out/side" && ls -- *.lvt | tail -1)
+        [[ -z $why && $last != *-BAS.lvt ]] && why="files: $(ls "$dir/out/side" | tr '\n' ' ')"
+        [[ -z $why ]] && ! cmp -s basic.lvt "$dir/out/side/$last" && why="$last differs"
         rows=$(grep -E "^${last%%-*} " "$dir/report.txt" | awk '{print $3, $4}')
         wanted=1
     fi
@@ -193,8 +193,8 @@ fi
 status=0
 "$EXTRACT" -o hiss hiss.wav > report.txt 2>&1 || status=$?
 [[ $status == 6 ]] || fail "heavy hiss: exit status $status, not 6: $(cat report.txt)"
-cmp -s "$CORPUS/bstect.lvt" hiss/01-BSTECT.lvt || fail "heavy hiss: the file differs"
-grep -q "^01 .* полный, сомнительные байты: [0-9]* ([0-9]*, [0-9]*, [0-9]*, ...)$" report.txt ||
+cmp -s "$CORPUS/bstect.lvt" hiss/hiss/01-BSTECT.lvt || fail "heavy hiss: the file differs"
+grep -q "^01 .* полный, сомнительные байты: [0-9]* ([0-9]*, [0-9]*, [0-9]*, ...), отмечено в листинге: .*)$" report.txt ||
     fail "heavy hiss: the report: $(cat report.txt)"
 status=0
 "$EXTRACT" --list --json hiss.wav > report.json || status=$?

@@ -17,13 +17,13 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.tx
 # The installed tree under PREFIX: the programs, their pages, the example; then a run of each.
 check_tree() {
     local prefix=$1 what=$2 program
-    for program in korvel korvel-convert korvel-extract; do
+    for program in korvel korvel-convert korvel-extract korvel-list; do
         [[ -x $prefix/bin/$program ]] || fail "$what: $program is not installed"
     done
     for program in "$prefix"/bin/*; do
         program=$(basename "$program")
         case $program in
-        korvel | korvel-convert | korvel-extract) ;;
+        korvel | korvel-convert | korvel-extract | korvel-list) ;;
         *) fail "$what: $program is installed, but it is no program for users" ;;
         esac
         local page=$prefix/share/man/man1/$program.1
@@ -34,7 +34,7 @@ check_tree() {
         [[ -z $warnings ]] || fail "$what: the page of $program renders with warnings: $warnings"
     done
 
-    for program in korvel-convert korvel-extract; do
+    for program in korvel-convert korvel-extract korvel-list; do
         [[ $("$prefix/bin/$program" --version) == "$program $version" ]] ||
             fail "$what: $program --version says '$("$prefix/bin/$program" --version)'"
     done

@@ -25,7 +25,7 @@ while read -r codec setting input out want_codec rate channels; do
     status=0
     "$EXTRACT" -o "x-$out" "$out" > report.txt 2>&1 || status=$?
     [[ $status == 0 || $status == 6 ]] || fail "$codec $setting: exit $status: $(cat report.txt)"
-    cmp -s own.lvt "x-$out/01-OWN01.lvt" || fail "$codec $setting: the file differs"
+    cmp -s own.lvt "x-$out/${out%.*}/01-OWN01.lvt" || fail "$codec $setting: the file differs"
 done <<'COPIES'
 vorbis 0 side.wav v0.ogg vorbis 44100 1
 opus 32 side.wav o32.opus opus 48000 1

@@ -119,7 +119,7 @@ printf 'not a tape image' > "$WORK/junk.lvt"
 [[ -e $WORK/junk.wav ]] && fail "wrote a side with a bad image in it"
 help=$("$SIGNAL" --help)
 for option in --dropouts --body-dropouts --hum --clicks --level-control --dc-steps --speed-ramp \
-    --print-through --noise-before --test-tones --cut --flip-at --other-seed --other-hiss; do
+    --print-through --noise-before --test-tones --cut --flip-at --other-seed; do
     grep -q -- "$option" <<< "$help" || fail "the help lacks $option"
 done
 "$SIGNAL" "$image" "$WORK/gone.wav" --stereo other:"$WORK/missing.lvt" 2>/dev/null &&

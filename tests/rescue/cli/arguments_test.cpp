@@ -32,6 +32,25 @@ TEST(ParseArguments, OptionsAndTheirValues) {
     EXPECT_EQ(Parse({"--channel", "mix", "-"}).Recordings, (std::vector<std::string>{"-"}));
 }
 
+TEST(ParseArguments, ListingForms) {
+    const struct {
+        std::vector<const char*> args;
+        bool listings;
+        formats::ListingForm form;
+    } cases[] = {
+        {{"a.wav"}, true, formats::ListingForm::Unicode},
+        {{"--listing", "raw", "a.wav"}, true, formats::ListingForm::Raw},
+        {{"--listing=raw", "--listing=utf8", "a.wav"}, true, formats::ListingForm::Unicode},
+        {{"a.wav", "--no-listing"}, false, formats::ListingForm::Unicode},
+    };
+    for (const auto& c : cases) {
+        const Arguments a = Parse(c.args);
+        EXPECT_TRUE(a.Error.empty()) << a.Error;
+        EXPECT_EQ(a.Listings, c.listings) << c.args[0];
+        EXPECT_EQ(a.ListingForm, c.form) << c.args[0];
+    }
+}
+
 TEST(ParseArguments, WhatCannotBeUsed) {
     const std::vector<std::vector<const char*>> bad = {
         {},
@@ -43,6 +62,8 @@ TEST(ParseArguments, WhatCannotBeUsed) {
         {"a.wav", "-o"},
         {"-o", "", "a.wav"},
         {"--what", "a.wav"},
+        {"--listing", "koi7", "a.wav"},
+        {"a.wav", "--listing"},
         {""},
     };
     for (const auto& args : bad) {
@@ -53,6 +74,18 @@ TEST(ParseArguments, WhatCannotBeUsed) {
         << "an unknown option is shown escaped";
     EXPECT_TRUE(Parse({"--bogus", "--help"}).Error.empty()) << "--help wins";
     EXPECT_TRUE(Parse({"--version"}).Version);
+}
+
+// A flag takes no value: "--force=no" must not force, nor "--inverse=no" invert.
+TEST(ParseArguments, FlagsRefuseAValue) {
+    for (const char* flag : {"--force=no", "--force=", "--inverse=no", "--list=yes", "--json=0",
+                             "--help=1", "--version=x", "--merge=no"}) {
+        const Arguments a = Parse({flag, "a.wav"});
+        EXPECT_FALSE(a.Error.empty()) << flag;
+        EXPECT_NE(a.Error.find("не принимает значения"), std::string::npos) << flag << ": " << a.Error;
+    }
+    EXPECT_TRUE(Parse({"--output=out", "--jobs=2", "--channel=left", "a.wav"}).Error.empty())
+        << "options with values still take them after '='";
 }
 
 // The exit status for a set of recordings: the worst thing that happened, in a fixed order.
@@ -77,6 +110,14 @@ TEST(ExitStatus, TheFirstReasonInItsOrderWins) {
     const RecordingReport unreadable = report(O::CannotOpen, {});
     RecordingReport framing = report(O::Read, {true});
     framing.Result.Files[0].FramingErrors = {20};
+    RecordingReport doubtful = report(O::Read, {true});
+    doubtful.Result.Files[0].Doubtful = {30};
+    RecordingReport doubtful_framing = doubtful;
+    doubtful_framing.Result.Files[0].FramingErrors = {20};
+    RecordingReport unchanged = report(O::Read, {true});
+    unchanged.Unchanged = {true};
+    RecordingReport report_unwritten = report(O::Read, {true});
+    report_unwritten.FolderErrors = {"out/side/report.txt: exists"};
     const struct {
         std::vector<RecordingReport> reports;
         int status;
@@ -90,6 +131,13 @@ TEST(ExitStatus, TheFirstReasonInItsOrderWins) {
         {{empty, unwritten, partial}, kExitWriteFailed},
         {{unwritten, unreadable}, kExitUnreadable},
         {{report(O::ReadFailed, {true})}, kExitUnreadable},
+        {{doubtful}, kExitDoubtful},
+        {{good, doubtful}, kExitDoubtful},
+        {{doubtful, partial}, kExitIncomplete},
+        {{doubtful_framing}, kExitIncomplete},
+        {{unchanged}, kExitComplete},
+        {{report_unwritten}, kExitWriteFailed},
+        {{report_unwritten, empty}, kExitWriteFailed},
     };
     for (const auto& c : cases) EXPECT_EQ(ExitStatus(c.reports), c.status);
 }

@@ -62,13 +62,19 @@ TEST(RunMerge, WritesEachMergedProgramBesideItsCopiesUnderAnUnusedName) {
     EXPECT_EQ(ExitStatus(side.reports), kExitIncomplete);
     EXPECT_EQ(ExitStatus(side.reports, &merge), kExitComplete);
 
-    // Again: the files are there, and only --force overwrites them.
+    // Again: the same files are there, which is no error; one changed since is kept, and only
+    // --force replaces it.
     const MergeReport again = RunMerge(side.reports, side.others, folders, args);
-    EXPECT_EQ(again.WriteErrors[0], "файл уже есть, не перезаписан");
-    EXPECT_EQ(ExitStatus(side.reports, &again), kExitWriteFailed);
+    EXPECT_EQ(again.WriteErrors, std::vector<std::string>(2));
+    EXPECT_EQ(ExitStatus(side.reports, &again), kExitComplete);
+    testfiles::WriteBytes(names[0], {'m', 'i', 'n', 'e'});
+    const MergeReport changed = RunMerge(side.reports, side.others, folders, args);
+    EXPECT_NE(changed.WriteErrors[0].find("--force"), std::string::npos) << changed.WriteErrors[0];
+    EXPECT_EQ(ExitStatus(side.reports, &changed), kExitWriteFailed);
     args.Force = true;
     EXPECT_EQ(RunMerge(side.reports, side.others, folders, args).WriteErrors,
               std::vector<std::string>(2));
+    EXPECT_EQ(ReadBytes(names[0]), side.first.LvtImage());
 }
 
 TEST(RunMerge, ListsWithoutWriting) {
@@ -79,7 +85,7 @@ TEST(RunMerge, ListsWithoutWriting) {
     const std::vector<std::filesystem::path> folders = {dir / "side"};
     const MergeReport merge = RunMerge(side.reports, side.others, folders, args);
     EXPECT_EQ(merge.Programs.size(), 2u);
-    EXPECT_EQ(merge.LvtNames.front(), (dir / "side/merged/01-GAME.lvt").string());
+    EXPECT_TRUE(merge.LvtNames.empty()) << "a list names no file, as none is written";
     EXPECT_FALSE(std::filesystem::exists(dir / "side"));
 }
 

@@ -41,7 +41,7 @@ struct Fixture {
         file.ShortHalf16 = 15 * 16;
         const char name[] = "GAME\0\0";
         for (int i = 0; i < 6; ++i) file.Name[i] = static_cast<std::uint8_t>(name[i]);
-        for (std::size_t i = 0; i < 16; ++i) file.HeaderMarks.push_back({2000 + i * 700, 1.0f});
+        file.HeaderPosition = 2000;
         std::vector<TapeEvent> events;
         TapeEvent pilot;
         pilot.Kind = TapeEventKind::PilotLocked;

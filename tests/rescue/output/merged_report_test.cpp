@@ -48,11 +48,11 @@ TEST(MergedReport, JsonMemberOfTheWholeReport) {
     const std::vector<RecordingReport> reports = Recordings();
     const std::string json = ReportJson(reports, MergedJson(OneProgram(), reports));
     const std::string from = "\"merged_from\": [{\"recording\": \"a.wav\", \"index\": 1, "
-                             "\"channel\": \"left\"}, {\"recording\": \"b\\\\x1B.wav\", "
+                             "\"channel\": \"left\"}, {\"recording\": \"b\\u001B.wav\", "
                              "\"index\": 3, \"channel\": \"right\"}]";
     const std::string mended = "\"mended\": [{\"recording\": \"a.wav\", \"index\": 1, "
                                "\"channel\": \"left\", \"bytes\": 0}, {\"recording\": "
-                               "\"b\\\\x1B.wav\", \"index\": 3, \"channel\": \"right\", "
+                               "\"b\\u001B.wav\", \"index\": 3, \"channel\": \"right\", "
                                "\"bytes\": 5}]";
     EXPECT_NE(json.find(from), std::string::npos) << json;
     EXPECT_NE(json.find(mended), std::string::npos) << json;

@@ -1,0 +1,93 @@
+#include "list/lvt_view.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "formats/basic_program.h"
+#include "formats/lvt.h"
+
+namespace korvel::list {
+namespace {
+
+using namespace formats;
+
+// The data bytes a binary body announces, as the machine copies: none when the end lies
+// below the start.
+std::size_t AnnouncedData(const LvtView& file) {
+    const std::uint16_t start = static_cast<std::uint16_t>(file.Body[0] | (file.Body[1] << 8));
+    const std::uint16_t end = static_cast<std::uint16_t>(file.Body[2] | (file.Body[3] << 8));
+    return end >= start ? std::size_t{end} - start + 1 : 0;
+}
+
+}  // namespace
+
+LvtRead ParseLvt(std::span<const std::uint8_t> bytes) {
+    LvtRead read;
+    const std::size_t signed_part = std::min(bytes.size(), kLvtSignature.size());
+    if (bytes.empty() || !std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(signed_part),
+                                     kLvtSignature.begin())) {
+        read.Error = "не образ LVT: нет подписи LVOV/2.0/";
+        return read;
+    }
+    if (bytes.size() < kBodyOffset) {
+        read.Error = "образ оборван в заголовке: " + std::to_string(bytes.size()) + " байт из " +
+                     std::to_string(kBodyOffset);
+        return read;
+    }
+    LvtView file;
+    file.Type = bytes[kTypeOffset];
+    std::copy_n(bytes.begin() + kNameOffset, kNameBytes, file.Name);
+    file.Body.assign(bytes.begin() + kBodyOffset, bytes.end());
+    read.Error = ClaimError(file);
+    read.File = std::move(file);
+    return read;
+}
+
+LvtRead ReadLvt(const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        LvtRead read;
+        read.Error = "это папка, а не файл";
+        return read;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        LvtRead read;
+        read.Error = std::string("не читается: ") + std::strerror(errno);
+        return read;
+    }
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        LvtRead read;
+        read.Error = "ошибка чтения";
+        return read;
+    }
+    return ParseLvt(bytes);
+}
+
+std::optional<bool> Complete(const LvtView& file) {
+    switch (file.Type) {
+    case kBinaryType: return ClaimError(file).empty();
+    case kBasicType: return ReadBasicProgram(file.Body).Ended;
+    case kTextType: return std::find(file.Body.begin(), file.Body.end(), kTextEnd) != file.Body.end();
+    default: return std::nullopt;
+    }
+}
+
+std::string ClaimError(const LvtView& file) {
+    if (file.Type != kBinaryType) return {};
+    if (file.Body.size() < kAddressBytes)
+        return "двоичный файл оборван в адресах: " + std::to_string(file.Body.size()) + " байт из " +
+               std::to_string(kAddressBytes);
+    const std::size_t announced = AnnouncedData(file), held = file.Body.size() - kAddressBytes;
+    if (held < announced)
+        return "адреса обещают " + std::to_string(announced) + " байт данных, а в файле " +
+               std::to_string(held);
+    return {};
+}
+
+}  // namespace korvel::list
