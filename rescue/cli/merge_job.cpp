@@ -5,6 +5,7 @@
 
 #include "rescue/output/file_naming.h"
 #include "rescue/output/lvt_output.h"
+#include "rescue/output/merged_html.h"
 
 namespace korvel::rescue {
 namespace {
@@ -17,6 +18,25 @@ std::filesystem::path UnusedName(const std::filesystem::path& folder, std::strin
         name = stem + "-" + std::to_string(n) + ".lvt";
     used.insert(folder / name);
     return folder / name;
+}
+
+// The page of the merged programs beside them, in each first copy's recording's "merged"
+// folder; why one was not written goes with the first program it shows.
+void WriteMergedPages(MergeReport& merge, std::span<const RecordingReport> reports,
+                      std::span<const std::filesystem::path> folders, const Arguments& args) {
+    for (std::size_t r = 0; r < reports.size() && r < folders.size(); ++r) {
+        const std::string page = MergedHtml(merge, reports, folders, r);
+        if (page.empty()) continue;
+        const std::string error = WriteErrorText(
+            WriteFileBytes(folders[r] / kMergedFolder / "report.html", TextBytes(page), args.Force));
+        if (error.empty()) continue;
+        for (std::size_t p = 0; p < merge.Programs.size(); ++p) {
+            if (merge.Programs[p].From.front().Recording != r) continue;
+            std::string& slot = merge.WriteErrors[p];
+            slot += (slot.empty() ? "" : "; ") + ("страница report.html: " + error);
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -70,6 +90,7 @@ MergeReport RunMerge(std::span<const RecordingReport> reports,
         merge.WriteErrors[p] =
             WriteErrorText(WriteLvt(merge.LvtNames[p], merge.Programs[p].File, args.Force));
     }
+    if (args.Html) WriteMergedPages(merge, reports, folders, args);
     return merge;
 }
 

@@ -131,6 +131,7 @@ CombinedFile CombineCopies(std::span<const TapeFile* const> copies) {
         const std::uint64_t position =
             i < lender.Marks.size() ? lender.Marks[i].Position : 0;
         file.Marks.push_back({position, verdict.Margin});
+        combined.Lenders.push_back(verdict.Lender);
         if (!Confident(verdict.Margin)) {
             all_sure = false;
             file.Doubtful.push_back(static_cast<std::uint32_t>(kBodyOffset + i));

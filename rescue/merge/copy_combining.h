@@ -28,6 +28,8 @@ struct CombinedFile {
     // it or held another value than the result. A byte mended is credited to the surest copy
     // holding the result's value. The first copy's count is always 0.
     std::vector<std::size_t> Mended;
+    // One per body byte: the copy whose value it took, the surest of those holding it.
+    std::vector<std::size_t> Lenders;
     // The type's rule holds, sure of every byte or not: nothing is missing, and a file that
     // is not complete only doubts some of its bytes.
     bool AllThere = false;

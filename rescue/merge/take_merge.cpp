@@ -21,6 +21,7 @@ std::vector<MergedProgram> MergeTakes(std::span<const TakeCopy> copies) {
         CombinedFile combined = CombineCopies(members);
         program.File = std::move(combined.File);
         program.Mended = std::move(combined.Mended);
+        program.Lenders = std::move(combined.Lenders);
         program.AllThere = combined.AllThere;
         merged.push_back(std::move(program));
     }

@@ -28,6 +28,7 @@ struct MergedProgram {
     TapeFile File;                   // as CombineCopies makes it
     std::vector<CopyLabel> From;     // the copies used, the first one first
     std::vector<std::size_t> Mended; // per copy in From: the bytes it mended
+    std::vector<std::size_t> Lenders; // per body byte: the copy in From whose value it took
     bool AllThere = false;           // nothing missing, though some bytes may be doubtful
 };
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/terminal_text.h"
+#include "rescue/output/html_page.h"
 
 namespace korvel::rescue {
 namespace {
@@ -25,29 +26,6 @@ constexpr int kSpotHeight = 140;
 // A byte's length in short halves: eleven bits of four (the machine's start bits run a little
 // longer, which a header's sixteen bytes add up to less than half a byte).
 constexpr double kByteHalves = 44;
-
-std::string Html(std::string_view utf8) {
-    std::string out;
-    for (char c : utf8) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string Format(const char* format, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
-
-std::string Number(double value) { return Format("%.1f", value); }
 
 std::string EscapedName(const TapeFile& file) {
     std::size_t length = 0;
@@ -382,49 +360,15 @@ std::string Card(const RecordingReport& report, std::size_t index, std::size_t& 
     return card + "<p><a href=\"#top\">к началу</a></p></section>";
 }
 
-constexpr const char* kStyle = R"(
-body{font:14px/1.4 system-ui,sans-serif;margin:1em auto;max-width:1100px;padding:0 1em;color:#222}
-h1{font-size:1.3em}h2{font-size:1.1em;margin:.2em 0}h2 small{font-weight:normal;color:#555}
-svg{width:100%;height:auto;display:block;background:#fafafa;border:1px solid #ddd}
-.strip .envelope{fill:#9ab;stroke:none}.strip a:hover rect{opacity:.7}
-.pilot{fill:#7b9}.header{fill:#258}.pause{fill:#ddd}.body{fill:#2a6}
-.file.doubtful .body{fill:#e90}.file.framing .body,.file.incomplete .body{fill:#c33}
-.card{border:1px solid #ccc;border-left:6px solid #2a6;margin:1em 0;padding:.6em 1em;break-inside:avoid}
-.card.doubtful{border-left-color:#e90}.card.framing,.card.incomplete{border-left-color:#c33}
-table.row th{text-align:left;font-weight:normal;color:#555;padding-right:1em}
-.plots{display:grid;grid-template-columns:1fr 2fr;gap:1em}.plots figure,.spot{margin:.5em 0}
-.bar{fill:#58a}.decision{stroke:#c33;stroke-width:1.5}.label,.axis{font-size:11px;fill:#333}
-.track{fill:#e4efe4}.timeline .framing{fill:#c33}.timeline .doubtful{fill:#e90}.damage{fill:#888}
-.byte{fill:#fff4d6}.frame-bit{fill:#e6eefc}.grid{stroke:#bbb;stroke-width:.7}.middle{stroke:#999;stroke-dasharray:3 3}
-.signal{fill:none;stroke:#124;stroke-width:1.2}.bit{font-size:11px;fill:#124}
-figcaption{font-size:12px;color:#444}.more{color:#555}
-:target{outline:3px solid #fc0}
-@media print{body{max-width:none}.card{break-inside:avoid}a{color:inherit;text-decoration:none}}
-)";
-
-// n and p step through the trouble spots of the page.
-constexpr const char* kScript = R"(
-(function(){var spots=Array.prototype.slice.call(document.querySelectorAll('figure.spot'));
-document.body.setAttribute('data-spots',String(spots.length));var at=-1;
-document.addEventListener('keydown',function(e){if(!spots.length||e.ctrlKey||e.metaKey||e.altKey)return;
-if(e.key==='n')at=Math.min(at+1,spots.length-1);else if(e.key==='p')at=Math.max(at-1,0);else return;
-location.hash='#'+spots[at].id;});})();
-)";
-
 }  // namespace
 
 std::string ReportHtml(const RecordingReport& report) {
     const Extraction& result = report.Result;
     const std::string path = Html(console::EscapeUtf8(report.Path));
-    std::string page =
-        "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">"
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-        "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">"
-        "<meta name=\"viewport\" content=\"width=device-width\">"
-        "<title>korvel-extract: " + path + "</title><style>" + kStyle + "</style></head>\n<body id=\"top\">";
+    std::string page = PageHead("korvel-extract: " + path);
     page += "<h1>Запись: " + path + "</h1>";
     if (result.Result == Extraction::Outcome::CannotOpen)
-        return page + "<p>Не открывается: " + Html(console::EscapeUtf8(result.Error)) + "</p></body></html>\n";
+        return page + "<p>Не открывается: " + Html(console::EscapeUtf8(result.Error)) + "</p>" + PageTail();
     page += Format("<p>%d Гц, каналов: %d, канал: %s; файлов: %zu</p>", result.Info.Rate,
                    result.Info.Channels, ChannelText(result.Channel), result.Files.size());
     if (result.Result == Extraction::Outcome::ReadFailed)
@@ -433,7 +377,7 @@ std::string ReportHtml(const RecordingReport& report) {
     std::size_t budget = kSpotsPerPage;
     for (std::size_t i = 0; i < result.Files.size(); ++i) page += Card(report, i, budget) + "\n";
     if (result.Files.empty()) page += "<p>Файлов на ленте не найдено.</p>";
-    return page + "<script>" + kScript + "</script></body></html>\n";
+    return page + PageTail();
 }
 
 }  // namespace korvel::rescue

@@ -55,3 +55,38 @@ rm -rf out
 "$EXTRACT" --html --list -o out hiss.wav >/dev/null 2>&1 || true
 [[ ! -e out ]] || fail "--list --html wrote $(find out | tr '\n' ' ')"
 pass "--list writes no page"
+
+# --merge --html: the page of the merged program beside it names both copies, each a link to
+# its card on the recording's page, and maps which copy gave each byte.
+make_lvt twice.lvt D0 OWN01 4000 45FF 4000
+"$SIGNAL" twice.lvt twice.lvt twice.wav --bits 8 --pilot1 1500 --pilot2 800 --file-gap 1 \
+    --timing machine --hiss 0.47 --seed 11 >/dev/null 2>signal.err || fail "korvel-signal: $(cat signal.err)"
+rm -rf out
+"$EXTRACT" --merge --html --json -o out twice.wav >report.json 2>err.txt || fail "--merge --html: $(cat err.txt)"
+merged=out/twice/merged/report.html
+[[ -f $merged ]] || fail "no page of the merged program ($(find out | tr '\n' ' '))"
+cmp -s twice.lvt out/twice/merged/01-OWN01.lvt || fail "the merged file differs"
+render_page "$merged" dom.html shot.png
+python3 - dom.html "$merged" <<'PY' || fail "the merged program's page"
+import html.parser, os, re, sys
+dom = open(sys.argv[1], encoding="utf-8").read()
+here = os.path.dirname(sys.argv[2])
+class Page(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(); self.cards = 0; self.copies = []; self.runs = []; self.in_copy = False
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == "section" and "merged" in a.get("class", ""): self.cards += 1
+        if tag == "li" and "data-copy" in a: self.copies.append(None)
+        if tag == "a" and self.copies and self.copies[-1] is None: self.copies[-1] = a["href"]
+        if tag == "rect" and "data-copy" in a: self.runs.append(int(a["data-copy"]))
+page = Page(); page.feed(dom)
+assert page.cards == 1, f"{page.cards} cards"
+assert len(page.copies) == 2 and all(page.copies), f"copies and their links: {page.copies}"
+for link in page.copies:
+    target, anchor = link.split("#")
+    text = open(os.path.join(here, target), encoding="utf-8").read()
+    assert f'id="{anchor}"' in text, f"{link} has no target"
+assert set(page.runs) == {1, 2}, f"the bytes came from copies {set(page.runs)}"
+PY
+pass "the merged program's page: both copies linked, the bytes each gave mapped"

@@ -229,6 +229,10 @@ TEST(CombineCopies, TheFirstCopysPlaceAndTheLendersMarks) {
     EXPECT_EQ(combined.File.Channel, ChannelUsed::Right);
     EXPECT_EQ(combined.File.Marks[8].Position, copies[1].Marks[8].Position);
     EXPECT_EQ(combined.File.Marks[9].Position, copies[0].Marks[9].Position);
+    // Which copy each byte came from, for the report's page.
+    ASSERT_EQ(combined.Lenders.size(), combined.File.Body.size());
+    EXPECT_EQ(combined.Lenders[8], 1u);
+    EXPECT_EQ(combined.Lenders[9], 0u);
 }
 
 // A BASIC body of one line: link, number, text, zero; then the zero link. `base` places it.
