@@ -14,6 +14,11 @@ namespace korvel::rescue {
 namespace {
 
 constexpr std::size_t kBlockFrames = 32768;
+// A channel decoder gives a block's events as late as the next block, and a pilot tone's lock
+// (dated where the tone began) a few hundred periods into it: every event still to come lies
+// past this many frames before what the decoder has been fed. So the other channel must have
+// read this far past a file before a copy it has not begun is ruled out.
+constexpr std::uint64_t kEventsSettled = 4 * kBlockFrames;
 
 std::unique_ptr<ChannelDecoder> MakeDecoder(const AudioInfo& info) {
     return std::make_unique<ChannelDecoder>(std::make_unique<AdaptiveFrontEnd>(info.Rate),
@@ -120,6 +125,7 @@ bool DecodeChannel(BlockReader& reader, std::size_t consumer, std::size_t channe
             decoder.Feed(first.data(), got, 1);
         }
         read_to += got;
+        if (read_to > kEventsSettled) decoder.SettleTo(read_to - kEventsSettled);
         if (frames_done) frames_done->fetch_add(got, std::memory_order_relaxed);
         after_block(read_to, false);
     }
@@ -147,10 +153,6 @@ struct SecondChannel {
     std::optional<std::uint64_t> OpenSince;
     bool Ended = false;
 };
-
-// How far past a file's last byte the other channel must be read before a copy it has not
-// begun is ruled out: its decoder gives a block's events as late as the next block.
-constexpr std::uint64_t kPairingSettle = 2 * kBlockFrames;
 
 }  // namespace
 
@@ -217,7 +219,7 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
         second.OpenSince = right->OpenFileSince(read_to);
         second.Ended = ended;
     };
-    CopyPairing pairing(kPairingSettle);
+    CopyPairing pairing(kEventsSettled);
     std::vector<ChosenCopy> chosen;
     const auto pair = [&](std::uint64_t read_to, bool ended) {
         {

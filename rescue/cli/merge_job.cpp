@@ -42,13 +42,11 @@ void WriteMergedPages(MergeReport& merge, std::span<const RecordingReport> repor
 }  // namespace
 
 std::vector<TapeFile> OtherChannelFiles(const RecordingReport& report, const Arguments& args) {
-    const Extraction& result = report.Result;
-    if (result.Result != Extraction::Outcome::Read || result.Info.Channels < 2 ||
-        args.Channel != ChannelMode::Best)
-        return {};
-    const ChannelMode other =
-        result.Channel == ChannelUsed::Left ? ChannelMode::Right : ChannelMode::Left;
-    return ExtractRecording(report.Path, {other, args.Inverse}).Files;
+    // Both channels were read already: each file kept from one has its other copy beside it.
+    if (args.Channel != ChannelMode::Best) return {};
+    std::vector<TapeFile> files;
+    for (const OtherCopy& other : report.Result.OtherCopies) files.push_back(other.Copy);
+    return files;
 }
 
 MergeReport RunMerge(std::span<const RecordingReport> reports,
@@ -56,12 +54,16 @@ MergeReport RunMerge(std::span<const RecordingReport> reports,
                      std::span<const std::filesystem::path> folders, const Arguments& args) {
     std::vector<TakeCopy> copies;
     for (std::size_t r = 0; r < reports.size(); ++r) {
-        const auto add = [&](const std::vector<TapeFile>& files) {
-            for (std::size_t i = 0; i < files.size(); ++i)
-                copies.push_back({{r, i + 1, files[i].Channel}, &files[i]});
+        // A copy from the other channel is named by the place of the file it is a copy of.
+        const std::vector<OtherCopy>& of = reports[r].Result.OtherCopies;
+        const auto add = [&](const std::vector<TapeFile>& files, bool other) {
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                const std::size_t index = other && files.size() == of.size() ? of[i].File + 1 : i + 1;
+                copies.push_back({{r, index, files[i].Channel}, &files[i]});
+            }
         };
-        add(reports[r].Result.Files);
-        if (r < others.size()) add(others[r]);
+        add(reports[r].Result.Files, false);
+        if (r < others.size()) add(others[r], true);
     }
     MergeReport merge;
     merge.Programs = MergeTakes(copies);

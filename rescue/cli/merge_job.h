@@ -1,5 +1,5 @@
 #pragma once
-// What --merge adds to a run: the other channel of each stereo recording read too, then,
+// What --merge adds to a run: the other channel's copies of each stereo recording, then,
 // after every recording is read, the copies of each program found among all of them and
 // combined. A merged file goes into the folder "merged" inside its first copy's folder, named
 // after that copy (NN-NAME.lvt), so it never takes the place of a copy, all of which are
@@ -16,8 +16,8 @@ namespace korvel::rescue {
 // The folder merged files go into, inside their first copy's folder.
 inline constexpr const char* kMergedFolder = "merged";
 
-// The files of the channel not kept of a stereo recording read whole (both channels are
-// looked at unless --channel names one); none otherwise.
+// The copies on the other channel of the files kept from a stereo recording (both channels
+// are read unless --channel names one); none otherwise.
 std::vector<TapeFile> OtherChannelFiles(const RecordingReport& report, const Arguments& args);
 
 // Finds and combines the copies among the files of `reports` and `others` (one list per

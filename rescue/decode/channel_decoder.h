@@ -3,8 +3,10 @@
 // interleaved samples go in; the tape files found on the channel come out.
 //
 // The halves find the pilot tones. Where the smoothed samples hold enough of each half, the
-// bytes after a tone are read from those samples (which holds where hiss makes and swallows
-// edges); below that the halves read them too.
+// tone and the bytes after it are read from those samples (which holds where hiss makes and
+// swallows edges), and the halves wait until that reading disarms; below that the halves read
+// the bytes too. Every hand-off happens at a position the signal sets, never at a block's
+// edge: the files and their bytes do not depend on how the recording is split into blocks.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -33,6 +35,9 @@ public:
     void Observe(DecodeObserver* observer) { observer_ = observer; }
 
     const std::vector<TapeFile>& Files() const { return files_; }
+    // Every event before `position` has been given out: files waiting only for time to pass
+    // are finished (see TapeFileAssembler::ReadTo).
+    void SettleTo(std::uint64_t position) { assembler_.ReadTo(position, files_); }
     // Where the file being put together begins, while one is (see TapeFileAssembler).
     std::optional<std::uint64_t> OpenFileSince(std::uint64_t read_to) const {
         return assembler_.OpenSince(read_to);
@@ -41,7 +46,7 @@ public:
 
 private:
     void Drain(bool finished);
-    void Route(TapeEvent event);
+    void Route(const TapeEvent& event);
 
     std::unique_ptr<SignalFrontEnd> front_end_;
     HalfPeriodDecoder halves_decoder_;
@@ -49,6 +54,8 @@ private:
     bool samples_read_bytes_ = false;  // the bytes after the last tone come from the samples
     TapeFileAssembler assembler_;
     std::vector<HalfPeriod> halves_;
+    std::size_t halves_at_ = 0;      // the first of halves_ not yet passed on
+    bool edges_made_ = true;         // the front end made the halves of the last samples
     std::vector<TapeEvent> found_;   // what the halves told
     std::vector<TapeEvent> events_;  // what goes on to the assembler
     std::vector<TapeFile> files_;

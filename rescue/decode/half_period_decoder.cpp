@@ -27,13 +27,15 @@ std::size_t HalfPeriodDecoder::SkipTo(std::span<const HalfPeriod> halves,
     std::size_t skipped = 0;
     while (skipped < halves.size() && pos_ + halves[skipped].Length <= position)
         pos_ += halves[skipped++].Length;
-    if (skipped > 0) {
-        state_ = State::Hunt;
-        run_count_ = 0;
-        odd_count_ = 0;
-        odd_fine_ = 0;
-    }
     return skipped;
+}
+
+void HalfPeriodDecoder::Restart() {
+    pass_next_ = true;
+    state_ = State::Hunt;
+    run_count_ = 0;
+    odd_count_ = 0;
+    odd_fine_ = 0;
 }
 
 void HalfPeriodDecoder::Finish(std::vector<TapeEvent>& out) {
@@ -49,30 +51,50 @@ void HalfPeriodDecoder::Finish(std::vector<TapeEvent>& out) {
 
 // Short below 1.5 short halves, long below 3.5: a long half is about two short ones, and the
 // start bits between bytes run up to 2.2.
-HalfPeriodDecoder::Kind HalfPeriodDecoder::Classify(std::uint32_t length) const {
+HalfPeriodDecoder::Kind HalfPeriodDecoder::Classify(std::uint64_t length) const {
     const std::uint64_t scaled = std::uint64_t{length} * 16 * 2;
     if (scaled < std::uint64_t{short16_} * 3) return Kind::Short;
     if (scaled < std::uint64_t{short16_} * 7) return Kind::Long;
     return Kind::Silence;
 }
 
-// Between 1.3 and 1.7 short halves: a little more hiss or wow and the half reads the other way.
-bool HalfPeriodDecoder::NearDecision(std::uint32_t length) const {
-    const std::uint64_t scaled = std::uint64_t{length} * 16 * 10;
-    return scaled > std::uint64_t{short16_} * 13 && scaled < std::uint64_t{short16_} * 17;
+namespace {
+// How far `value` lies from `decision`, graded: kDoubtfulMargin at `near` from it (closer, a
+// little more hiss or wow and it reads the other way), 1 at `clear` and beyond.
+float Graded(double value, double decision, double near, double clear) {
+    const double d = value > decision ? value - decision : decision - value;
+    const double m = kDoubtfulMargin;
+    const double graded = d < near ? m * d / near : m + (1 - m) * (d - near) / (clear - near);
+    return static_cast<float>(std::min(graded, 1.0));
+}
+}  // namespace
+
+// A half against 1.5 short halves: doubtful between 1.3 and 1.7, clear at 1 and 2.
+float HalfPeriodDecoder::HalfMargin(std::uint64_t length) const {
+    if (short16_ == 0) return 0;
+    return Graded(static_cast<double>(length) * 16 / short16_, 1.5, 0.2, 0.5);
 }
 
-bool HalfPeriodDecoder::IsDropout(std::uint32_t length) const {
+// A pair against 3 short halves: doubtful between 2.6 and 3.4 (the window of a single half,
+// twice as wide), clear at 2 and 4.
+float HalfPeriodDecoder::PairMargin(std::uint64_t sum) const {
+    if (short16_ == 0) return 0;
+    return Graded(static_cast<double>(sum) * 16 / short16_, 3.0, 0.4, 1.0);
+}
+
+void HalfPeriodDecoder::Weigh(float margin) { margin_ = std::min(margin_, margin); }
+
+bool HalfPeriodDecoder::IsDropout(std::uint64_t length) const {
     return std::uint64_t{length} * 16 <= std::uint64_t{short16_} * kDropoutHalves;
 }
 
 // A pair of halves adds up to about 2 short halves or 4: short below 3, the midpoint.
-bool HalfPeriodDecoder::PairIsShort(std::uint32_t sum) const {
+bool HalfPeriodDecoder::PairIsShort(std::uint64_t sum) const {
     return std::uint64_t{sum} * 16 < std::uint64_t{short16_} * 3;
 }
 
 // Between 2.6 and 3.4 short halves: the window of a single half's, twice as wide.
-bool HalfPeriodDecoder::PairNearDecision(std::uint32_t sum) const {
+bool HalfPeriodDecoder::PairNearDecision(std::uint64_t sum) const {
     const std::uint64_t scaled = std::uint64_t{sum} * 16 * 10;
     return scaled > std::uint64_t{short16_} * 26 && scaled < std::uint64_t{short16_} * 34;
 }
@@ -81,27 +103,28 @@ bool HalfPeriodDecoder::PairNearDecision(std::uint32_t sum) const {
 // quarter, as strongly as its two halves did one by one. Only pairs that read clearly count,
 // and the speed stays within a quarter of the pilot's, so a burst of misread halves cannot
 // pull it away.
-void HalfPeriodDecoder::FollowSpeed(bool short_pair, std::uint32_t sum) {
+void HalfPeriodDecoder::FollowSpeed(bool short_pair, std::uint64_t sum) {
     if (PairNearDecision(sum)) return;
-    const std::int64_t fine = (std::int64_t{sum} * kFine) >> (short_pair ? 1 : 2);
+    const std::int64_t fine = (static_cast<std::int64_t>(sum) * kFine) >> (short_pair ? 1 : 2);
     const std::int64_t next = short_fine_ + (fine - short_fine_) / 32;
     SetSpeed(std::clamp(next, pilot_fine_ - pilot_fine_ / 4, pilot_fine_ + pilot_fine_ / 4));
 }
 
 // A start bit is two long halves, about 4 short ones together; a long glitch and the short
 // half after it make about 3.
-bool HalfPeriodDecoder::StartPairIsLong(std::uint32_t second) const {
+bool HalfPeriodDecoder::StartPairIsLong(std::uint64_t second) const {
     const std::uint64_t sum = std::uint64_t{pair_first_} + second;
     return sum * 16 * 2 >= std::uint64_t{short16_} * 7;
 }
 
-void HalfPeriodDecoder::BeginByte(bool from_pilot, bool high, std::uint32_t first) {
+void HalfPeriodDecoder::BeginByte(bool from_pilot, bool high, std::uint64_t first) {
     if (from_pilot) pilot_fine_ = short_fine_;
     pair_first_ = first;
     from_pilot_ = from_pilot;
     byte_start_ = pos_;
     start_high_ = high;
     doubtful_ = false;
+    margin_ = 1.0f;
     state_ = State::StartSecond;
 }
 
@@ -142,7 +165,7 @@ bool HalfPeriodDecoder::MendOdd(std::int64_t fine) {
         if ((static_cast<std::int64_t>(odd_count_) - units) % 2 != 0 || (odd_count_ == 1 && units == 1))
             continue;
         if (NearUnits(odd_fine_, units)) {
-            run_count_ += static_cast<std::uint32_t>(units);
+            run_count_ += static_cast<std::uint64_t>(units);
             odd_fine_ = 0;
             odd_count_ = 0;
             return true;
@@ -155,8 +178,8 @@ bool HalfPeriodDecoder::MendOdd(std::int64_t fine) {
     return false;
 }
 
-void HalfPeriodDecoder::Hunt(std::uint32_t length, std::vector<TapeEvent>& out) {
-    const std::int64_t fine = std::int64_t{length} * kFine;
+void HalfPeriodDecoder::Hunt(std::uint64_t length, std::vector<TapeEvent>& out) {
+    const std::int64_t fine = static_cast<std::int64_t>(length) * kFine;
     const std::int64_t average = run_fine_;
     // A dropout inside a tone already under way: the run goes on after it, as it does once
     // locked, so that a pilot with dropouts need not hold kLockHalves clean halves in a row.
@@ -206,7 +229,11 @@ void HalfPeriodDecoder::EndBytes(bool pilot_follows, std::vector<TapeEvent>& out
 }
 
 void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& out) {
-    const std::uint32_t length = half.Length;
+    const std::uint64_t length = half.Length;
+    if (pass_next_) {
+        pass_next_ = false;
+        return;
+    }
     if (state_ == State::Hunt) {
         Hunt(length, out);
         return;
@@ -218,13 +245,10 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
     case State::Pilot:
         if (kind == Kind::Short) {
             // The speed follows the pilot tone to its end, slowly.
-            SetSpeed(short_fine_ + (std::int64_t{length} * kFine - short_fine_) / 64);
-        } else if (kind == Kind::Long && !reads_bytes_) {
-            state_ = State::Hunt;
-            run_count_ = 0;
+            SetSpeed(short_fine_ + (static_cast<std::int64_t>(length) * kFine - short_fine_) / 64);
         } else if (kind == Kind::Long) {
             BeginByte(true, half.High, length);
-            doubtful_ = NearDecision(length);
+            Weigh(HalfMargin(length));
         } else if (IsDropout(length)) {
             // A dropout: the tone comes back after it.
         } else {
@@ -240,7 +264,8 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         if (kind == Kind::Long || (kind == Kind::Short && StartPairIsLong(length))) {
             // An edge moved inside the start bit shortens one half and stretches the other:
             // the pair still adds up to a start bit, but the byte is doubtful.
-            doubtful_ = doubtful_ || NearDecision(length) || kind == Kind::Short;
+            Weigh(HalfMargin(length));
+            doubtful_ = doubtful_ || kind == Kind::Short;
             BeginBits();
         } else if (kind == Kind::Short) {
             // One long half alone is no start bit: inside a pilot tone a glitch, between
@@ -302,7 +327,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
             BeginBits();
         } else if (kind == Kind::Long) {
             BeginByte(false, half.High, length);
-            doubtful_ = NearDecision(length);
+            Weigh(HalfMargin(length));
         } else {
             EndBytes(false, out);
             state_ = State::Hunt;
@@ -314,18 +339,18 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
 
 // Below 0.35 short halves: too short for a half of a bit, likely an edge and its return
 // made by hiss.
-bool HalfPeriodDecoder::IsSpike(std::uint32_t length) const {
+bool HalfPeriodDecoder::IsSpike(std::uint64_t length) const {
     return std::uint64_t{length} * 16 * 20 < std::uint64_t{short16_} * 7;
 }
 
 // From 2.6 short halves: longer than any half of a data bit, three short halves that hiss
 // made one.
-bool HalfPeriodDecoder::IsSwallowed(std::uint32_t length) const {
+bool HalfPeriodDecoder::IsSwallowed(std::uint64_t length) const {
     return std::uint64_t{length} * 16 * 10 >= std::uint64_t{short16_} * 26;
 }
 
 // Between 1.5 and 2.5 short halves.
-bool HalfPeriodDecoder::IsLongHalf(std::uint32_t length) const {
+bool HalfPeriodDecoder::IsLongHalf(std::uint64_t length) const {
     const std::uint64_t scaled = std::uint64_t{length} * 16 * 2;
     return scaled >= std::uint64_t{short16_} * 3 && scaled <= std::uint64_t{short16_} * 5;
 }
@@ -336,11 +361,11 @@ bool HalfPeriodDecoder::IsLongHalf(std::uint32_t length) const {
 // known to be no spike. False when the byte ended before this half, which is then read as
 // one between bytes.
 bool HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out) {
-    const std::uint32_t length = half.Length;
+    const std::uint64_t length = half.Length;
     if (held_piece_ != 0) {
         // A half that a spike split near its start: the piece before the spike, the spike and
         // this half are one.
-        const std::uint32_t joined = held_piece_ + held_spike_ + length;
+        const std::uint64_t joined = held_piece_ + held_spike_ + length;
         held_piece_ = 0;
         held_spike_ = 0;
         doubtful_ = true;
@@ -348,9 +373,9 @@ bool HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<Tape
         return Settle(joined_kind, joined, pos_ + length, out);
     }
     if (held_spike_ != 0) {
-        const std::uint32_t spike = held_spike_;
+        const std::uint64_t spike = held_spike_;
         held_spike_ = 0;
-        std::uint32_t& before = pair_closed_ ? pair_second_ : pair_first_;
+        std::uint64_t& before = pair_closed_ ? pair_second_ : pair_first_;
         const bool joins = kind != Kind::Silence && IsLongHalf(before + spike + length);
         if (joins) {
             before += spike + length;
@@ -379,7 +404,7 @@ bool HalfPeriodDecoder::Bits(Kind kind, const HalfPeriod& half, std::vector<Tape
 
 // Judges the pair before this half, if it waits, then reads the half; false when the pair
 // ended the byte and the half belongs to what follows it.
-bool HalfPeriodDecoder::Settle(Kind kind, std::uint32_t length, std::uint64_t end,
+bool HalfPeriodDecoder::Settle(Kind kind, std::uint64_t length, std::uint64_t end,
                                std::vector<TapeEvent>& out) {
     if (pair_closed_) {
         JudgePair(end - length, out);
@@ -389,7 +414,7 @@ bool HalfPeriodDecoder::Settle(Kind kind, std::uint32_t length, std::uint64_t en
     return true;
 }
 
-void HalfPeriodDecoder::Step(Kind kind, std::uint32_t length, std::uint64_t end,
+void HalfPeriodDecoder::Step(Kind kind, std::uint64_t length, std::uint64_t end,
                              std::vector<TapeEvent>& out) {
     // The last half of the last stop bit runs on into whatever follows the byte (the pause
     // after a header, the silence after a body), so its length says nothing.
@@ -428,6 +453,7 @@ void HalfPeriodDecoder::Step(Kind kind, std::uint32_t length, std::uint64_t end,
         event.Value = value_;
         event.FramingError = true;
         event.Doubtful = true;
+        event.Margin = 0.0f;
         event.StartHigh = start_high_;
         out.push_back(event);
         EndBytes(false, out);
@@ -435,12 +461,12 @@ void HalfPeriodDecoder::Step(Kind kind, std::uint32_t length, std::uint64_t end,
         run_count_ = 0;
         return;
     }
-    if (NearDecision(length)) doubtful_ = true;
+    Weigh(HalfMargin(length));
     if (!long_bit_ && halves_in_bit_ >= 2 && bit_ < 9 && IsSwallowed(length)) {
         // Hiss swallowed a short half in the second pair of a 1: three short halves read as
         // one, the last one or two of them the next bit's first, which is then a 1 too.
         doubtful_ = true;
-        const std::uint32_t third = length / 3;
+        const std::uint64_t third = length / 3;
         if (halves_in_bit_ == 2) pair_first_ = third;
         pair_second_ = third;
         pair_closed_ = true;
@@ -460,9 +486,9 @@ void HalfPeriodDecoder::Step(Kind kind, std::uint32_t length, std::uint64_t end,
 // Judges the pair read last, which ended at `end`.
 void HalfPeriodDecoder::JudgePair(std::uint64_t end, std::vector<TapeEvent>& out) {
     pair_closed_ = false;
-    const std::uint32_t sum = pair_first_ + pair_second_;
+    const std::uint64_t sum = pair_first_ + pair_second_;
     const bool short_pair = PairIsShort(sum);
-    if (PairNearDecision(sum)) doubtful_ = true;
+    Weigh(PairMargin(sum));
     FollowSpeed(short_pair, sum);
     if (halves_in_bit_ == 1) {
         long_bit_ = !short_pair;
@@ -495,7 +521,9 @@ void HalfPeriodDecoder::FinishBit(bool one, std::uint64_t end, std::vector<TapeE
     event.Position = byte_start_;
     event.Value = value_;
     event.FramingError = error_;
-    event.Doubtful = doubtful_ || error_;
+    // A byte mended from the halves hiss made is doubtful whatever its halves' margins.
+    event.Margin = error_ ? 0.0f : doubtful_ ? std::min(margin_, kDoubtfulMargin / 2) : margin_;
+    event.Doubtful = event.Margin < kDoubtfulMargin;
     event.StartHigh = start_high_;
     out.push_back(event);
     state_ = State::BetweenBytes;
@@ -506,7 +534,7 @@ void HalfPeriodDecoder::FinishBit(bool one, std::uint64_t end, std::vector<TapeE
     between_start_ = end;
 }
 
-void HalfPeriodDecoder::NoteBetween(std::uint32_t length, bool high) {
+void HalfPeriodDecoder::NoteBetween(std::uint64_t length, bool high) {
     if (between_count_++ == 0) between_high_ = high;
     between_sum_ += length;
 }

@@ -9,7 +9,8 @@
 // A data bit is judged by the sum of its first two halves, about 2 short halves for a 1 and 4
 // for a 0: the sum moves only with its two outer edges, against a margin twice a single
 // half's, so hiss that shifts edges misjudges it far less often; a 1 then checks the sum of
-// its second pair. A byte with a half period or a pair close to its decision point is doubtful.
+// its second pair. Every byte is graded by its weakest half or pair (see TapeEvent::Margin); one
+// with a half period or a pair close to its decision point is doubtful.
 // Hiss that splits a half with a spike or swallows a short one is read back into the halves
 // the tape held, inside a pilot tone, a bit or a start bit alike, so the bytes after keep
 // their places; every byte mended so is doubtful.
@@ -19,6 +20,7 @@
 
 #include "rescue/signal/signal_front_end.h"
 #include "rescue/decode/tape_events.h"
+#include "rescue/tape/tape_file.h"
 
 namespace korvel::rescue {
 
@@ -40,16 +42,15 @@ public:
     void Feed(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out);
     // The same, up to the first half that makes an event; returns how many halves it took.
     std::size_t FeedToEvent(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out);
-    // Passes over the halves that end by `position` (read elsewhere) and hunts afresh after
-    // them; returns how many it passed over.
+    // Passes over the halves that end by `position` (read elsewhere); returns how many.
     std::size_t SkipTo(std::span<const HalfPeriod> halves, std::uint64_t position);
+    // Hunts afresh for a tone from the position reached. The half fed next, which may have
+    // begun before that position, counts towards no tone.
+    void Restart();
     // The channel position after the halves fed.
     std::uint64_t Position() const { return pos_; }
     // The recording has ended after the halves fed.
     void Finish(std::vector<TapeEvent>& out);
-    // With false, a pilot tone's end is the end of what it reads: the bytes after it are
-    // read elsewhere, and it hunts for the next tone. True, the first state, reads them.
-    void SetReadsBytes(bool reads) { reads_bytes_ = reads; }
 
 private:
     enum class State : std::uint8_t { Hunt, Pilot, StartSecond, Bits, BetweenBytes };
@@ -57,43 +58,45 @@ private:
 
     static constexpr std::int64_t kFine = 1024;
 
-    Kind Classify(std::uint32_t length) const;
+    Kind Classify(std::uint64_t length) const;
     void SetSpeed(std::int64_t fine);
-    bool NearDecision(std::uint32_t length) const;
-    bool PairIsShort(std::uint32_t sum) const;
-    bool PairNearDecision(std::uint32_t sum) const;
-    bool IsDropout(std::uint32_t length) const;
-    void FollowSpeed(bool short_pair, std::uint32_t sum);
+    float HalfMargin(std::uint64_t length) const;
+    float PairMargin(std::uint64_t sum) const;
+    void Weigh(float margin);
+    bool PairIsShort(std::uint64_t sum) const;
+    bool PairNearDecision(std::uint64_t sum) const;
+    bool IsDropout(std::uint64_t length) const;
+    void FollowSpeed(bool short_pair, std::uint64_t sum);
     void OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& out);
-    void Hunt(std::uint32_t length, std::vector<TapeEvent>& out);
+    void Hunt(std::uint64_t length, std::vector<TapeEvent>& out);
     bool NearUnits(std::int64_t fine, std::int64_t units) const;
     bool MendOdd(std::int64_t fine);
-    bool IsSpike(std::uint32_t length) const;
-    bool IsLongHalf(std::uint32_t length) const;
-    bool IsSwallowed(std::uint32_t length) const;
+    bool IsSpike(std::uint64_t length) const;
+    bool IsLongHalf(std::uint64_t length) const;
+    bool IsSwallowed(std::uint64_t length) const;
     bool Bits(Kind kind, const HalfPeriod& half, std::vector<TapeEvent>& out);
-    bool Settle(Kind kind, std::uint32_t length, std::uint64_t end, std::vector<TapeEvent>& out);
-    void Step(Kind kind, std::uint32_t length, std::uint64_t end, std::vector<TapeEvent>& out);
+    bool Settle(Kind kind, std::uint64_t length, std::uint64_t end, std::vector<TapeEvent>& out);
+    void Step(Kind kind, std::uint64_t length, std::uint64_t end, std::vector<TapeEvent>& out);
     void JudgePair(std::uint64_t end, std::vector<TapeEvent>& out);
-    bool StartPairIsLong(std::uint32_t second) const;
-    void BeginByte(bool from_pilot, bool high, std::uint32_t first);
+    bool StartPairIsLong(std::uint64_t second) const;
+    void BeginByte(bool from_pilot, bool high, std::uint64_t first);
     void BeginBits();
     void FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out);
     void EndBytes(bool pilot_follows, std::vector<TapeEvent>& out);
-    void NoteBetween(std::uint32_t length, bool high);
+    void NoteBetween(std::uint64_t length, bool high);
 
     State state_ = State::Hunt;
-    bool reads_bytes_ = true;
+    bool pass_next_ = false;  // the next half is passed over (see Restart)
     std::uint64_t pos_ = 0;  // where the half being looked at begins
 
     // Hunting: the run of steady halves so far.
-    std::uint32_t run_count_ = 0;
+    std::uint64_t run_count_ = 0;
     std::int64_t run_fine_ = 0;  // their running average, in 1/kFine samples
     std::uint64_t run_start_ = 0;
     // Hiss inside a run: halves off the average, held until together they make whole ones.
     std::int64_t odd_fine_ = 0;
-    std::uint32_t odd_count_ = 0;
-    std::uint32_t mended_ = 0;  // groups mended in this run
+    std::uint64_t odd_count_ = 0;
+    std::uint64_t mended_ = 0;  // groups mended in this run
 
     // The speed learned from the pilot tone, then followed: a short half in 1/kFine samples,
     // fine enough that the running averages move by every half, and in 1/16 samples as the
@@ -107,26 +110,27 @@ private:
     std::uint64_t byte_start_ = 0;
     std::uint8_t bit_ = 0;           // 0 to 7 data, 8 and 9 stop
     std::uint8_t halves_in_bit_ = 0;
-    std::uint32_t pair_first_ = 0;  // the first half of the pair being read, the start bit's too
-    std::uint32_t pair_second_ = 0;
+    std::uint64_t pair_first_ = 0;  // the first half of the pair being read, the start bit's too
+    std::uint64_t pair_second_ = 0;
     bool pair_closed_ = false;      // both halves read, the pair not yet judged
-    std::uint32_t held_spike_ = 0;  // a spike, until the half after it shows where it goes
-    std::uint32_t held_piece_ = 0;  // a spike before the held one, a piece of the half after
+    std::uint64_t held_spike_ = 0;  // a spike, until the half after it shows where it goes
+    std::uint64_t held_piece_ = 0;  // a spike before the held one, a piece of the half after
     std::uint8_t carried_ = 0;  // halves of the next bit read with this one's last
     bool long_bit_ = false;
     std::uint8_t value_ = 0;
     bool error_ = false;
-    bool doubtful_ = false;
+    bool doubtful_ = false;  // hiss was mended inside it
+    float margin_ = 1.0f;    // its weakest half or pair
     bool start_high_ = false;
 
     // After a byte: the short halves before the next start bit.
-    std::uint32_t shorts_between_ = 0;
+    std::uint64_t shorts_between_ = 0;
     std::uint64_t shorts_start_ = 0;
     HalfPeriod first_between_;  // the first of them
     // Every half after a byte, spikes included: how many, their sum, where and at which level
     // the first began.
-    std::uint32_t between_count_ = 0;
-    std::uint32_t between_sum_ = 0;
+    std::uint64_t between_count_ = 0;
+    std::uint64_t between_sum_ = 0;
     std::uint64_t between_start_ = 0;
     bool between_high_ = false;
 };

@@ -4,13 +4,22 @@
 
 namespace korvel::rescue {
 namespace {
-// Fractions of a clear edge's size, in twentieths: an edge below kFaintEdge is no edge; a bit
-// whose middle edge is below kNearDecision sits near its decision point; bytes whose middle
-// edges average below kQuiet are the line gone quiet.
+// Fractions of a clear edge's size, in twentieths: an edge below kFaintEdge is no edge; bytes
+// whose middle edges average below kQuiet are the line gone quiet. A bit's margin is its middle
+// edge against a clear one: below kDoubtfulMargin (0.35) it sits near its decision point.
 constexpr std::int64_t kFaintEdge = 6;
-constexpr std::int64_t kNearDecision = 7;
 constexpr std::int64_t kQuiet = 10;
+// After a quiet, the signal is back with a byte framed right whose middle edges average this.
+constexpr std::int64_t kBack = 15;
+// The margin a bit keeps at most when the edge that ends it was too faint to find (a dropout
+// under it): it is read, but on a guessed grid.
+constexpr float kGuessedEnd = 0.5f;
 constexpr int kBits = 11;
+// Short halves without a steady stretch of tone after which the tone is lost: longer than a
+// dropout inside it lasts.
+constexpr std::int64_t kLostHalves = 96;
+// Halves in a row, each within a quarter of a short half, that are a steady stretch of tone.
+constexpr int kSteadyHalves = 8;
 // Hiss on a steady level, against a clear edge, above which single edges are not trusted.
 constexpr std::int64_t kHissyPercent = 6;
 
@@ -33,12 +42,8 @@ void SampleByteReader::Arm(std::uint32_t short_half16, std::uint64_t position) {
     at_ = std::max(position, first_ + Keep());
     bytes_ = 0;
     edge_ = 0;
-    tone_followed_ = false;
-}
-
-void SampleByteReader::Disarm() {
-    if (state_ != State::Bytes) state_ = State::Idle;
-    tone_followed_ = false;
+    settled_ = tone_at_ = at_;
+    steady_ = 0;
 }
 
 // Every position read lies within the samples kept: the steps wait for the samples ahead
@@ -125,27 +130,35 @@ void SampleByteReader::SetUnit(std::int64_t fine) {
 void SampleByteReader::Take(const SmoothedSamples& samples) {
     if (samples.Count == 0 || samples.Data == nullptr) return;
     if (kept_.empty() && end_ == 0) first_ = end_ = samples.First;
+    taken_from_ = end_;
     taps_ = samples.Taps;
+    // Disarmed, what it holds is cut back at once: nothing may read it before a tone arms.
+    if (state_ == State::Idle) Trim();
     kept_.insert(kept_.end(), samples.Data, samples.Data + samples.Count);
     end_ += samples.Count;
 }
 
-void SampleByteReader::ReadTo(std::uint64_t limit, std::vector<TapeEvent>& out) {
-    const std::uint64_t stop = std::min(limit, end_);
-    while (state_ != State::Idle && Needed() <= stop) Advance(out);
-    Trim(stop);
+void SampleByteReader::Read(std::vector<TapeEvent>& out) {
+    while (state_ != State::Idle) {
+        const std::uint64_t needed = Needed();
+        if (needed > end_) break;
+        Advance(out);
+        // Each step needs samples further on than the one before, so the step that disarms
+        // needs some of the samples taken last.
+        if (state_ == State::Idle) settled_ = std::max(settled_, needed);
+    }
+    Trim();
 }
 
-void SampleByteReader::ReadBytes(std::vector<TapeEvent>& out) {
-    while (state_ == State::Bytes && Needed() <= end_) Advance(out);
-    Trim(end_);
-}
-
-void SampleByteReader::Trim(std::uint64_t read_to) {
-    // What the next steps may still look at: from just before the edge being read on, or
-    // the last few samples read, for a tone that arms there.
-    const std::uint64_t from = state_ == State::Idle ? read_to : std::min(at_, read_to);
-    const std::uint64_t keep_from = from > first_ + Keep() ? from - Keep() : first_;
+void SampleByteReader::Trim() {
+    // Armed, the next steps look back from the edge being read; disarmed, a tone may arm a
+    // little before the samples taken last.
+    std::uint64_t keep_from = first_;
+    if (state_ != State::Idle) {
+        if (at_ > first_ + Keep()) keep_from = at_ - Keep();
+    } else if (taken_from_ > first_ + kIdleKeep) {
+        keep_from = taken_from_ - kIdleKeep;
+    }
     kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(keep_from - first_));
     first_ = keep_from;
 }
@@ -159,11 +172,18 @@ bool SampleByteReader::Finish(std::vector<TapeEvent>& out) {
     while (state_ != State::Idle && at_ + Units(2) < recorded) Advance(out);
     // Cut inside a byte only when the bits read of it are a byte's, not a quiet line's.
     const bool cut = state_ == State::Bytes && bit_ > 0 && sure_sum_ * 20 >= edge_ * kQuiet * bit_;
+    // The recording ended in a quiet after the bytes: they ended where it began.
+    if (state_ == State::Bytes && held_count_ > 0) EndBytes(false, held_[0].Position, out);
     state_ = State::Idle;
-    return cut;
+    held_count_ = 0;
+    return cut && held_count_ == 0;
 }
 
 void SampleByteReader::Advance(std::vector<TapeEvent>& out) {
+    if (state_ != State::Bytes && state_ != State::Idle && at_ > tone_at_ + Units(kLostHalves)) {
+        LoseTone(out);
+        return;
+    }
     switch (state_) {
     case State::FindEdge: FindEdge(); break;
     case State::Pilot: PilotStep(); break;
@@ -217,9 +237,23 @@ void SampleByteReader::PilotStep() {
         return;
     }
     Follow(edge_, strength, 4);
-    FollowSpeed(static_cast<std::int64_t>(next - at_) * kFine, 5);
+    const std::int64_t length = static_cast<std::int64_t>(next - at_) * kFine;
+    FollowSpeed(length, 5);
+    const std::int64_t off = length > unit_fine_ ? length - unit_fine_ : unit_fine_ - length;
+    steady_ = 4 * off <= unit_fine_ ? steady_ + 1 : 0;
     at_ = next;
+    if (steady_ >= kSteadyHalves) settled_ = tone_at_ = at_;
     polarity_ = -polarity_;
+}
+
+// No steady stretch of the tone for longer than a dropout: it broke off before any byte.
+void SampleByteReader::LoseTone(std::vector<TapeEvent>& out) {
+    TapeEvent event;
+    event.Kind = TapeEventKind::PilotLost;
+    event.Position = tone_at_;
+    out.push_back(event);
+    settled_ = tone_at_;
+    state_ = State::Idle;
 }
 
 void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
@@ -249,7 +283,9 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     const std::int64_t middle = polarity_ * Edge((at_ + end) / 2);
     const bool one = middle > 0;
     const std::int64_t size = one ? middle : -middle;
-    if (size * 20 < edge_ * kNearDecision) doubtful_ = true;
+    float margin = edge_ > 0 ? std::min(1.0f, static_cast<float>(size) / static_cast<float>(edge_)) : 0.0f;
+    if (!clear) margin = std::min(margin, kGuessedEnd);
+    margin_ = std::min(margin_, margin);
     ones_ += one ? 1 : 0;
     sure_sum_ += std::min(size, 2 * edge_);
     if (bit_ == 0) {
@@ -268,48 +304,84 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
         if (bit_ > 0) FollowSpeed(static_cast<std::int64_t>(end - at_) * kFine / 4, 4);
     }
     at_ = end;
-    bytes_to_ = end;
     if (++bit_ == kBits) EndByte(out);
 }
 
 void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
-    if (sure_sum_ * 20 < edge_ * kQuiet * kBits) {
-        // No byte, only noise on a quiet line.
+    const bool quiet = sure_sum_ * 20 < edge_ * kQuiet * kBits;
+    const bool back = !framing_ && sure_sum_ * 20 >= edge_ * kBack * kBits;
+    if (!quiet && ones_ == kBits) {
+        // Eleven 1s where a byte should be, its start bit too: a pilot tone, which goes on;
+        // the bytes before it (not those held in a quiet before it) have ended, and the tone
+        // is followed as a new one.
         if (bytes_ > 0) {
-            EndBytes(false, byte_start_, out);
-        } else {
+            EndBytes(true, held_count_ > 0 ? held_[0].Position : byte_start_, out);
+            TapeEvent event;
+            event.Kind = TapeEventKind::PilotLocked;
+            event.Position = byte_start_;
+            event.ShortHalf16 = static_cast<std::uint32_t>((unit_fine_ * 16 + kFine / 2) / kFine);
+            out.push_back(event);
+            armed_fine_ = unit_fine_;
+            bytes_ = 0;
+        }
+        state_ = State::Pilot;
+        steady_ = 0;
+        settled_ = tone_at_ = at_;
+        return;
+    }
+    if (quiet || (held_count_ > 0 && !back)) {
+        // The line is quiet. Before any byte that is no byte; after bytes it may be a
+        // dropout, and the grid goes on through it: the bytes read there are held until the
+        // signal comes back, and dropped when the quiet lasts longer than any dropout.
+        if (bytes_ == 0) {
             state_ = State::FindEdge;
+        } else if (held_count_ == kHeldBytes) {
+            EndBytes(false, held_[0].Position, out);
+        } else {
+            held_[held_count_++] = MadeByte();
+            BeginByte();
         }
         return;
     }
-    if (ones_ == kBits) {
-        // Eleven 1s where a byte should be, its start bit too: a pilot tone, which goes on;
-        // the bytes before it have ended.
-        if (bytes_ > 0) EndBytes(true, byte_start_, out);
-        state_ = State::Pilot;
-        return;
+    // The signal is back: the bytes held over the quiet before it are given as decoded,
+    // with no margin.
+    for (std::size_t i = 0; i < held_count_; ++i) {
+        TapeEvent held = held_[i];
+        held.Margin = 0.0f;
+        held.Doubtful = true;
+        held.Damaged = true;
+        out.push_back(held);
     }
+    bytes_ += held_count_;
+    held_count_ = 0;
+    out.push_back(MadeByte());
+    ++bytes_;
+    BeginByte();
+}
+
+TapeEvent SampleByteReader::MadeByte() const {
     TapeEvent event;
     event.Kind = TapeEventKind::Byte;
     event.Position = byte_start_;
     event.Value = static_cast<std::uint8_t>(bits_);
     event.FramingError = framing_;
-    event.Doubtful = doubtful_ || framing_;
+    event.Margin = framing_ ? 0.0f : margin_;
+    event.Doubtful = event.Margin < kDoubtfulMargin;
     event.StartHigh = polarity_ > 0;
-    out.push_back(event);
-    last_position_ = byte_start_;
-    ++bytes_;
-    BeginByte();
+    return event;
 }
 
 // A byte whose start bit begins at the edge the next bit begins at.
 void SampleByteReader::BeginByte() {
     byte_start_ = at_;
+    // Until a first byte is read the tone may still turn out lost where it was last steady,
+    // and the bytes may still end where a quiet began.
+    if (bytes_ > 0 && held_count_ == 0) settled_ = byte_start_;
     bit_ = 0;
     bits_ = 0;
     sure_sum_ = 0;
     ones_ = 0;
-    doubtful_ = false;
+    margin_ = 1.0f;
     framing_ = false;
 }
 
@@ -320,10 +392,9 @@ void SampleByteReader::EndBytes(bool pilot_follows, std::uint64_t at,
     event.Position = at;
     event.PilotFollows = pilot_follows;
     out.push_back(event);
-    last_position_ = at;
-    bytes_to_ = at;
-    tone_followed_ = pilot_follows;
+    settled_ = at;
     bytes_ = 0;
+    held_count_ = 0;
     state_ = State::Idle;
 }
 

@@ -12,51 +12,63 @@
 // Armed at a pilot tone, it follows the tone edge by edge until an edge begins a long half
 // (a start bit), then reads bytes: a start bit, eight data bits least significant first, two
 // stop bits. A byte whose bits all sit near their decision point is no byte but the line gone
-// quiet; eleven 1s, the start bit among them, are a pilot tone. Either ends the bytes. A byte
-// with a bit close to its decision point, or a wrong start or stop bit, is doubtful.
+// quiet; eleven 1s, the start bit among them, are a pilot tone. Either ends the bytes; a tone
+// is followed on (it is told as locked), the quiet disarms. A tone that gives no steady halves
+// for longer than a dropout lasts is lost (told, and it disarms). Every byte is graded by its
+// weakest bit: the middle edge against a clear one, at most kGuessedEnd where the edge ending
+// the bit was too faint to find, 0 with a wrong start or stop bit. Below kDoubtfulMargin (a
+// middle edge under 0.35 of a clear one) the byte is doubtful.
+//
+// Once armed it reads as far as the samples taken go, on its own: what it reads and where it
+// stops depend on the samples alone, never on how they were split into calls. Disarmed, it
+// keeps only the last kIdleKeep samples before those taken last, for a tone that arms there.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "rescue/signal/signal_front_end.h"
 #include "rescue/decode/tape_events.h"
+#include "rescue/tape/tape_file.h"
 
 namespace korvel::rescue {
 
 class SampleByteReader {
 public:
+    // Samples kept while disarmed, before the first one taken last: a tone is armed no
+    // further back than that.
+    static constexpr std::uint64_t kIdleKeep = 16384;
+
     // Whether a tone of this speed, over smoothing of `taps` samples, has enough samples to a
     // half period for the grid; slower sample rates are left to the reading by halves.
     static bool CanRead(std::uint32_t short_half16, unsigned taps);
 
     // Follows a pilot tone of this speed from `position` on, to its bytes.
     void Arm(std::uint32_t short_half16, std::uint64_t position);
-    // Stops following a tone that broke off; bytes being read are left to end by themselves.
-    void Disarm();
-    bool ReadingBytes() const { return state_ == State::Bytes; }
+    bool Armed() const { return state_ != State::Idle; }
+    // The samples it holds: armed, those from a little before the edge it reads; disarmed,
+    // at most kIdleKeep before the ones taken last, whatever the line holds.
+    std::size_t Kept() const { return kept_.size(); }
     // The smoothing of the samples fed, 0 before any.
     unsigned Taps() const { return taps_; }
-    // Where the last event it gave happened.
-    std::uint64_t LastPosition() const { return last_position_; }
-    // The bytes ended at LastPosition because a tone followed them, since the last Arm.
-    bool ToneFollowed() const { return tone_followed_; }
+    // Nothing it has still to tell lies before this: what it read so far is settled up to
+    // here. Once it has disarmed, the end of the samples it looked at to disarm, which lies
+    // inside the samples taken last: reading by halves goes on from there.
+    std::uint64_t SettledTo() const { return settled_; }
 
     // Takes the next smoothed samples, which follow the ones taken before.
     void Take(const SmoothedSamples& samples);
-    // Reads what the samples before `limit` complete, and appends the events: Byte, and
-    // BytesEnded when the bytes stop.
-    void ReadTo(std::uint64_t limit, std::vector<TapeEvent>& out);
-    // Reads bytes as far as the samples taken go, and stops where the bytes end.
-    void ReadBytes(std::vector<TapeEvent>& out);
-    // How far the bytes read so far reach: the halves before it hold nothing more to find.
-    std::uint64_t BytesReadTo() const { return bytes_to_; }
-    // Both: reads all the samples hold.
+    // While armed, reads as far as the samples taken go and appends the events: Byte,
+    // BytesEnded when the bytes stop, PilotLocked when a tone follows them, PilotLost when a
+    // tone fades before any byte. Stops where it disarms.
+    void Read(std::vector<TapeEvent>& out);
+    // Both.
     void Feed(const SmoothedSamples& samples, std::vector<TapeEvent>& out) {
         Take(samples);
-        ReadTo(end_, out);
+        Read(out);
     }
-    // The recording has ended: reads the bits the last samples complete. True when it ended
-    // inside a byte.
+    // The recording has ended: reads the bits the last samples complete, and disarms. True
+    // when it ended inside a byte.
     bool Finish(std::vector<TapeEvent>& out);
 
 private:
@@ -73,12 +85,14 @@ private:
     std::uint64_t BestEdge(std::uint64_t centre, std::uint64_t reach, int polarity,
                            std::int64_t& strength) const;
     void Advance(std::vector<TapeEvent>& out);
-    void Trim(std::uint64_t read_to);
+    void Trim();
     void FindEdge();
     void PilotStep();
+    void LoseTone(std::vector<TapeEvent>& out);
     void BitStep(std::vector<TapeEvent>& out);
     void BeginByte();
     void EndByte(std::vector<TapeEvent>& out);
+    TapeEvent MadeByte() const;
     void EndBytes(bool pilot_follows, std::uint64_t at, std::vector<TapeEvent>& out);
     void Follow(std::int64_t& average, std::int64_t value, int shift) const;
     void FollowSpeed(std::int64_t length_fine, int shift);
@@ -89,6 +103,7 @@ private:
     std::vector<Sample> kept_;
     std::uint64_t first_ = 0;
     std::uint64_t end_ = 0;
+    std::uint64_t taken_from_ = 0;  // the first sample taken last
     unsigned taps_ = 0;
 
     std::int64_t unit_fine_ = 0;   // a short half, in 1/kFine samples, followed
@@ -109,12 +124,17 @@ private:
     std::uint16_t bits_ = 0;
     std::int64_t sure_sum_ = 0;  // the bits' middles, added
     int ones_ = 0;               // the bits that read as 1, the start bit too
-    bool doubtful_ = false;
+    float margin_ = 1.0f;  // its weakest bit
     bool framing_ = false;
-    std::uint32_t bytes_ = 0;  // bytes given since the pilot tone
-    std::uint64_t last_position_ = 0;
-    std::uint64_t bytes_to_ = 0;
-    bool tone_followed_ = false;
+    std::uint64_t bytes_ = 0;  // bytes given since the pilot tone
+    // Bytes read over a quiet line after bytes, until the signal comes back.
+    static constexpr std::size_t kHeldBytes = 16;
+    std::array<TapeEvent, kHeldBytes> held_{};
+    std::size_t held_count_ = 0;
+    std::uint64_t settled_ = 0;
+    // The tone: the edge after its last steady stretch, and the steady halves in a row so far.
+    std::uint64_t tone_at_ = 0;
+    int steady_ = 0;
 };
 
 }  // namespace korvel::rescue

@@ -21,11 +21,13 @@ struct TapeEvent {
     bool PilotFollows = false;      // BytesEnded: a pilot tone, not silence, came after
     bool CutInsideByte = false;     // RecordingEnded
     std::uint32_t ShortHalf16 = 0;  // PilotLocked: a short half period, in 1/16 samples
-    bool Doubtful = false;          // Byte: a half period lay close to the short/long point,
-                                    // or the byte has a framing error
+    bool Doubtful = false;          // Byte: Margin below kDoubtfulMargin
     bool StartHigh = false;         // Byte: the level of its start bit's first half
-    // Byte: how clear its weakest bit was, from 0 (at its decision point) to 1 (clear); 0 with
-    // a framing error. Readers that grade no margin leave 1 and say Doubtful instead.
+    bool Damaged = false;           // Byte: read where the signal had all but gone (a
+                                    // dropout); its value is the reader's best guess
+    // Byte: how clear its weakest bit was, from 0 (at its decision point) to 1 (clear),
+    // lowered where damage hid a bit's edges; 0 with a framing error. Both byte readers grade
+    // every byte.
     float Margin = 1.0f;
 };
 

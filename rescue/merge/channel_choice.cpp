@@ -1,5 +1,6 @@
 #include "rescue/merge/channel_choice.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace korvel::rescue {
@@ -9,6 +10,7 @@ ChannelScore ScoreFiles(std::span<const TapeFile> files) {
     for (const TapeFile& file : files) {
         if (file.Complete) ++score.Complete;
         score.FramingErrors += file.FramingErrors.size();
+        score.FramedBytes += file.LvtSize() - std::min(file.LvtSize(), file.FramingErrors.size());
         score.Doubtful += file.Doubtful.size();
         ++score.Files;
         score.Bytes += file.LvtSize();
@@ -18,8 +20,8 @@ ChannelScore ScoreFiles(std::span<const TapeFile> files) {
 
 bool Better(const ChannelScore& a, const ChannelScore& b) {
     // Fewer errors and doubts are better, so their order is the reverse of the others'.
-    return std::tie(a.Complete, b.FramingErrors, b.Doubtful, a.Files, a.Bytes) >
-           std::tie(b.Complete, a.FramingErrors, a.Doubtful, b.Files, b.Bytes);
+    return std::tie(a.Complete, a.FramedBytes, b.FramingErrors, b.Doubtful, a.Files, a.Bytes) >
+           std::tie(b.Complete, b.FramedBytes, a.FramingErrors, a.Doubtful, b.Files, b.Bytes);
 }
 
 bool Better(const TapeFile& a, const TapeFile& b) {
@@ -28,6 +30,24 @@ bool Better(const TapeFile& a, const TapeFile& b) {
 
 bool SamePlace(const TapeFile& a, const TapeFile& b) {
     return a.Position <= b.HeaderPosition && b.Position <= a.HeaderPosition;
+}
+
+bool SameHeader(const TapeFile& a, const TapeFile& b) {
+    const auto clear = [](const TapeFile& file, std::uint32_t offset) {
+        const auto has = [offset](const std::vector<std::uint32_t>& offsets) {
+            return std::find(offsets.begin(), offsets.end(), offset) != offsets.end();
+        };
+        return !has(file.FramingErrors) && !has(file.Doubtful);
+    };
+    const auto agree = [&](std::uint32_t offset, std::uint8_t x, std::uint8_t y) {
+        return x == y || !clear(a, offset) || !clear(b, offset);
+    };
+    if (!agree(formats::kTypeOffset, a.Type, b.Type)) return false;
+    for (std::size_t i = 0; i < formats::kNameBytes; ++i) {
+        if (!agree(static_cast<std::uint32_t>(formats::kNameOffset + i), a.Name[i], b.Name[i]))
+            return false;
+    }
+    return true;
 }
 
 void CopyPairing::Add(std::size_t channel, std::vector<TapeFile> files) {
@@ -64,7 +84,8 @@ void CopyPairing::TakeFinal(std::vector<ChosenCopy>& out) {
                       : (waiting_[1].front().Position < waiting_[0].front().Position ? 1 : 0);
         const std::size_t other = 1 - first;
         TapeFile& file = waiting_[first].front();
-        if (has[other] && SamePlace(file, waiting_[other].front())) {
+        if (has[other] && SamePlace(file, waiting_[other].front()) &&
+            SameHeader(file, waiting_[other].front())) {
             TapeFile& copy = waiting_[other].front();
             TapeFile& left = first == 0 ? file : copy;
             TapeFile& right = first == 0 ? copy : file;
@@ -74,8 +95,8 @@ void CopyPairing::TakeFinal(std::vector<ChosenCopy>& out) {
             waiting_[1].pop_front();
             continue;
         }
-        // The other channel's next file lies later: any copy of this one would have come
-        // before it.
+        // The other channel's next file lies later, or is another program: any copy of this
+        // one would have come before it.
         if (!has[other] && !RuledOut(other, file)) return;
         out.push_back({std::move(file), std::nullopt});
         waiting_[first].pop_front();

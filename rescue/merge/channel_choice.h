@@ -1,9 +1,10 @@
 #pragma once
 // Which channel's copy of each file to keep. Both channels of a stereo recording are read; a
-// file's copies on the two are the files whose first pilot tones overlap in time. Of two
-// copies the better is kept (complete first, then fewer framing errors, then fewer doubtful
-// bytes), and the other is handed on beside it; a file found on one channel only is kept as
-// it is. A dead or noise-only channel finds no file at all, so the other one's are kept.
+// file's copies on the two are the files whose first pilot tones overlap in time and whose
+// headers agree. Of two copies the better is kept (complete first, then more bytes framed
+// right, then fewer framing errors, then fewer doubtful bytes; see ChannelScore), and the
+// other is handed on beside it; a file found on one channel only is kept as it is. A dead or
+// noise-only channel finds no file at all, so the other one's are kept.
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -17,9 +18,13 @@ namespace korvel::rescue {
 enum class ChannelMode : std::uint8_t { Best, Left, Right, Mix };
 
 // How good a set of files (or one file) is, compared field by field in this order: more
-// complete files, fewer framing errors, fewer doubtful bytes, more files, more bytes.
+// complete files, more bytes read without a framing error, fewer framing errors, fewer
+// doubtful bytes, more files, more bytes. Of whole copies (one length) the second field is
+// the third turned round; of copies cut short it keeps the one that holds more of the file
+// over one whose cut took its errors away.
 struct ChannelScore {
     std::size_t Complete = 0;
+    std::size_t FramedBytes = 0;
     std::size_t FramingErrors = 0;
     std::size_t Doubtful = 0;
     std::size_t Files = 0;
@@ -34,6 +39,9 @@ bool Better(const TapeFile& a, const TapeFile& b);
 
 // The copies on the two channels lie in one place: their first pilot tones overlap.
 bool SamePlace(const TapeFile& a, const TapeFile& b);
+// Their headers agree: the type and every name byte read clearly in both are the same. (Two
+// channels may carry two programs at one time.)
+bool SameHeader(const TapeFile& a, const TapeFile& b);
 
 // A file as kept, and its copy on the other channel when there was one.
 struct ChosenCopy {

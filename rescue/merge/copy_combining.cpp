@@ -8,7 +8,6 @@
 namespace korvel::rescue {
 namespace {
 
-
 // One copy's say on one byte.
 struct Say {
     std::uint8_t Value = 0;
@@ -69,8 +68,7 @@ bool WholeByType(const TapeFile& file, bool proper_length) {
     }
     if (file.Body.empty()) return false;
     if (file.IsBasic()) return file.BasicProgramClosed();
-    if (file.Type == kTextType)
-        return file.Body.size() % kTextBlockBytes == 0 && file.Body.back() == kTextEnd;
+    if (file.IsText()) return file.TextBlocksClosed();
     return proper_length;
 }
 

@@ -213,6 +213,7 @@ void AdaptiveFrontEnd::Finish(std::vector<HalfPeriod>& out) {
 
 void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& out) {
     if (centred_.size() < count) centred_.resize(count);
+    if (unmarked_.size() < (count >> stretch_shift_) + 1) unmarked_.resize((count >> stretch_shift_) + 1);
     const std::size_t words = (count + 63) / 64;
     if (marks_.size() < words) marks_.resize(words);
     Sample* c = centred_.data();
@@ -254,6 +255,9 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         const int h = std::max(kMinHysteresis, held_swing_ / 4);
         const auto zone = static_cast<Sample>(h);
         std::uint64_t* marks = marks_.data() + at / 64;
+        // With no edges wanted, what marking needs is kept, for EdgesFrom.
+        const std::size_t index = at >> stretch_shift_;
+        if (!edges_wanted_) unmarked_[index] = {zone, previous_, false};
         const std::int32_t distance = edges_wanted_
                                           ? Centre<true>(z, length, middle, zone, previous_, marks)
                                           : Centre<false>(z, length, middle, zone, previous_, marks);
@@ -266,6 +270,7 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         faint_before_ = faint;
         quiet_before_ = quiet;
         if (quiet) {
+            unmarked_[index].Quiet = true;
             std::fill(marks_.data() + at / 64, marks_.data() + (at + length + 63) / 64, 0);
             previous_ = 0;
             continue;
@@ -278,44 +283,102 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         const Sample last = z[length - 1];
         previous_ = last > h ? Sample{32767} : last < -h ? Sample{-32767} : Sample{0};
     }
+    walked_from_ = edges_wanted_ ? 0 : count;
     if (edges_wanted_) {
-        Walk(count, out);
+        Walk(0, count, out);
     } else {
-        // No edges: the half under way goes on over these samples.
-        run_ += static_cast<std::uint32_t>(count);
+        // No edges: the half under way goes on over these samples, and the level is the
+        // zone the last sample outside the hysteresis lies in (it entered it last).
+        run_ += count;
+        unwalked_high_ = raw_high_;
+        for (std::size_t at = (count - 1) / stretch_ * stretch_ + stretch_; at > 0;) {
+            at -= stretch_;
+            const Unmarked& stretch = unmarked_[at >> stretch_shift_];
+            if (stretch.Quiet) continue;
+            const Sample* z = c + at;
+            std::size_t i = std::min(stretch_, count - at);
+            while (i > 0 && z[i - 1] <= stretch.Zone && z[i - 1] >= -stretch.Zone) --i;
+            if (i == 0) continue;
+            raw_high_ = z[i - 1] > 0;
+            break;
+        }
     }
     smoothed_ = {c, count, smoothed_end_, 1u << smooth_shift_};
     smoothed_end_ += count;
 }
 
-void AdaptiveFrontEnd::Walk(std::size_t count, std::vector<HalfPeriod>& out) {
+void AdaptiveFrontEnd::EdgesFrom(std::uint64_t from, std::vector<HalfPeriod>& out) {
+    const std::size_t count = smoothed_.Count;
+    // The running mean sees an edge `delay_` samples after it lies (see Walk).
+    const std::uint64_t seen = from + (edged_ ? delay_ : 0);
+    if (from < smoothed_.First || seen >= smoothed_.First + count) return;
+    const auto begin = static_cast<std::size_t>(seen - smoothed_.First);
+    if (begin >= walked_from_) return;
+    // The marks Process left out.
+    for (std::size_t at = 0; at < count; at += stretch_) {
+        const std::size_t length = std::min(stretch_, count - at);
+        const Unmarked& stretch = unmarked_[at >> stretch_shift_];
+        std::uint64_t* marks = marks_.data() + at / 64;
+        std::fill(marks, marks_.data() + (at + length + 63) / 64, 0);
+        if (stretch.Quiet) continue;
+        const Sample* z = centred_.data() + at;
+        const auto h = stretch.Zone;
+        const auto low = static_cast<Sample>(-h);
+        for (std::size_t i = 0; i < length; ++i) {
+            const Sample b = i == 0 ? stretch.Before : z[i - 1];
+            const bool entry = (z[i] > h && b <= h) || (z[i] < low && b >= low);
+            marks[i / 64] |= static_cast<std::uint64_t>(entry) << (i % 64);
+        }
+    }
+    // The level at `from` is the zone the last mark before it entered.
+    bool high = unwalked_high_;
+    for (std::size_t w = (begin + 63) / 64; w-- > 0;) {
+        std::uint64_t word = marks_[w];
+        if (w == begin / 64) word &= (std::uint64_t{1} << (begin % 64)) - 1;
+        if (word == 0) continue;
+        high = centred_[w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(word))] > 0;
+        break;
+    }
+    // The half under way, and the one held, end at `from`; the walk goes on from there.
+    run_ -= walked_from_ - begin;
+    if (held_.Length > 0) out.push_back(held_);
+    if (run_ > 0) out.push_back({run_, unwalked_high_ != inverse_});
+    held_ = {};
+    run_ = 0;
+    raw_high_ = high;
+    Walk(begin, count, out);
+    walked_from_ = begin;
+}
+
+void AdaptiveFrontEnd::Walk(std::size_t begin, std::size_t count, std::vector<HalfPeriod>& out) {
     // The halves go into a buffer of our own through a plain pointer, and into `out` in one
     // copy at the end: a push per edge would store the vector's end at every edge.
     if (walked_.size() < count + 2) walked_.resize(count + 2);
     HalfPeriod* to = walked_.data();
     const Sample* c = centred_.data();
     bool raw_high = raw_high_;
-    std::size_t half_start = 0;
-    std::uint32_t carried = run_;
+    std::size_t half_start = begin;
+    std::uint64_t carried = run_;
     HalfPeriod held = held_;
     const std::uint32_t glitch = glitch_;
     const bool inverse = inverse_;
     const std::size_t words = (count + 63) / 64;
-    for (std::size_t w = 0; w < words; ++w) {
+    for (std::size_t w = begin / 64; w < words; ++w) {
         std::uint64_t word = marks_[w];
+        if (w == begin / 64) word &= ~((std::uint64_t{1} << (begin % 64)) - 1);
         while (word != 0) {
             const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
             word &= word - 1;
             const bool above = c[i] > 0;
             if (above == raw_high) continue;
-            std::uint32_t length = carried + static_cast<std::uint32_t>(i - half_start);
+            std::uint64_t length = carried + (i - half_start);
             if (!edged_) {
                 // The running mean sees every edge half its length late: the first half is
                 // cut by as much, so positions are where the edges lie in the recording (and
                 // the last half gets it back, so the lengths still add up).
                 edged_ = true;
                 length = length > delay_ ? length - delay_ : 1;
-                owed_ = carried + static_cast<std::uint32_t>(i - half_start) - length;
+                owed_ = carried + (i - half_start) - length;
             }
             if (length < glitch && held.Length > 0) {
                 // A spike of hiss inside a half period: the half before goes on through it.
@@ -332,7 +395,7 @@ void AdaptiveFrontEnd::Walk(std::size_t count, std::vector<HalfPeriod>& out) {
     }
     out.insert(out.end(), walked_.data(), to);
     held_ = held;
-    run_ = carried + static_cast<std::uint32_t>(count - half_start);
+    run_ = carried + (count - half_start);
     raw_high_ = raw_high;
 }
 

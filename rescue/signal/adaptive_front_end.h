@@ -32,6 +32,7 @@ public:
     void Finish(std::vector<HalfPeriod>& out) override;
     SmoothedSamples Smoothed() const override { return smoothed_; }
     void WantEdges(bool wanted) override { edges_wanted_ = wanted; }
+    void EdgesFrom(std::uint64_t from, std::vector<HalfPeriod>& out) override;
 
     // The smallest hysteresis and the smallest swing that counts as a signal: an 8-bit
     // recording three levels peak to peak is still read, a dead or dithered channel is quiet.
@@ -44,7 +45,7 @@ private:
     static constexpr unsigned kMiddleShift = 3;  // log2 of kMiddleStretches
 
     void RunStretches(std::size_t count, std::vector<HalfPeriod>& out);
-    void Walk(std::size_t count, std::vector<HalfPeriod>& out);
+    void Walk(std::size_t begin, std::size_t count, std::vector<HalfPeriod>& out);
 
     bool inverse_;
     unsigned smooth_shift_;
@@ -62,6 +63,16 @@ private:
     std::uint64_t smoothed_end_ = 0;  // the channel position after the last sample smoothed
     SmoothedSamples smoothed_;
     bool edges_wanted_ = true;
+    std::size_t walked_from_ = 0;  // the last call's samples from here on made their edges
+    // Per stretch of a call that made no edges: its hysteresis, the zone before it, whether
+    // it was quiet.
+    struct Unmarked {
+        Sample Zone = 0;
+        Sample Before = 0;
+        bool Quiet = false;
+    };
+    std::vector<Unmarked> unmarked_;
+    bool unwalked_high_ = false;  // the level before the samples that made no edges
 
     std::array<std::int64_t, kMiddleStretches> sums_{};  // smoothed sums of recent stretches
     std::size_t sums_filled_ = 0;
@@ -72,10 +83,10 @@ private:
 
     bool started_ = false;
     bool raw_high_ = false;
-    std::uint32_t run_ = 0;
+    std::uint64_t run_ = 0;
     std::uint32_t glitch_ = 0;  // a half shorter than this is a spike, not a half period
     std::uint32_t delay_ = 0;   // how late the running mean sees an edge
-    std::uint32_t owed_ = 0;    // what the first half gave up, for the last one
+    std::uint64_t owed_ = 0;    // what the first half gave up, for the last one
     bool edged_ = false;        // a half has been handed on
     HalfPeriod held_;           // the last half ended, handed on once the next one is no spike
     Sample previous_ = 0;  // the zone the stretch before ended in: +32767, -32767 or 0

@@ -14,9 +14,9 @@ namespace korvel::rescue {
 
 // One stretch of the signal at one level: `Length` samples, high or low. The stretches a
 // front end hands out cover the channel without gap or overlap, so their lengths add up to
-// the sample positions.
+// the sample positions; a stretch may be as long as any recording.
 struct HalfPeriod {
-    std::uint32_t Length = 0;
+    std::uint64_t Length = 0;
     bool High = false;
 };
 
@@ -51,6 +51,14 @@ public:
     // from the smoothed samples alone, and the half under way goes on over them. A front end
     // that keeps no smoothed samples makes halves regardless.
     virtual void WantEdges(bool wanted) { (void)wanted; }
+    // After a call that made no half periods: appends those of its samples from channel
+    // position `from` on, the same a call that wanted them would have made after `from`; the
+    // stretch before `from`, from the half under way on, is handed out as one or two halves
+    // ending there. Nothing for a position outside that call's samples.
+    virtual void EdgesFrom(std::uint64_t from, std::vector<HalfPeriod>& out) {
+        (void)from;
+        (void)out;
+    }
 };
 
 }  // namespace korvel::rescue

@@ -83,8 +83,9 @@ void TapeFile::ListBodyFaults() {
         offsets->erase(std::remove_if(offsets->begin(), offsets->end(), in_body), offsets->end());
     for (std::size_t i = 0; i < Marks.size(); ++i) {
         const auto offset = static_cast<std::uint32_t>(kBodyOffset + i);
-        if (Marks[i].Fault != ByteFault::None) FramingErrors.push_back(offset);
-        else if (Marks[i].Margin < kDoubtfulMargin) Doubtful.push_back(offset);
+        const ByteFault fault = Marks[i].Fault;
+        if (fault == ByteFault::Framing || fault == ByteFault::Missing) FramingErrors.push_back(offset);
+        else if (fault == ByteFault::Damaged || Marks[i].Margin < kDoubtfulMargin) Doubtful.push_back(offset);
     }
 }
 

@@ -18,6 +18,7 @@ using formats::kBasicType;
 using formats::kBinaryType;
 using formats::kBodyOffset;
 using formats::kHeaderBytes;
+using formats::kTextEnd;
 using formats::kTextType;
 
 // A byte whose margin lies below this is doubtful.
@@ -30,12 +31,12 @@ inline constexpr std::uint16_t kBasicProgramStart = 0x1723;
 inline constexpr std::size_t kBasicPadZeros = 7;
 // A text (SAVE) body is sent in blocks of this many bytes, the last filled with kTextEnd.
 inline constexpr std::size_t kTextBlockBytes = 256;
-inline constexpr std::uint8_t kTextEnd = 0x1A;
 
 // What went wrong with one body byte beyond a low margin.
 enum class ByteFault : std::uint8_t {
     None,
     Framing,  // a start, data or stop bit was malformed: written as decoded
+    Damaged,  // read where the signal had all but gone (a dropout): the reader's best guess
     Missing,  // no byte was read here (damage the reader could not bridge): a placeholder
 };
 
@@ -74,14 +75,15 @@ struct TapeFile {
     // byte was read), in order.
     std::vector<std::uint32_t> FramingErrors;
     // LVT offsets of the bytes that framed right but had a bit (or a half period) close to
-    // its decision point, or a BASIC link that does not point at the next line, and of the
-    // type when fewer than half its copies agree.
+    // its decision point, were read under damage, or are a BASIC link that does not point at
+    // the next line, and of the type when fewer than half its copies agree.
     std::vector<std::uint32_t> Doubtful;
     bool Inverted = false;            // its first start bit began low: the recording is upside down
     // The type's rule proves the whole file was read: a binary file holds every byte its
     // addresses announce, a BASIC one reaches its zero link, a text one ends a whole block
-    // with 1Ah, any other stopped cleanly with no damage in it. Bytes may still be wrong: the
-    // offsets above say which.
+    // with 1Ah, any other stopped cleanly with no damage in it (no byte read under damage,
+    // its last byte framed right); and no byte is a placeholder.
+    // Bytes read with framing errors or doubts may still be wrong: the offsets above say which.
     bool Complete = false;
 
     bool HasDoubts() const { return !FramingErrors.empty() || !Doubtful.empty(); }

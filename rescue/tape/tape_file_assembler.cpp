@@ -14,12 +14,13 @@ constexpr double kMaxGapBytes = 100;
 // A byte is eleven bits of about four short half periods each.
 constexpr double kShortHalvesPerByte = 44;
 
-// A reader that grades no margin says only whether a byte is doubtful.
-float ByteMargin(const TapeEvent& event) {
-    if (event.FramingError) return 0.0f;
-    if (event.Doubtful) return std::min(event.Margin, kDoubtfulMargin / 2);
-    return event.Margin;
+// Samples from `earlier` to `later`; none when a position was moved back past the other.
+std::uint64_t Since(std::uint64_t earlier, std::uint64_t later) {
+    return later > earlier ? later - earlier : 0;
 }
+
+// The byte readers grade every byte, framing errors at 0.
+float ByteMargin(const TapeEvent& event) { return event.Margin; }
 }  // namespace
 
 TypeVote VoteType(std::span<const std::uint8_t> copies) {
@@ -47,25 +48,41 @@ std::optional<std::uint64_t> TapeFileAssembler::OpenSince(std::uint64_t read_to)
     }
 }
 
+void TapeFileAssembler::ReadTo(std::uint64_t position, std::vector<TapeFile>& done) {
+    if (state_ == State::WaitBodyPilot && Since(header_end_, position) > max_pause_) {
+        DeliverLoneHeader(done);
+    } else if (state_ == State::BodyStopped) {
+        // As a byte or a pilot tone at `position` would.
+        const bool block_overdue = file_.IsText() && Since(stopped_at_, position) > max_pause_;
+        const bool gap_over = static_cast<double>(Since(last_byte_at_, position)) > kMaxGapBytes * byte_length_;
+        if (gap_over && (!file_.IsText() || block_overdue)) FinishBody(false, done);
+    }
+}
+
 void TapeFileAssembler::StartFile(const TapeEvent& pilot) {
     lost_ = false;
     file_ = TapeFile{};
     file_.Position = pilot.Position;
     file_.ShortHalf16 = pilot.ShortHalf16;
+    file_.HeaderPosition = pilot.Position;
     header_.clear();
+    header_end_ = pilot.Position;
     state_ = State::Header;
 }
 
 // Bytes from a tone that is no pilot tone frame wrong throughout, or give ten type copies
 // that agree nowhere; a real header cut short or damaged still has a byte or two to show.
-bool TapeFileAssembler::MakesHeader() const {
+// Alone, with no body after it, a header must carry its type in most of its copies: a stretch
+// of a damaged body taken for a pilot tone gives bytes that frame but agree on nothing.
+bool TapeFileAssembler::MakesHeader(bool alone) const {
     const bool any_framed =
         std::any_of(header_.begin(), header_.end(), [](const HeaderByte& b) { return !b.FramingError; });
     if (!any_framed) return false;
     if (header_.size() < kTypeCopies) return true;
     std::array<std::uint8_t, kTypeCopies> copies{};
     for (std::size_t i = 0; i < kTypeCopies; ++i) copies[i] = header_[i].Value;
-    return VoteType(copies).Votes >= 2;
+    const std::size_t votes = VoteType(copies).Votes;
+    return alone ? votes * 2 >= kTypeCopies : votes >= 2;
 }
 
 // Fills the record from the header bytes read so far: the type by vote of its copies, the
@@ -96,12 +113,18 @@ void TapeFileAssembler::EnterBody(const TapeEvent& pilot) {
     segment_pilot_ = pilot;
     spacing_known_ = false;
     bridged_ = false;
+    block_lead_ = 0;
+    prev_block_last_ = 0;
+    prev_block_whole_ = false;
     const std::uint32_t half16 = pilot.ShortHalf16 != 0 ? pilot.ShortHalf16 : file_.ShortHalf16;
     byte_length_ = kShortHalvesPerByte * half16 / 16.0;
 }
 
 void TapeFileAssembler::Deliver(bool complete, std::vector<TapeFile>& done) {
-    file_.Complete = complete;
+    // A placeholder is a byte nobody read: the file holds its length but is not whole.
+    file_.Complete = complete && std::none_of(file_.Marks.begin(), file_.Marks.end(), [](const ByteMark& mark) {
+        return mark.Fault == ByteFault::Missing;
+    });
     file_.LastPosition = file_.Marks.empty() ? header_end_ : file_.Marks.back().Position;
     if (file_.IsBasic()) {
         // The loader rebuilds the links, so a wrong one loses nothing, but it shows a byte
@@ -117,7 +140,7 @@ void TapeFileAssembler::Deliver(bool complete, std::vector<TapeFile>& done) {
 
 // A header no body followed: kept, incomplete, when its bytes make a header at all.
 void TapeFileAssembler::DeliverLoneHeader(std::vector<TapeFile>& done) {
-    if (MakesHeader()) Deliver(false, done);
+    if (MakesHeader(true)) Deliver(false, done);
     else state_ = State::WaitPilot;
 }
 
@@ -139,7 +162,12 @@ void TapeFileAssembler::FinishBody(bool cut_inside_byte, std::vector<TapeFile>& 
     } else if (file_.IsText()) {
         complete = file_.TextBlocksClosed();
     } else {
-        complete = !file_.Body.empty() && !cut_inside_byte && !bridged_;
+        // Nothing but a clean stop tells where such a body ends: damage inside it may have
+        // swallowed or made bytes, and misframed bytes at its end may be noise after it.
+        const bool damaged = std::any_of(file_.Marks.begin(), file_.Marks.end(),
+                                         [](const ByteMark& mark) { return mark.Fault == ByteFault::Damaged; });
+        complete = !file_.Body.empty() && !cut_inside_byte && !bridged_ && !damaged &&
+                   file_.Marks.back().Fault == ByteFault::None;
     }
     Deliver(complete, done);
 }
@@ -155,12 +183,52 @@ void TapeFileAssembler::AppendPlaceholders(std::size_t count) {
     spacing_known_ = false;
 }
 
+// The next block of a text body begins: the one before it held 256 bytes. Where damage took
+// some, they went at its start when its first byte came later than every whole block's did
+// after the block before it, else at its end; with nothing to tell (the first block), every
+// byte of it is doubtful, since they may stand one or more places off.
+void TapeFileAssembler::CloseTextBlock() {
+    const std::size_t size = file_.Body.size();
+    const bool whole = size % kTextBlockBytes == 0;
+    const bool has_bytes = size > segment_start_;
+    const std::uint64_t first = has_bytes ? file_.Marks[segment_start_].Position : 0;
+    const bool follows_block = has_bytes && segment_start_ > 0;
+    if (!whole) {
+        const std::size_t missing = kTextBlockBytes - size % kTextBlockBytes;
+        std::size_t at_start = 0;
+        if (follows_block && block_lead_ > 0 && byte_length_ > 0) {
+            const double late = static_cast<double>(first) - static_cast<double>(prev_block_last_) - block_lead_;
+            const double places = std::round(late / byte_length_);
+            at_start = places > 0 ? std::min(missing, static_cast<std::size_t>(places)) : 0;
+        } else {
+            for (std::size_t i = segment_start_; i < size; ++i)
+                file_.Marks[i].Margin = std::min(file_.Marks[i].Margin, kDoubtfulMargin / 2);
+        }
+        std::vector<ByteMark> lost(at_start);
+        for (std::size_t i = 0; i < at_start; ++i) {
+            const double back = static_cast<double>(at_start - i) * byte_length_;
+            lost[i] = {Since(static_cast<std::uint64_t>(std::llround(back)), first), 0.0f, ByteFault::Missing};
+        }
+        const auto at = static_cast<std::ptrdiff_t>(segment_start_);
+        file_.Body.insert(file_.Body.begin() + at, at_start, std::uint8_t{0});
+        file_.Marks.insert(file_.Marks.begin() + at, lost.begin(), lost.end());
+        last_byte_at_ = file_.Marks.empty() ? last_byte_at_ : file_.Marks.back().Position;
+        AppendPlaceholders(missing - at_start);
+        bridged_ = true;
+    } else if (follows_block && prev_block_whole_) {
+        const double lead = static_cast<double>(Since(prev_block_last_, first));
+        block_lead_ = block_lead_ > 0 ? (3 * block_lead_ + lead) / 4 : lead;
+    }
+    if (!file_.Marks.empty()) prev_block_last_ = file_.Marks.back().Position;
+    prev_block_whole_ = whole;
+}
+
 // The bytes resume at `resumed_at` after a gap: placeholders for the bytes it must have
 // held, as many as fit in the layout.
 void TapeFileAssembler::Bridge(std::uint64_t resumed_at) {
     std::size_t missing = 0;
     if (byte_length_ > 0) {
-        const std::uint64_t gap = resumed_at > last_byte_at_ ? resumed_at - last_byte_at_ : 0;
+        const std::uint64_t gap = Since(last_byte_at_, resumed_at);
         const double slots = std::round(static_cast<double>(gap) / byte_length_);
         missing = slots > 1 ? static_cast<std::size_t>(slots) - 1 : 0;
     }
@@ -176,18 +244,22 @@ void TapeFileAssembler::Bridge(std::uint64_t resumed_at) {
 void TapeFileAssembler::AppendByte(const TapeEvent& byte, std::vector<TapeFile>& done) {
     if (file_.Body.size() == segment_start_) segment_start_high_ = byte.StartHigh;
     if (spacing_known_ && byte.Position > last_byte_at_) {
-        // The byte length follows the tape's speed; a byte after a stretch without any (a
-        // byte lost within the reading) says nothing of it.
+        // The byte length follows the tape's speed. A byte a whole byte or more late came
+        // after bytes the reader passed over without stopping: their places are kept.
         const auto spacing = static_cast<double>(byte.Position - last_byte_at_);
         if (byte_length_ <= 0) byte_length_ = spacing;
+        else if (spacing >= 1.5 * byte_length_ && spacing <= kMaxGapBytes * byte_length_)
+            Bridge(byte.Position);
         else if (spacing > 0.5 * byte_length_ && spacing < 1.5 * byte_length_)
             byte_length_ += (spacing - byte_length_) / 8;
     }
     spacing_known_ = true;
     last_byte_at_ = byte.Position;
     file_.Body.push_back(byte.Value);
-    file_.Marks.push_back({byte.Position, ByteMargin(byte),
-                           byte.FramingError ? ByteFault::Framing : ByteFault::None});
+    const ByteFault fault = byte.FramingError ? ByteFault::Framing
+                            : byte.Damaged    ? ByteFault::Damaged
+                                              : ByteFault::None;
+    file_.Marks.push_back({byte.Position, ByteMargin(byte), fault});
 
     if (file_.IsBinary()) {
         const std::optional<std::size_t> expected = file_.ExpectedBodyLength();
@@ -265,10 +337,10 @@ void TapeFileAssembler::OnPilot(const TapeEvent& pilot, std::vector<TapeFile>& d
     case State::Header:
         // The same pilot tone again after a glitch or a dropout inside it: the file still
         // begins where the tone first did. A tone that broke off long ago was no file.
-        if (lost_ && pilot.Position - lost_at_ > max_pause_) StartFile(pilot);
+        if (lost_ && Since(lost_at_, pilot.Position) > max_pause_) StartFile(pilot);
         break;
     case State::WaitBodyPilot:
-        if (pilot.Position - header_end_ <= max_pause_) {
+        if (Since(header_end_, pilot.Position) <= max_pause_) {
             EnterBody(pilot);
         } else {
             DeliverLoneHeader(done);
@@ -279,17 +351,14 @@ void TapeFileAssembler::OnPilot(const TapeEvent& pilot, std::vector<TapeFile>& d
         // The tone again after a dropout inside it changes nothing; a tone after bytes stops
         // them.
         if (file_.Body.size() == segment_start_ &&
-            !(lost_ && pilot.Position - lost_at_ > max_pause_))
+            !(lost_ && Since(lost_at_, pilot.Position) > max_pause_))
             break;
         StopBytes(pilot.Position, true, done);
         if (state_ != State::Body) OnPilot(pilot, done);
         break;
     case State::BodyStopped:
-        if (file_.IsText() && pilot.Position - stopped_at_ <= max_pause_) {
-            // The next block: a block cut short by damage held its full length.
-            const std::size_t size = file_.Body.size();
-            if (size % kTextBlockBytes != 0)
-                AppendPlaceholders(kTextBlockBytes - size % kTextBlockBytes);
+        if (file_.IsText() && Since(stopped_at_, pilot.Position) <= max_pause_) {
+            CloseTextBlock();
             segment_start_ = file_.Body.size();
             segment_pilot_ = pilot;
             spacing_known_ = false;
@@ -310,15 +379,15 @@ void TapeFileAssembler::OnByte(const TapeEvent& byte, std::vector<TapeFile>& don
             file_.HeaderPosition = byte.Position;
         }
         header_.push_back({byte.Value, byte.FramingError, byte.Doubtful});
+        header_end_ = byte.Position;
         if (header_.size() == kHeaderBytes) {
-            header_end_ = byte.Position;
             CloseHeader();
             state_ = State::WaitBodyPilot;
         }
         break;
     case State::Body: AppendByte(byte, done); break;
     case State::BodyStopped: {
-        const std::uint64_t gap = byte.Position > last_byte_at_ ? byte.Position - last_byte_at_ : 0;
+        const std::uint64_t gap = Since(last_byte_at_, byte.Position);
         if (byte_length_ > 0 && static_cast<double>(gap) <= kMaxGapBytes * byte_length_) {
             Bridge(byte.Position);
             state_ = State::Body;

@@ -7,12 +7,14 @@
 //       a block's pilot is no new file, unless a name header follows it
 //   any other: whatever comes until the bytes stop and the line stays quiet
 // Where the bytes of a body stop and resume, with no pilot tone between, within a short time,
-// the body goes on: the bytes the gap must have held (by the byte length learnt from the
-// body; for D0 and EA no more than the layout leaves room for) are written as placeholders,
-// margin 0. A file cut off by the end of the recording, or by silence before its end, is kept
-// as far as it goes and marked incomplete. Bytes after a pilot tone that make no name header
-// (every one a framing error, or ten type copies no two of which agree) and that no body pilot
-// follows are no file; a header cut short that does make one is kept, incomplete.
+// or come a whole byte or more late, the body goes on: the bytes the gap must have held (by
+// the byte length learnt from the body; for D0 and EA no more than the layout leaves room
+// for; a text block cut short is filled to its 256 bytes) are written as placeholders,
+// margin 0; a file with placeholders is never complete. A file cut off by the end of the
+// recording, or by silence before its end, is kept as far as it goes and marked incomplete.
+// Bytes after a pilot tone that make no name header (every one a framing error, or ten type
+// copies no two of which agree, or, with no body after them, fewer than half) are no file; a
+// header cut short that does make one is kept, incomplete.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,6 +35,11 @@ public:
     // Takes the events in order; files that are finished are appended to `done`, in order.
     void Take(std::span<const TapeEvent> events, std::vector<TapeFile>& done);
 
+    // Every event before `position` has been taken: a body whose bytes stopped longer ago
+    // than any gap, or a header whose body's pilot is overdue, is finished now rather than at
+    // the next pilot tone. The files are the same whenever this is called.
+    void ReadTo(std::uint64_t position, std::vector<TapeFile>& done);
+
     // Where the file being put together begins (its first pilot tone), while one is; a tone
     // that broke off before any byte and stayed away for a pause up to `read_to` is none.
     std::optional<std::uint64_t> OpenSince(std::uint64_t read_to) const;
@@ -50,7 +57,7 @@ private:
     void OnPilot(const TapeEvent& pilot, std::vector<TapeFile>& done);
     void OnByte(const TapeEvent& byte, std::vector<TapeFile>& done);
     void StartFile(const TapeEvent& pilot);
-    bool MakesHeader() const;
+    bool MakesHeader(bool alone) const;
     void CloseHeader();
     void EnterBody(const TapeEvent& pilot);
     void AppendByte(const TapeEvent& byte, std::vector<TapeFile>& done);
@@ -58,6 +65,7 @@ private:
     void Bridge(std::uint64_t resumed_at);
     void StopBytes(std::uint64_t at, bool pilot_follows, std::vector<TapeFile>& done);
     bool SplitTextHeader(std::vector<TapeFile>& done);
+    void CloseTextBlock();
     void FinishBody(bool cut_inside_byte, std::vector<TapeFile>& done);
     void DeliverLoneHeader(std::vector<TapeFile>& done);
     void Deliver(bool complete, std::vector<TapeFile>& done);
@@ -66,7 +74,7 @@ private:
     State state_ = State::WaitPilot;
     TapeFile file_;
     std::vector<HeaderByte> header_;
-    std::uint64_t header_end_ = 0;
+    std::uint64_t header_end_ = 0; // where the header's last byte so far begins
     bool lost_ = false;            // a pilot tone broke off since the last byte
     std::uint64_t lost_at_ = 0;    // where it did
 
@@ -79,6 +87,11 @@ private:
     double byte_length_ = 0;       // samples from one start bit to the next
     std::uint64_t stopped_at_ = 0; // where the bytes stopped
     bool bridged_ = false;         // a gap in the body was filled with placeholders
+    // A text body's blocks: from the last byte of one whole block to the first of the next,
+    // in samples (0 while unknown), and the block before the current one.
+    double block_lead_ = 0;
+    std::uint64_t prev_block_last_ = 0;
+    bool prev_block_whole_ = false;
 };
 
 // The type byte most of the copies carry (the first such on a tie) and its count.

@@ -193,7 +193,58 @@ TEST(ExtractRecording, FilesAreHandedOnBeforeTheRecordingEnds) {
         const Extraction result = ExtractRecording(path, {mode, false}, hooks);
         ASSERT_EQ(result.Files.size(), 2u);
         ASSERT_EQ(read_when_done.size(), 2u);
-        EXPECT_LT(read_when_done[1], side_end + 5 * 32768u) << "mode " << static_cast<int>(mode);
+        EXPECT_LT(read_when_done[1], side_end + 8 * 32768u) << "mode " << static_cast<int>(mode);
+    }
+
+    // A binary file whose body breaks off, and a long silence: it is finished once no gap in
+    // a body lasts that long, not at the recording's end.
+    Bytes cut_short = side.binary;
+    cut_short.resize(cut_short.size() - 30);
+    testsignal::SampleWriter writer;
+    writer.Run(false, 3000);
+    writer.TapeFile(cut_short);
+    const std::size_t cut_end = writer.Size();
+    std::vector<Sample> cut = Wide(writer.Samples());
+    cut.resize(cut_end + 30 * 32768, Sample{0});
+    WriteStereo(path, cut, cut);
+    for (const ChannelMode mode : {ChannelMode::Best, ChannelMode::Right}) {
+        std::atomic<std::uint64_t> frames{0};
+        std::uint64_t read_when_done = 0;
+        ExtractHooks hooks;
+        hooks.FramesDone = &frames;
+        hooks.FileDone = [&](const TapeFile&) { read_when_done = frames.load(); };
+        const Extraction result = ExtractRecording(path, {mode, false}, hooks);
+        ASSERT_EQ(result.Files.size(), 1u);
+        EXPECT_FALSE(result.Files[0].Complete);
+        EXPECT_LT(read_when_done, cut_end + 12 * 32768u) << "mode " << static_cast<int>(mode);
+    }
+}
+
+// Stopped from the hook once the first file is out, a run ends within a few blocks: every file
+// of the result, and only those, went to the hook once, the first one whole.
+TEST(ExtractRecording, AStoppedRunHandsOnWhatItHas) {
+    const Side side;
+    std::vector<Sample> samples = side.samples;
+    samples.resize(samples.size() + 20 * 32768, Sample{0});
+    TempDir dir;
+    const std::string path = (dir / "stopped.wav").string();
+    WriteStereo(path, samples, samples);
+    for (const ChannelMode mode : {ChannelMode::Best, ChannelMode::Left}) {
+        std::atomic<bool> stop{false};
+        std::vector<std::string> handed_on;
+        ExtractHooks hooks;
+        hooks.Stop = &stop;
+        hooks.FileDone = [&](const TapeFile& file) {
+            handed_on.emplace_back(reinterpret_cast<const char*>(file.Name), 3);
+            stop = true;
+        };
+        const Extraction result = ExtractRecording(path, {mode, false}, hooks);
+        EXPECT_TRUE(result.Stopped);
+        ASSERT_FALSE(result.Files.empty());
+        EXPECT_EQ(result.Files[0].LvtImage(), side.binary);
+        ASSERT_EQ(handed_on.size(), result.Files.size());
+        for (std::size_t i = 0; i < handed_on.size(); ++i)
+            EXPECT_EQ(handed_on[i], std::string(reinterpret_cast<const char*>(result.Files[i].Name), 3));
     }
 }
 

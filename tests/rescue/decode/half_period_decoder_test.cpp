@@ -80,6 +80,24 @@ TEST(HalfPeriodDecoder, LocksOnThePilotAndReadsBytesAfterIt) {
 }
 
 // The speed comes from the pilot: the same bytes at another speed read the same.
+// A quiet stretch longer than 2^32 samples (a day at 48 kHz) before a file: the file is placed
+// after it and its bytes are read.
+TEST(HalfPeriodDecoder, AQuietLongerThanAnyThirtyTwoBitCountPlacesTheFileAfterIt) {
+    constexpr std::uint64_t kQuiet = (std::uint64_t{1} << 32) + 1000;
+    std::vector<HalfPeriod> halves = {{kQuiet, true}};
+    Halves tape;
+    tape.Pilot(1000).Byte(0xD0).Byte(0x5A).Silence();
+    halves.insert(halves.end(), tape.get().begin(), tape.get().end());
+    HalfPeriodDecoder decoder;
+    std::vector<TapeEvent> events;
+    decoder.Feed(halves, events);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLocked);
+    EXPECT_EQ(events[0].Position, kQuiet);
+    EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0xD0, 0x5A}));
+    EXPECT_EQ(events[1].Position, kQuiet + 1000 * 15);
+}
+
 TEST(HalfPeriodDecoder, LearnsTheSpeedFromEachPilot) {
     for (std::uint32_t s : {3u, 8u, 15u, 33u}) {
         Halves h;
@@ -253,17 +271,22 @@ TEST(HalfPeriodDecoder, TheSpeedFollowsTheBytes) {
 }
 
 // A half period close to the point between short and long makes its byte doubtful, read
-// right or not; clean bytes are not, and a byte with a framing error always is.
+// right or not; clean bytes are not, and a byte with a framing error always is. The margin
+// grades it: 1 for a clean byte, falling towards the decision point, 0 with a framing error;
+// doubtful exactly where it lies below kDoubtfulMargin.
 TEST(HalfPeriodDecoder, BytesNearTheDecisionAreDoubtful) {
     struct Case {
         const char* what;
         std::uint32_t odd;  // the length of the first data half of the middle byte
         bool doubtful;
+        float margin;  // of the middle byte: its weakest half or pair
     };
     const Case cases[] = {
-        {"clean", 15, false}, {"jittered but clear", 18, false}, {"just short", 21, true},
-        {"just long", 24, true},
-        {"a long half inside a 1: a framing error", 28, true},
+        {"clean", 15, false, 1.0f},
+        {"jittered but clear", 18, false, 0.567f},  // 1.2 short halves
+        {"just short", 21, true, 0.175f},           // 1.4
+        {"just long", 24, true, 0.175f},            // 1.6
+        {"a long half inside a 1", 28, true, 0.117f},  // its pair: 2.87 short halves
     };
     for (const Case& c : cases) {
         Halves h;
@@ -273,16 +296,24 @@ TEST(HalfPeriodDecoder, BytesNearTheDecisionAreDoubtful) {
         }
         h.Bit(true).Bit(true).Byte(0x22).Silence();
         std::vector<bool> doubtful;
-        for (const TapeEvent& e : Decode(h))
-            if (e.Kind == TapeEventKind::Byte) doubtful.push_back(e.Doubtful);
+        std::vector<float> margins;
+        for (const TapeEvent& e : Decode(h)) {
+            if (e.Kind != TapeEventKind::Byte) continue;
+            doubtful.push_back(e.Doubtful);
+            margins.push_back(e.Margin);
+            EXPECT_EQ(e.Doubtful, e.Margin < kDoubtfulMargin) << c.what;
+        }
         ASSERT_EQ(doubtful.size(), 3u) << c.what;
         EXPECT_EQ(doubtful, (std::vector<bool>{false, c.doubtful, false})) << c.what;
+        EXPECT_NEAR(margins[1], c.margin, 0.01) << c.what;
+        EXPECT_FLOAT_EQ(margins[0], 1.0f) << c.what;
     }
     Halves bad;
     bad.Pilot(1000).Byte(0x42, false).Silence();
     for (const TapeEvent& e : Decode(bad)) {
         if (e.Kind == TapeEventKind::Byte) {
             EXPECT_TRUE(e.Doubtful && e.FramingError);
+            EXPECT_EQ(e.Margin, 0.0f);
         }
     }
 }
@@ -494,18 +525,23 @@ TEST(HalfPeriodDecoder, ThePilotsSpeedIsExactWhereverTheRunBegan) {
 
 // With the bytes read elsewhere the halves only find the tones: each tone locks, its bytes
 // make no events, and the next tone locks again.
-TEST(HalfPeriodDecoder, WithoutReadingBytesOnlyTheTonesLock) {
+// Restarted once a tone locks (its bytes are read elsewhere), it hunts: the bytes after the
+// tone make no event, the next tone locks where it begins and its bytes are read.
+TEST(HalfPeriodDecoder, RestartedItHuntsForTheNextTone) {
     Halves halves;
     halves.Pilot(600).Byte(0x11).Byte(0x22).Silence().Pilot(600).Byte(0x33).Silence();
     HalfPeriodDecoder decoder;
-    decoder.SetReadsBytes(false);
     std::vector<TapeEvent> events;
-    decoder.Feed(halves.get(), events);
+    const std::size_t fed = decoder.FeedToEvent(halves.get(), events);
+    decoder.Restart();
+    decoder.Feed(std::span(halves.get()).subspan(fed), events);
     std::vector<TapeEventKind> kinds;
     for (const TapeEvent& e : events) kinds.push_back(e.Kind);
     EXPECT_EQ(kinds, (std::vector<TapeEventKind>{TapeEventKind::PilotLocked,
-                                                 TapeEventKind::PilotLocked}));
+                                                 TapeEventKind::PilotLocked, TapeEventKind::Byte,
+                                                 TapeEventKind::BytesEnded}));
     EXPECT_EQ(events[1].Position, 600u * 15 + 2 * 11 * 60 + 5000);
+    EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x33}));
 }
 
 TEST(HalfPeriodDecoder, FeedsToItsFirstEventOrPassesHalvesOver) {
@@ -519,15 +555,17 @@ TEST(HalfPeriodDecoder, FeedsToItsFirstEventOrPassesHalvesOver) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(decoder.Position(), fed * 15);
 
-    // Passed over up to a place: the halves that end there, and hunting begins afresh.
+    // Passed over up to a place: the halves that end there; then hunting begins afresh, and
+    // the half that runs across the place (begun before it) is no part of a tone.
     const std::span<const HalfPeriod> rest = std::span(halves.get()).subspan(fed);
     EXPECT_EQ(decoder.SkipTo(rest, decoder.Position() + 10 * 15 + 7), 10u);
     EXPECT_EQ(decoder.Position(), (fed + 10) * 15);
+    decoder.Restart();
     events.clear();
     decoder.Feed(rest.subspan(10), events);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLocked);
-    EXPECT_EQ(events[0].Position, (fed + 10) * 15);
+    EXPECT_EQ(events[0].Position, (fed + 11) * 15);
 }
 
 }  // namespace

@@ -88,12 +88,11 @@ Read ReadLine(const Line& line, std::size_t block = 4096, std::uint64_t arm = 20
     for (std::size_t at = 0; at < z.size(); at += block) {
         const std::size_t count = std::min(block, z.size() - at);
         if (!armed && at + count > arm) {
-            // Armed partway: what was taken before is read up to there first.
+            // Armed partway through the samples taken.
             reader.Take({z.data() + at, count, at, kTaps});
-            reader.ReadTo(arm, read.Events);
             reader.Arm(short16, arm);
             armed = true;
-            reader.ReadTo(at + count, read.Events);
+            reader.Read(read.Events);
             continue;
         }
         reader.Feed({z.data() + at, count, at, kTaps}, read.Events);
@@ -200,7 +199,6 @@ TEST(SampleByteReaderTest, TheRecordingEndingTellsWhetherAByteWasCut) {
         SampleByteReader reader;
         std::vector<TapeEvent> events;
         reader.Take({line.data(), 300, 0, kTaps});
-        reader.ReadTo(200, events);
         reader.Arm(kShort16, 200);
         reader.Feed({line.data() + 300, line.size() - 300, 300, kTaps}, events);
         EXPECT_FALSE(reader.Finish(events)) << hold;
@@ -220,6 +218,7 @@ TEST(SampleByteReaderTest, AWrongStartOrStopBitIsAFramingError) {
         ASSERT_EQ(bytes.size(), 3u);
         EXPECT_FALSE(bytes[0].FramingError);
         EXPECT_TRUE(bytes[1].FramingError && bytes[1].Doubtful) << start;
+        EXPECT_EQ(bytes[1].Margin, 0.0f) << start;
         EXPECT_FALSE(bytes[2].FramingError);
         EXPECT_FALSE(read.Events.back().PilotFollows) << start;
     }
@@ -240,6 +239,30 @@ TEST(SampleByteReaderTest, ABitNearItsDecisionPointMakesTheByteDoubtful) {
     EXPECT_TRUE(bytes[1].Doubtful);
     EXPECT_FALSE(bytes[1].FramingError);
     EXPECT_FALSE(bytes[2].Doubtful);
+    // Graded: the clean bytes clear, the skewed one below the doubtful point but not at 0.
+    EXPECT_GT(bytes[0].Margin, 0.9f);
+    EXPECT_GT(bytes[2].Margin, 0.9f);
+    EXPECT_LT(bytes[1].Margin, kDoubtfulMargin);
+    EXPECT_GT(bytes[1].Margin, 0.0f);
+}
+
+// Every byte's margin and its doubt agree, through hiss that leaves some bytes doubtful and
+// some clear; a framing error has none.
+TEST(SampleByteReaderTest, DoubtfulIsAMarginBelowTheDoubtfulPoint) {
+    std::size_t doubtful = 0, clear = 0;
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        for (const TapeEvent& e : Bytes(ReadLine(Side(true, 1.3, seed)).Events)) {
+            EXPECT_EQ(e.Doubtful, e.Margin < kDoubtfulMargin) << "seed " << seed;
+            if (e.FramingError) {
+                EXPECT_EQ(e.Margin, 0.0f) << "seed " << seed;
+            }
+            EXPECT_GE(e.Margin, 0.0f);
+            EXPECT_LE(e.Margin, 1.0f);
+            (e.Doubtful ? doubtful : clear) += 1;
+        }
+    }
+    EXPECT_GT(doubtful, 0u) << "the hiss should leave some bytes doubtful";
+    EXPECT_GT(clear, 0u) << "and some clear";
 }
 
 TEST(SampleByteReaderTest, FollowsAToneThroughADropout) {
@@ -259,17 +282,55 @@ TEST(SampleByteReaderTest, FollowsATapeFasterOrSlowerThanItsTone) {
 }
 
 TEST(SampleByteReaderTest, NoBytesFromHissAfterATone) {
+    // The tone breaks off into hiss: no byte, and the tone is told lost where it ended.
     Line line;
     line.Pilot(600).Quiet(20000).Hiss(0.3, 5);
-    EXPECT_TRUE(ReadLine(line).Events.empty());
+    const std::vector<TapeEvent> events = ReadLine(line).Events;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLost);
+    EXPECT_NEAR(static_cast<double>(events[0].Position), 600.0 * 15, 20.0);
 
     // Never armed: the tone and its bytes go by unread.
     const std::vector<Sample> z = Side(true).Smoothed();
     SampleByteReader reader;
-    std::vector<TapeEvent> events;
-    reader.Feed({z.data(), z.size(), 0, kTaps}, events);
-    EXPECT_FALSE(reader.Finish(events));
-    EXPECT_TRUE(events.empty());
+    std::vector<TapeEvent> unarmed;
+    reader.Feed({z.data(), z.size(), 0, kTaps}, unarmed);
+    EXPECT_FALSE(reader.Finish(unarmed));
+    EXPECT_TRUE(unarmed.empty());
+}
+
+// What it holds is bounded by what a byte needs, through silence, hiss and a dead line
+// alike, armed or not: a recording of hours costs no more than one of seconds.
+TEST(SampleByteReaderTest, HoldsNoMoreSamplesInAnyStretchThanAByteNeeds) {
+    constexpr std::size_t kBlock = 4096;
+    struct Case {
+        const char* what;
+        double sigma;
+        bool arm;
+    };
+    for (const Case& c : {Case{"silence after a tone", 0.0, true},
+                          Case{"hiss after a tone", 0.3, true},
+                          Case{"a dead line, never armed", 0.0, false},
+                          Case{"hiss, never armed", 0.5, false}}) {
+        Line line;
+        line.Pilot(600).Byte(0x42).Quiet(2'000'000).Hiss(c.sigma, 3);
+        const std::vector<Sample> z = line.Smoothed();
+        SampleByteReader reader;
+        std::vector<TapeEvent> events;
+        std::size_t most = 0;
+        for (std::size_t at = 0; at < z.size(); at += kBlock) {
+            const std::size_t count = std::min(kBlock, z.size() - at);
+            reader.Take({z.data() + at, count, at, kTaps});
+            if (c.arm && at == 0) reader.Arm(kShort16, 200);
+            // As the channel decoder does: a disarmed reader only takes.
+            if (reader.Armed()) reader.Read(events);
+            most = std::max(most, reader.Kept());
+        }
+        EXPECT_LE(most, SampleByteReader::kIdleKeep + 2 * kBlock) << c.what;
+        EXPECT_EQ(Values(events), c.arm ? std::vector<std::uint8_t>{0x42}
+                                        : std::vector<std::uint8_t>{})
+            << c.what;
+    }
 }
 
 TEST(SampleByteReaderTest, LeavesTooFewSamplesAHalfToTheHalves) {

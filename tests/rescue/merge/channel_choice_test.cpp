@@ -23,20 +23,22 @@ TapeFile FileAt(std::uint64_t at, char name, bool complete = true, std::size_t f
     return file;
 }
 
-TEST(Better, CompleteFirstThenFewerFramingErrorsThenFewerDoubtfulBytes) {
+TEST(Better, CompleteFirstThenMoreBytesFramedThenFewerFramingErrorsThenFewerDoubtfulBytes) {
     const struct {
         const char* what;
         ChannelScore a, b;
         bool a_better;
     } cases[] = {
-        {"more complete files win over fewer errors", {2, 9, 9, 2, 10}, {1, 0, 0, 2, 10}, true},
-        {"fewer framing errors", {1, 1, 9, 1, 10}, {1, 2, 0, 1, 10}, true},
-        {"more framing errors lose", {1, 3, 0, 1, 10}, {1, 2, 0, 1, 10}, false},
-        {"fewer doubtful bytes, the errors equal", {1, 0, 1, 1, 10}, {1, 0, 201, 1, 10}, true},
-        {"more doubtful bytes lose however many files", {1, 0, 5, 9, 99}, {1, 0, 0, 1, 10}, false},
-        {"then more files", {1, 0, 0, 2, 10}, {1, 0, 0, 1, 10}, true},
-        {"then more bytes", {1, 0, 0, 1, 11}, {1, 0, 0, 1, 10}, true},
-        {"a tie is not better", {1, 0, 0, 1, 10}, {1, 0, 0, 1, 10}, false},
+        // Complete, framed bytes, framing errors, doubtful, files, bytes.
+        {"more complete files win over fewer errors", {2, 1, 9, 9, 2, 10}, {1, 20, 0, 0, 2, 20}, true},
+        {"fewer framing errors of one length", {1, 9, 1, 9, 1, 10}, {1, 8, 2, 0, 1, 10}, true},
+        {"more framing errors of one length lose", {1, 7, 3, 0, 1, 10}, {1, 8, 2, 0, 1, 10}, false},
+        {"a copy cut short holds more bytes framed right", {0, 271, 5, 5, 1, 276}, {0, 40, 0, 0, 1, 40}, true},
+        {"fewer doubtful bytes, the errors equal", {1, 10, 0, 1, 1, 10}, {1, 10, 0, 201, 1, 10}, true},
+        {"more doubtful bytes lose however many files", {1, 10, 0, 5, 9, 99}, {1, 10, 0, 0, 1, 10}, false},
+        {"then more files", {1, 10, 0, 0, 2, 10}, {1, 10, 0, 0, 1, 10}, true},
+        {"then more bytes", {1, 10, 0, 0, 1, 11}, {1, 10, 0, 0, 1, 10}, true},
+        {"a tie is not better", {1, 10, 0, 0, 1, 10}, {1, 10, 0, 0, 1, 10}, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Better(c.a, c.b), c.a_better) << c.what;
@@ -50,6 +52,7 @@ TEST(Better, CompleteFirstThenFewerFramingErrorsThenFewerDoubtfulBytes) {
     const ChannelScore score = ScoreFiles(files);
     EXPECT_EQ(score.Complete, 1u);
     EXPECT_EQ(score.FramingErrors, 1u);
+    EXPECT_EQ(score.FramedBytes, 2 * (kBodyOffset + 10) - 1);
     EXPECT_EQ(score.Doubtful, 5u);
     EXPECT_EQ(score.Files, 2u);
     EXPECT_EQ(score.Bytes, 2 * (kBodyOffset + 10));
@@ -61,6 +64,27 @@ TEST(SamePlace, CopiesAreFilesWhosePilotsOverlap) {
     EXPECT_TRUE(SamePlace(FileAt(1900, 'A'), FileAt(1000, 'A')));
     EXPECT_FALSE(SamePlace(FileAt(1000, 'A'), FileAt(2100, 'B')));
     EXPECT_FALSE(SamePlace(FileAt(1000, 'A'), FileAt(50000, 'A'))) << "saved twice";
+}
+
+// Copies must agree on the header bytes read clearly in both; a doubtful byte in either may
+// differ.
+TEST(SameHeader, TheTypeAndTheNameBytesReadClearlyAgree) {
+    const auto named = [](std::uint8_t type, const char* name, std::vector<std::uint32_t> doubtful = {}) {
+        TapeFile file;
+        file.Type = type;
+        for (std::size_t i = 0; i < 6 && name[i] != 0; ++i) file.Name[i] = static_cast<std::uint8_t>(name[i]);
+        file.Doubtful = std::move(doubtful);
+        return file;
+    };
+    EXPECT_TRUE(SameHeader(named(0xD0, "GAME"), named(0xD0, "GAME")));
+    EXPECT_FALSE(SameHeader(named(0xD0, "GAME"), named(0xD0, "GAMF")));
+    EXPECT_TRUE(SameHeader(named(0xD0, "GAME"), named(0xD0, "GAMF", {13}))) << "its fourth byte doubtful";
+    EXPECT_FALSE(SameHeader(named(0xD0, "GAME"), named(0xD0, "GAMF", {12})));
+    EXPECT_FALSE(SameHeader(named(0xD0, "GAME"), named(0xD3, "GAME")));
+    TapeFile framing = named(0xD3, "GAME");
+    framing.FramingErrors = {9};
+    EXPECT_TRUE(SameHeader(named(0xD0, "GAME"), framing)) << "no copy of its type read cleanly";
+    EXPECT_FALSE(SameHeader(named(0xD0, "GAME"), named(0xD0, "GAME2")));
 }
 
 std::string Names(const std::vector<ChosenCopy>& chosen) {
@@ -95,6 +119,15 @@ TEST(CopyPairing, KeepsTheBetterCopyOfEachFileAndEveryLoneOne) {
     ASSERT_TRUE(chosen[0].Other.has_value());
     EXPECT_EQ(chosen[0].Other->Channel, ChannelUsed::Left) << "the other copy is handed on";
     EXPECT_FALSE(chosen[0].Other->Complete);
+
+    CopyPairing two_programs(100);
+    two_programs.Add(0, On(ChannelUsed::Left, {FileAt(1000, 'L'), FileAt(30000, 'M')}));
+    two_programs.Add(1, On(ChannelUsed::Right, {FileAt(1100, 'R')}));
+    two_programs.Finish(0);
+    two_programs.Finish(1);
+    std::vector<ChosenCopy> both;
+    two_programs.TakeFinal(both);
+    EXPECT_EQ(Names(both), "Ll Rr Ml ") << "two programs at one time are no copies";
 
     CopyPairing tie(100);
     tie.Add(1, On(ChannelUsed::Right, {FileAt(1000, 'T')}));

@@ -56,7 +56,7 @@ std::vector<HalfPeriod> Halves(const std::vector<Sample>& samples, std::size_t b
 
 std::vector<std::uint32_t> Lengths(const std::vector<HalfPeriod>& halves) {
     std::vector<std::uint32_t> out;
-    for (const HalfPeriod& h : halves) out.push_back(h.Length);
+    for (const HalfPeriod& h : halves) out.push_back(static_cast<unsigned>(h.Length));
     return out;
 }
 
@@ -186,8 +186,8 @@ TEST(AdaptiveFrontEnd, EdgesAreWhereTheyLieAfterAGap) {
     // The wave starts high: the gap is held high, the tone's first half low.
     const std::vector<HalfPeriod> halves = Halves(Record(Wave(lengths), {"", 20000, 0, false}));
     ASSERT_GE(halves.size(), 20u);
-    EXPECT_NEAR(halves[0].Length, 3000, 1) << "the gap ends where the tone begins";
-    for (std::size_t i = 1; i < 20; ++i) EXPECT_NEAR(halves[i].Length, 15, 1) << "half " << i;
+    EXPECT_NEAR(static_cast<double>(halves[0].Length), 3000, 1) << "the gap ends where the tone begins";
+    for (std::size_t i = 1; i < 20; ++i) EXPECT_NEAR(static_cast<double>(halves[i].Length), 15, 1) << "half " << i;
 }
 
 TEST(AdaptiveFrontEnd, StrideReadsOneChannelOfInterleavedFrames) {
@@ -236,6 +236,47 @@ TEST(AdaptiveFrontEnd, HandsOnItsSmoothedSamplesAndMakesEdgesOnlyWhenWanted) {
         double sum = 0;
         for (std::size_t k = 0; k < 8; ++k) sum += samples[i - k];
         ASSERT_NEAR(smoothed[i], sum / 8 - 3000, 400) << "sample " << i;
+    }
+}
+
+}  // namespace
+}  // namespace korvel::rescue
+
+namespace korvel::rescue {
+namespace {
+
+// Where it made no edges, it makes them after all from a place inside the last call's
+// samples: the halves that end after that place are the ones a run that always wanted
+// edges made, and all the halves still cover the channel.
+TEST(AdaptiveFrontEnd, MakesTheEdgesItLeftOutFromAPlaceOn) {
+    const std::vector<Sample> samples = Record(Wave(TapeHalves()), {"", 8000, 3000, false});
+    const auto ends = [](const std::vector<HalfPeriod>& halves, std::uint64_t after) {
+        std::vector<std::uint64_t> out;
+        std::uint64_t at = 0;
+        for (const HalfPeriod& h : halves) {
+            at += h.Length;
+            if (at > after) out.push_back(at);
+        }
+        return out;
+    };
+    const std::vector<HalfPeriod> always = Halves(samples);
+    constexpr std::size_t kBlock = 1000;
+    for (const std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{377},
+                                     std::size_t{999}}) {
+        const std::uint64_t from = 5 * kBlock + offset;
+        AdaptiveFrontEnd front(kRate);
+        std::vector<HalfPeriod> out;
+        for (std::size_t at = 0; at < samples.size(); at += kBlock) {
+            const bool off = at >= 3 * kBlock && at <= 5 * kBlock;
+            front.WantEdges(!off);
+            front.Process(samples.data() + at, std::min(kBlock, samples.size() - at), 1, out);
+            if (at == 5 * kBlock) front.EdgesFrom(from, out);
+        }
+        front.Finish(out);
+        EXPECT_EQ(ends(out, from), ends(always, from)) << "from " << from;
+        std::uint64_t total = 0;
+        for (const HalfPeriod& h : out) total += h.Length;
+        EXPECT_EQ(total, samples.size()) << "from " << from;
     }
 }
 

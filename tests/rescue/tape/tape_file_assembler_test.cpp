@@ -14,12 +14,18 @@ public:
     Events& Pilot() { return Add({TapeEventKind::PilotLocked, pos_, 0, false, false, false, 240}); }
     Events& Lost() { return Add({TapeEventKind::PilotLost, pos_}); }
     Events& Byte(std::uint8_t value, bool error = false) {
-        return Add({TapeEventKind::Byte, pos_, value, error});
-    }
-    // A byte as the byte stage marks one: doubtful, and the level its start bit began with.
-    Events& Marked(std::uint8_t value, bool doubtful, bool error = false, bool start_high = true) {
         TapeEvent event{TapeEventKind::Byte, pos_, value, error};
-        event.Doubtful = doubtful || error;
+        event.Margin = error ? 0.0f : 1.0f;
+        return Add(event);
+    }
+    // A byte as the byte stage marks one: doubtful (a low margin), read under damage, and the
+    // level its start bit began with.
+    Events& Marked(std::uint8_t value, bool doubtful, bool error = false, bool start_high = true,
+                   bool damaged = false) {
+        TapeEvent event{TapeEventKind::Byte, pos_, value, error};
+        event.Doubtful = doubtful || error || damaged;
+        event.Margin = error || damaged ? 0.0f : doubtful ? 0.2f : 1.0f;
+        event.Damaged = damaged;
         event.StartHigh = start_high;
         return Add(event);
     }
@@ -110,6 +116,7 @@ TEST(TapeFileAssembler, CompletenessByTypeAndByHowTheBytesStop) {
         Stop stop;
         bool complete;
         std::vector<std::uint8_t> kept;  // the body kept, when not all of `body`
+        bool last_misframed = false;     // its last byte has a framing error
     };
     std::vector<std::uint8_t> program_and_more = kProgram;
     program_and_more.insert(program_and_more.end(), {0x41, 0x42});
@@ -139,10 +146,13 @@ TEST(TapeFileAssembler, CompletenessByTypeAndByHowTheBytesStop) {
         {"unknown type up to the silence", 0x42, {9, 9}, Stop::Silence, true, {}},
         {"unknown type up to the end of the recording", 0x42, {9, 9}, Stop::RecordingEnds, true, {}},
         {"unknown type cut inside a byte", 0x42, {9, 9}, Stop::CutInsideByte, false, {}},
+        {"unknown type ending in a misframed byte", 0x42, {9, 9}, Stop::Silence, false, {}, true},
+        {"binary ending in a misframed byte", 0xD0, kOneByteBody, Stop::Silence, true, {}, true},
     };
     for (const Case& c : cases) {
         Events e;
-        e.Pilot().Header(c.type, "NAME\0\0").Ended().Pilot().Bytes(c.body);
+        e.Pilot().Header(c.type, "NAME\0\0").Ended().Pilot();
+        for (std::size_t i = 0; i < c.body.size(); ++i) e.Byte(c.body[i], c.last_misframed && i + 1 == c.body.size());
         if (c.stop == Stop::Silence) e.Ended().End();
         else e.End(c.stop == Stop::CutInsideByte);
         const auto files = e.Files();
@@ -150,7 +160,8 @@ TEST(TapeFileAssembler, CompletenessByTypeAndByHowTheBytesStop) {
         EXPECT_EQ(files[0].Complete, c.complete) << c.what;
         EXPECT_EQ(files[0].Body, c.kept.empty() ? c.body : c.kept) << c.what << ": kept as far as it goes";
         EXPECT_EQ(files[0].Marks.size(), files[0].Body.size()) << c.what;
-        EXPECT_TRUE(files[0].FramingErrors.empty() && files[0].Doubtful.empty()) << c.what;
+        EXPECT_EQ(files[0].FramingErrors.size(), c.last_misframed ? 1u : 0u) << c.what;
+        EXPECT_TRUE(files[0].Doubtful.empty()) << c.what;
     }
 }
 
@@ -206,7 +217,8 @@ TEST(TapeFileAssembler, ANameHeaderAfterABlocksPilotIsANewFile) {
 
 // Bytes that stop at damage and resume with no pilot tone between: the body goes on, and the
 // bytes the gap must have held (by the byte length) are placeholders, reported as framing
-// errors. A gap far longer than any damage ends the body.
+// errors; the file keeps its length but is not complete. A gap far longer than any damage
+// ends the body.
 TEST(TapeFileAssembler, TheBodyGoesOnThroughAGap) {
     constexpr std::uint64_t kByte = 660;  // a byte's length at 15 samples a short half
     const std::vector<std::uint8_t> data = {0x00, 0x40, 0x09, 0x40, 0x00, 0x40, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
@@ -217,7 +229,6 @@ TEST(TapeFileAssembler, TheBodyGoesOnThroughAGap) {
         std::size_t cut_at;       // the bytes stop after this many
         std::size_t lost;         // bytes the gap swallows
         std::vector<std::uint8_t> expected;
-        bool complete;
     };
     std::vector<std::uint8_t> with_holes = data;
     for (std::size_t i = 8; i < 11; ++i) with_holes[i] = 0;
@@ -226,9 +237,9 @@ TEST(TapeFileAssembler, TheBodyGoesOnThroughAGap) {
     program_with_hole[3] = 0;
     std::vector<std::uint8_t> binary_tail_lost(data.begin(), data.begin() + 8);
     const std::vector<Case> cases = {
-        {"binary: the addresses tell how many bytes", 0xD0, data, 8, 3, with_holes, true},
-        {"BASIC: the chain still closes", 0xD3, kProgram, 2, 2, program_with_hole, true},
-        {"unknown type: the length is not proven", 0x42, data, 8, 3, with_holes, false},
+        {"binary: the addresses tell how many bytes", 0xD0, data, 8, 3, with_holes},
+        {"BASIC: the chain still closes after the gap", 0xD3, kProgram, 2, 2, program_with_hole},
+        {"unknown type: the bytes' spacing tells", 0x42, data, 8, 3, with_holes},
     };
     for (const Case& c : cases) {
         Events e;
@@ -237,16 +248,17 @@ TEST(TapeFileAssembler, TheBodyGoesOnThroughAGap) {
             // The bytes end where the first lost one would begin.
             if (i == c.cut_at) e.Ended().Wait((c.lost - 1) * kByte);
             if (i >= c.cut_at && i < c.cut_at + c.lost) continue;
-            if (i == c.cut_at + c.lost) e.Wait(kByte / 3);  // the reader marks a byte late
+            // The reader marks the first byte after the gap a third of a byte late.
+            if (i == c.cut_at + c.lost) e.Wait(kByte / 3).Every(2 * kByte / 3);
             e.Byte(c.body[i]);
-            if (i == c.cut_at + c.lost) e.Wait(2 * kByte / 3);
+            e.Every(kByte);
         }
         e.Ended().Wait(200000).End();
         const auto files = e.Files();
         ASSERT_EQ(files.size(), 1u) << c.what;
         const TapeFile& f = files[0];
         EXPECT_EQ(f.Body, c.expected) << c.what;
-        EXPECT_EQ(f.Complete, c.complete) << c.what;
+        EXPECT_FALSE(f.Complete) << c.what;
         ASSERT_EQ(f.Marks.size(), f.Body.size()) << c.what;
         std::vector<std::uint32_t> holes;
         for (std::size_t i = c.cut_at; i < c.cut_at + c.lost; ++i) {
@@ -269,23 +281,102 @@ TEST(TapeFileAssembler, TheBodyGoesOnThroughAGap) {
     EXPECT_TRUE(files[0].FramingErrors.empty());
 }
 
-// A text block that damage cut short and the next block's pilot: the block held 256 bytes,
-// so the rest of it are placeholders and the next block starts where it should.
+// Bytes the reader read on through a dropout are its best guess: doubtful at their offsets.
+// A type whose layout proves its length is still complete; any other is not, since damage may
+// have swallowed or made bytes.
+TEST(TapeFileAssembler, BytesReadUnderDamageAreDoubtful) {
+    const struct {
+        std::uint8_t type;
+        std::vector<std::uint8_t> body;
+        bool complete;
+    } cases[] = {
+        {0xD0, kOneByteBody, true},
+        {0xD3, kProgram, true},
+        {0x42, {1, 2, 3, 4, 5, 6, 7}, false},
+    };
+    for (const auto& c : cases) {
+        Events e;
+        e.Pilot().Header(c.type, "HURT\0\0").Ended().Pilot();
+        for (std::size_t i = 0; i < c.body.size(); ++i) e.Marked(c.body[i], false, false, true, i == 4 || i == 5);
+        e.Ended().End();
+        const auto files = e.Files();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].Body, c.body);
+        EXPECT_EQ(files[0].Complete, c.complete) << int(c.type);
+        EXPECT_EQ(files[0].Doubtful, (std::vector<std::uint32_t>{kBodyOffset + 4, kBodyOffset + 5})) << int(c.type);
+        EXPECT_TRUE(files[0].FramingErrors.empty());
+        EXPECT_EQ(files[0].Marks[4].Fault, ByteFault::Damaged);
+    }
+}
+
+// A text block that damage cut short, and the next block's pilot: the block held 256 bytes.
+// The bytes lost go where the timing puts them: at the block's start when its first byte came
+// late against the whole blocks before it, else at its end; in the first block nothing tells,
+// and its bytes are doubtful.
 TEST(TapeFileAssembler, ATextBlockCutShortKeepsItsLength) {
-    const std::vector<std::uint8_t> text = TextBlocks(2);
+    constexpr std::uint64_t kByte = 660;
+    const struct {
+        const char* what;
+        std::size_t block;      // the block damaged
+        std::size_t lost_from;  // the bytes of it lost, from its start
+        std::size_t lost;
+        bool doubtful_block;    // its bytes read are doubtful
+    } cases[] = {
+        {"the end of the third block", 2, 200, 56, false},
+        {"the start of the third block", 2, 0, 3, false},
+        {"the end of the first block", 0, 250, 6, true},
+    };
+    const std::vector<std::uint8_t> text = TextBlocks(4);
+    for (const auto& c : cases) {
+        Events e;
+        e.Pilot().Header(0xEA, "DAMAGE").Ended().Wait(60000).Every(kByte);
+        for (std::size_t block = 0; block < 4; ++block) {
+            e.Pilot().Wait(3000);
+            for (std::size_t i = 0; i < kTextBlockBytes; ++i) {
+                const bool lost = block == c.block && i >= c.lost_from && i < c.lost_from + c.lost;
+                if (lost) e.Wait(kByte);
+                else e.Byte(text[block * kTextBlockBytes + i]);
+            }
+            e.Ended().Wait(60000);
+        }
+        e.End();
+        const auto files = e.Files();
+        ASSERT_EQ(files.size(), 1u) << c.what;
+        const TapeFile& f = files[0];
+        ASSERT_EQ(f.Body.size(), text.size()) << c.what;
+        std::vector<std::uint32_t> holes;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::size_t block = i / kTextBlockBytes, at = i % kTextBlockBytes;
+            if (block == c.block && at >= c.lost_from && at < c.lost_from + c.lost)
+                holes.push_back(static_cast<std::uint32_t>(kBodyOffset + i));
+            else
+                EXPECT_EQ(f.Body[i], text[i]) << c.what << ": byte " << i << " in its place";
+        }
+        EXPECT_EQ(f.FramingErrors, holes) << c.what;
+        EXPECT_EQ(f.Doubtful.size(), c.doubtful_block ? kTextBlockBytes - c.lost : 0u) << c.what;
+        EXPECT_FALSE(f.Complete) << c.what << ": bytes were never read";
+    }
+}
+
+// Bytes the reader passed over without saying the bytes stopped: a byte whole bytes late
+// keeps the places of those it missed.
+TEST(TapeFileAssembler, ABytesLateArrivalKeepsThePlacesOfTheMissedOnes) {
+    constexpr std::uint64_t kByte = 660;
+    const std::vector<std::uint8_t> data = {0x00, 0x40, 0x07, 0x40, 0x00, 0x40, 1, 2, 3, 4, 5, 6, 7, 8};
     Events e;
-    e.Pilot().Header(0xEA, "DAMAGE").Ended().Wait(60000);
-    e.Pilot().Bytes({text.begin(), text.begin() + 200}).Ended().Wait(60000);
-    e.Pilot().Bytes({text.begin() + 256, text.end()}).Ended().End();
+    e.Pilot().Header(0xD0, "SKIP\0\0").Ended().Wait(60000).Pilot().Every(kByte);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (i == 9 || i == 10) e.Wait(kByte);
+        else e.Byte(data[i]);
+    }
+    e.Ended().End();
     const auto files = e.Files();
     ASSERT_EQ(files.size(), 1u);
-    const TapeFile& f = files[0];
-    ASSERT_EQ(f.Body.size(), text.size());
-    EXPECT_TRUE(std::equal(text.begin() + 256, text.end(), f.Body.begin() + 256));
-    EXPECT_TRUE(f.Complete) << "its last block ends in 1Ah";
-    std::vector<std::uint32_t> holes;
-    for (std::uint32_t i = 200; i < 256; ++i) holes.push_back(static_cast<std::uint32_t>(kBodyOffset) + i);
-    EXPECT_EQ(f.FramingErrors, holes);
+    std::vector<std::uint8_t> expected = data;
+    expected[9] = expected[10] = 0;
+    EXPECT_EQ(files[0].Body, expected);
+    EXPECT_EQ(files[0].FramingErrors, (std::vector<std::uint32_t>{kBodyOffset + 9, kBodyOffset + 10}));
+    EXPECT_FALSE(files[0].Complete);
 }
 
 // A "pilot" that is a test tone, and bytes after it that make no header, give no file; a real
@@ -310,6 +401,20 @@ TEST(TapeFileAssembler, BytesThatMakeNoHeaderAreNoFile) {
     Events scattered;
     scattered.Pilot().Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 'A', 'B', 0, 0, 0, 0}).Ended().Wait(300000).End();
     EXPECT_TRUE(scattered.Files().empty()) << "ten type copies, no two alike";
+
+    // A stretch of a damaged body taken for a pilot: bytes that frame, a few alike.
+    const std::vector<std::uint8_t> body_bytes = {7, 7, 7, 0x20, 0x41, 0x41, 0x0D, 0x0A, 7, 0x31, 'A', 'B', 0, 0, 0, 0};
+    Events alone;
+    alone.Pilot().Bytes(body_bytes).Ended().Wait(300000).End();
+    EXPECT_TRUE(alone.Files().empty()) << "three type copies in ten, and no body";
+    Events with_body;
+    with_body.Pilot().Bytes(body_bytes).Ended().Wait(60000).Pilot().Bytes({1, 2, 3}).Ended().End();
+    ASSERT_EQ(with_body.Files().size(), 1u) << "a body followed: a damaged header";
+    EXPECT_EQ(with_body.Files()[0].Doubtful, (std::vector<std::uint32_t>{9}));
+    Events lone_real;
+    lone_real.Pilot().Bytes({0xD0, 0xD0, 0x50, 0xD0, 0xD0, 0xD0, 0x12, 0xD0, 0x90, 0x33, 'A', 0, 0, 0, 0, 0});
+    lone_real.Ended().Wait(300000).End();
+    EXPECT_EQ(lone_real.Files().size(), 1u) << "most copies agree: a header whose body was lost";
 
     Events cut;
     cut.Pilot().Bytes({0xD0, 0xD0, 0xD0, 0xD0}).Ended().End();
@@ -445,11 +550,14 @@ TEST(TapeFileAssembler, ADropoutInsideAPilotChangesNothing) {
 
 TEST(TapeFileAssembler, AHeaderCutByTheEndIsKeptIncomplete) {
     Events e;
-    e.Pilot().Bytes({0xD0, 0xD0, 0xD0}).End(true);
+    e.Pilot().Header(0xD0, "FIRST\0").Ended().Pilot().Bytes(kOneByteBody).Ended().Wait(5000);
+    e.Pilot().Wait(3000).Bytes({0xD0, 0xD0, 0xD0}).End(true);
     const auto files = e.Files();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].Type, 0xD0);
-    EXPECT_FALSE(files[0].Complete);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1].Type, 0xD0);
+    EXPECT_FALSE(files[1].Complete);
+    EXPECT_GT(files[1].HeaderPosition, files[1].Position + 3000);
+    EXPECT_EQ(files[1].LastPosition, files[1].HeaderPosition + 20) << "where its last byte begins";
     Events lone_pilot;
     lone_pilot.Pilot().Lost().End();
     EXPECT_TRUE(lone_pilot.Files().empty()) << "a pilot tone alone is no file";
@@ -532,6 +640,143 @@ TEST(BasicProgramEnd, TheLinesAreWalkedUpToTheZeroLink) {
         EXPECT_EQ(file.BasicProgramEnd(), c.end) << c.what;
         EXPECT_EQ(file.BasicProgramClosed(), c.end.has_value()) << c.what;
         EXPECT_EQ(file.BasicWrongLinkBytes(), c.wrong_link_bytes) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace korvel::rescue
+
+namespace korvel::rescue {
+namespace {
+
+// Whatever the byte stage tells, in whatever order, the files keep the record's rules: a mark
+// per body byte, offsets in order inside the image, and "complete" only where the type's rule
+// holds and no byte is a placeholder.
+TEST(TapeFileAssembler, AnyRunOfEventsKeepsTheRecordsRules) {
+    std::uint32_t state = 2024;
+    const auto next = [&state](std::uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    const std::uint8_t types[] = {0xD0, 0xD3, 0xEA, 0x42, 0x00};
+    std::size_t found = 0, complete = 0, missing = 0;
+    for (int run = 0; run < 300; ++run) {
+        std::vector<TapeEvent> events;
+        std::uint64_t at = 0;
+        const std::uint8_t type = types[next(5)];
+        for (int i = 0; i < 3000; ++i) {
+            at += 1 + next(next(50) == 0 ? 90000 : 700);
+            TapeEvent e;
+            e.Position = at;
+            const std::uint32_t roll = next(100);
+            if (roll < 3) {
+                e.Kind = TapeEventKind::PilotLocked;
+                e.ShortHalf16 = 200 + next(100);
+            } else if (roll < 5) {
+                e.Kind = TapeEventKind::PilotLost;
+            } else if (roll < 9) {
+                e.Kind = TapeEventKind::BytesEnded;
+                e.PilotFollows = next(2) == 0;
+            } else {
+                e.Kind = TapeEventKind::Byte;
+                // Mostly the type or small bytes, so headers, addresses and zero links come up.
+                const std::uint32_t pick = next(4);
+                e.Value = pick == 0 ? type : pick == 1 ? 0 : static_cast<std::uint8_t>(next(256));
+                e.FramingError = next(20) == 0;
+                e.Doubtful = e.FramingError || next(20) == 0;
+                e.Margin = static_cast<float>(next(101)) / 100.0f;
+            }
+            events.push_back(e);
+        }
+        TapeEvent end;
+        end.Kind = TapeEventKind::RecordingEnded;
+        end.Position = at + 1;
+        end.CutInsideByte = next(2) == 0;
+        events.push_back(end);
+
+        TapeFileAssembler assembler(40000);
+        std::vector<TapeFile> files;
+        assembler.Take(events, files);
+        std::uint64_t last = 0;
+        for (const TapeFile& f : files) {
+            SCOPED_TRACE(testing::Message() << "run " << run << ", file at " << f.Position);
+            EXPECT_GE(f.Position, last);
+            last = f.Position;
+            ASSERT_EQ(f.Marks.size(), f.Body.size());
+            for (const std::vector<std::uint32_t>* offsets : {&f.FramingErrors, &f.Doubtful}) {
+                for (std::size_t k = 0; k < offsets->size(); ++k) {
+                    EXPECT_GE((*offsets)[k], 9u);
+                    EXPECT_LT((*offsets)[k], f.LvtSize());
+                    if (k > 0) {
+                        EXPECT_LT((*offsets)[k - 1], (*offsets)[k]);
+                    }
+                }
+            }
+            for (const ByteMark& mark : f.Marks) missing += mark.Fault == ByteFault::Missing ? 1 : 0;
+            if (!f.Complete) continue;
+            ++complete;
+            for (const ByteMark& mark : f.Marks) EXPECT_NE(mark.Fault, ByteFault::Missing);
+            if (f.IsBinary()) {
+                EXPECT_EQ(f.Body.size(), f.ExpectedBodyLength());
+            } else if (f.IsBasic()) {
+                EXPECT_TRUE(f.BasicProgramClosed());
+            } else if (f.IsText()) {
+                EXPECT_TRUE(f.TextBlocksClosed());
+            } else {
+                EXPECT_FALSE(f.Body.empty());
+            }
+        }
+        found += files.size();
+    }
+    // The runs reach what the rules are about: files, complete ones, and gaps bridged.
+    EXPECT_GT(found, 300u);
+    EXPECT_GT(complete, 20u);
+    EXPECT_GT(missing, 0u);
+}
+
+}  // namespace
+}  // namespace korvel::rescue
+
+namespace korvel::rescue {
+namespace {
+
+// Told that time has passed, the assembler finishes a body whose bytes stopped long ago and a
+// header whose body never came, without waiting for the next pilot; told too early, nothing.
+// Whenever it is told, the files are the same.
+TEST(TapeFileAssembler, FilesWaitingOnlyForTimeAreFinishedAsItPasses) {
+    constexpr std::uint64_t kByte = 660;
+    Events e;
+    e.Pilot().Header(0xD0, "SHORT\0").Ended().Wait(60000).Pilot().Every(kByte);
+    e.Bytes({0x00, 0x40, 0x09, 0x40, 0x00, 0x40, 1, 2}).Ended().Every(10);
+    const std::uint64_t body_stopped = e.All().back().Position;
+    e.Wait(400000).Pilot().Header(0x42, "LONE\0\0").Ended();
+    const std::uint64_t header_done = e.All().back().Position;
+    e.Wait(900000).Pilot().Header(0xD3, "NEXT\0\0").Ended().Pilot().Bytes(kProgram).Ended().End();
+    const std::vector<TapeFile> at_once = e.Files(100000);
+    ASSERT_EQ(at_once.size(), 3u);
+
+    TapeFileAssembler assembler(100000);
+    std::vector<TapeFile> files;
+    const std::vector<TapeEvent>& all = e.All();
+    std::size_t taken = 0;
+    const auto take_before = [&](std::uint64_t position) {
+        while (taken < all.size() && all[taken].Position < position) assembler.Take(std::span(&all[taken++], 1), files);
+        assembler.ReadTo(position, files);
+    };
+    take_before(body_stopped + 50 * kByte);
+    EXPECT_TRUE(files.empty()) << "within a gap the body may still go on";
+    take_before(body_stopped + 150 * kByte);
+    ASSERT_EQ(files.size(), 1u) << "the gap is over";
+    EXPECT_FALSE(files[0].Complete);
+    take_before(header_done + 90000);
+    EXPECT_EQ(files.size(), 1u) << "the body's pilot may still come";
+    take_before(header_done + 110000);
+    ASSERT_EQ(files.size(), 2u) << "the pause is over";
+    take_before(all.back().Position + 1);
+    ASSERT_EQ(files.size(), 3u);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(files[i].LvtImage(), at_once[i].LvtImage()) << i;
+        EXPECT_EQ(files[i].Complete, at_once[i].Complete) << i;
     }
 }
 

@@ -1,0 +1,133 @@
+#include "rescue/decode/channel_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/test_files.h"
+#include "rescue/signal/adaptive_front_end.h"
+#include "tools/test_signal.h"
+
+namespace korvel::rescue {
+namespace {
+
+using testfiles::Bytes;
+
+constexpr std::uint64_t kMaxPause = 10 * 44100;
+
+// The test-signal writer's samples as 16-bit ones, with hiss of `sigma` (a fraction of the
+// swing) from a fixed seed.
+std::vector<Sample> Wide(const std::vector<std::uint8_t>& samples, double sigma = 0) {
+    std::mt19937 random(7);
+    std::normal_distribution<double> gauss(0.0, sigma * 255 * 100);
+    std::vector<Sample> wide;
+    for (std::uint8_t s : samples) {
+        const double v = (s - 128) * 100 + (sigma > 0 ? gauss(random) : 0.0);
+        wide.push_back(static_cast<Sample>(std::clamp(v, -32767.0, 32767.0)));
+    }
+    return wide;
+}
+
+// The channel decoder over `samples` in blocks of `block`.
+std::vector<TapeFile> Decode(const std::vector<Sample>& samples, std::size_t block, int rate = 44100) {
+    ChannelDecoder decoder(std::make_unique<AdaptiveFrontEnd>(rate), kMaxPause);
+    for (std::size_t at = 0; at < samples.size(); at += block)
+        decoder.Feed(samples.data() + at, std::min(block, samples.size() - at), 1);
+    decoder.Finish();
+    return decoder.TakeFiles();
+}
+
+// Every fact the record holds, byte marks included.
+void ExpectSameFiles(const std::vector<TapeFile>& got, const std::vector<TapeFile>& want,
+                     const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const TapeFile& a = got[i];
+        const TapeFile& b = want[i];
+        EXPECT_EQ(a.Position, b.Position) << what << ", file " << i;
+        EXPECT_EQ(a.ShortHalf16, b.ShortHalf16) << what << ", file " << i;
+        EXPECT_EQ(a.LvtImage(), b.LvtImage()) << what << ", file " << i;
+        EXPECT_EQ(a.Complete, b.Complete) << what << ", file " << i;
+        EXPECT_EQ(a.FramingErrors, b.FramingErrors) << what << ", file " << i;
+        EXPECT_EQ(a.Doubtful, b.Doubtful) << what << ", file " << i;
+        ASSERT_EQ(a.Marks.size(), b.Marks.size()) << what << ", file " << i;
+        for (std::size_t k = 0; k < a.Marks.size(); ++k) {
+            EXPECT_EQ(a.Marks[k].Position, b.Marks[k].Position) << what << ", byte " << k;
+            EXPECT_EQ(a.Marks[k].Margin, b.Marks[k].Margin) << what << ", byte " << k;
+        }
+    }
+}
+
+// A binary file and a BASIC one after it, with the short pause and body pilot that put the
+// hand-over from the name header to the body inside one block.
+struct TwoFiles {
+    Bytes binary = testfiles::LvtImage(0xD0, "BIN", 0x4000, 0x40C7, 0x4000, Bytes(200, 0xA5));
+    Bytes basic = {'L', 'V', 'O', 'V', '/', '2', '.', '0', '/', 0xD3, 'B', 'A', 'S', 0, 0, 0,
+                   0x0A, 0x24, 0x0A, 0x00, 0x95, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0};
+
+    std::vector<std::uint8_t> Samples(testsignal::Timing timing) const {
+        testsignal::SampleWriter writer({}, timing);
+        writer.TapeFile(binary);
+        writer.Run(false, 30000);
+        writer.TapeFile(basic);
+        writer.Run(false, 5000);
+        return writer.Samples();
+    }
+};
+
+TEST(ChannelDecoder, TheFilesAndTheirBytesDoNotDependOnTheBlockSize) {
+    struct Case {
+        const char* what;
+        std::size_t lead;
+        double hiss;
+        int rate;
+        std::size_t short_half;
+    };
+    const TwoFiles files;
+    for (const Case& c : {Case{"clean, the body against an edge of 32,768", 8000, 0, 44100, 15},
+                          Case{"clean, against an edge of 65,536", 41000, 0, 44100, 15},
+                          Case{"hiss of a fifth of the swing", 12000, 0.2, 44100, 15},
+                          Case{"22,050 Hz", 3000, 0, 22050, 8}}) {
+        testsignal::Timing timing;
+        timing.LeadSamples = c.lead;
+        timing.ShortHigh = timing.ShortLow = c.short_half;
+        timing.LongHigh = timing.LongLow = 2 * c.short_half;
+        const std::vector<Sample> samples = Wide(files.Samples(timing), c.hiss);
+        const std::vector<TapeFile> whole = Decode(samples, samples.size(), c.rate);
+        ASSERT_EQ(whole.size(), 2u) << c.what;
+        EXPECT_EQ(whole[0].LvtImage(), files.binary) << c.what;
+        EXPECT_EQ(whole[1].LvtImage(), files.basic) << c.what;
+        EXPECT_TRUE(whole[0].Complete && whole[1].Complete) << c.what;
+        for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096},
+                                        std::size_t{32768}, std::size_t{65536}})
+            ExpectSameFiles(Decode(samples, block, c.rate), whole,
+                            std::string(c.what) + ", blocks of " + std::to_string(block));
+    }
+}
+
+// Leads that move the body of a real file across the edges of the read blocks, in the blocks
+// the program reads.
+TEST(ChannelDecoder, ARealFileReadsWholeWhereverItsBodyFallsAgainstTheBlocks) {
+    const std::filesystem::path image = testfiles::CorpusDir() / "aerocobr.lvt";
+    if (!std::filesystem::exists(image)) GTEST_SKIP() << "the LVT corpus is not at " << image;
+    const Bytes lvt = testfiles::ReadBytes(image);
+    for (const std::size_t lead : {0, 8000, 12000, 18000, 25000, 40500, 45000, 50000}) {
+        testsignal::Timing timing;
+        timing.LeadSamples = lead;
+        testsignal::SampleWriter writer({}, timing);
+        ASSERT_TRUE(writer.TapeFile(lvt));
+        const std::vector<TapeFile> files = Decode(Wide(writer.Samples()), 32768);
+        ASSERT_EQ(files.size(), 1u) << "lead " << lead;
+        EXPECT_TRUE(files[0].Complete) << "lead " << lead;
+        EXPECT_EQ(files[0].LvtImage(), lvt) << "lead " << lead;
+        EXPECT_NEAR(static_cast<double>(files[0].Position), static_cast<double>(lead), 2.0)
+            << "lead " << lead;
+    }
+}
+
+}  // namespace
+}  // namespace korvel::rescue
