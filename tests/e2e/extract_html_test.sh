@@ -90,3 +90,29 @@ for link in page.copies:
 assert set(page.runs) == {1, 2}, f"the bytes came from copies {set(page.runs)}"
 PY
 pass "the merged program's page: both copies linked, the bytes each gave mapped"
+
+# A dropout laid by hand inside a body (the level down to a tenth for 20 ms at 15.0 s): the
+# page plots the bytes it damaged there, and nowhere else.
+"$SIGNAL" twice.lvt clean.wav --bits 16 >/dev/null 2>signal.err || fail "korvel-signal: $(cat signal.err)"
+python3 - clean.wav dropout.wav <<'PY' || fail "could not lay the dropout"
+import struct, sys, wave
+w = wave.open(sys.argv[1]); rate = w.getframerate(); data = bytearray(w.readframes(w.getnframes())); w.close()
+for i in range(int(rate * 15.0), int(rate * 15.02)):
+    struct.pack_into('<h', data, 2 * i, int(struct.unpack_from('<h', data, 2 * i)[0] * 0.1))
+o = wave.open(sys.argv[2], 'wb'); o.setnchannels(1); o.setsampwidth(2); o.setframerate(rate)
+o.writeframes(bytes(data)); o.close()
+PY
+rm -rf out
+"$EXTRACT" --html --json -o out dropout.wav >report.json 2>err.txt || true
+render_page out/dropout/report.html dom.html shot.png
+python3 "$CHECK" dom.html report.json shot.png >check.txt || fail "the dropout's page: $(cat check.txt)"
+python3 - dom.html <<'PY' || fail "the dropout's plots are not where it is: $(cat check.txt)"
+import re, sys
+rate, start, end = 44100, int(44100 * 15.0), int(44100 * 15.02)
+byte = 44 * 15  # a byte at castool's speed, in samples
+samples = [int(s) for s in re.findall(r'<figure class="spot"[^>]*data-sample="(\d+)"', open(sys.argv[1], encoding="utf-8").read())]
+assert samples, "no plot at all"
+assert any(s < end and s + byte > start for s in samples), f"no plot over the dropout: {samples}"
+assert all(start - 2 * byte < s < end + byte for s in samples), f"plots away from the dropout: {samples}"
+PY
+pass "a dropout laid by hand: plotted where it is ($(tail -1 check.txt))"
