@@ -29,7 +29,7 @@ cd "$WORK"
 # 40 minutes of digital silence, then the clean side.
 sox clean.wav silence.wav pad 2400 0
 # The clean side in the left channel, padded to 45 minutes, the right channel dead.
-sox clean.wav -c 1 left.wav pad 0 0 trim 0 45:00
+sox clean.wav -c 1 left.wav pad 0 2700 trim 0 45:00
 sox -n -r 48000 -b 16 -c 1 right.wav trim 0 45:00
 sox -M left.wav right.wav dead.wav
 rm -f left.wav right.wav
