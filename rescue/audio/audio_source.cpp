@@ -69,8 +69,25 @@ bool IntegerPcm(int format) {
 }
 
 constexpr const char* kStreamNote =
-    " (read from a stream: a pipe carries WAV, AIFF, W64, AU, Ogg and MP3; FLAC, CAF and RF64 "
+    " (read from a stream: a pipe carries WAV, AIFF, W64, AU and Ogg; FLAC, MP3, CAF and RF64 "
     "need the file itself, or decode them into the pipe first, as with flac -dc)";
+
+// Whether a pipe begins as an MP3 does (an ID3 tag, or a frame's sync bits), looked at
+// without taking its bytes: tee copies them into a pipe of our own. libsndfile's MP3 reader
+// reads outside its buffer when it looks for the format on a pipe, so an MP3 stream is
+// refused before it gets that far. A pipe whose first bytes have not come yet, or that is
+// none, is taken as no MP3.
+bool PipeHoldsMp3(int fd) {
+    int ours[2];
+    if (::pipe2(ours, O_CLOEXEC) != 0) return false;
+    std::uint8_t head[3] = {};
+    ssize_t got = ::tee(fd, ours[1], sizeof head, 0);
+    if (got > 0) got = ::read(ours[0], head, static_cast<std::size_t>(got));
+    ::close(ours[0]);
+    ::close(ours[1]);
+    if (got >= 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3') return true;
+    return got >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
+}
 
 // Containers that libsndfile opens from a stream but cannot read there: it has to seek to
 // the samples (CAF reads none, RF64 reads them from the wrong place).
@@ -116,6 +133,11 @@ std::unique_ptr<AudioSource> AudioSource::Open(const std::string& path, std::str
     }
     // A pipe, a FIFO or a terminal: read once from front to back, its length unknown.
     const bool stream = ::lseek(fd, 0, SEEK_CUR) < 0;
+    if (stream && S_ISFIFO(st.st_mode) && PipeHoldsMp3(fd)) {
+        ::close(fd);
+        error = std::string("MP3 cannot be read from a stream") + kStreamNote;
+        return nullptr;
+    }
 
     auto handle = std::make_unique<Handle>();
     SF_INFO sf_info{};

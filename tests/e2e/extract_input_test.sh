@@ -73,11 +73,23 @@ for file in side.ogg side.opus side.mp3; do
     rm -rf o && extract -o o "$file"
     expect_status 0 "$file at full scale"
     expect_files o "$file at full scale" 3
+    [[ $file == *.mp3 ]] && continue
     rm -rf o && status=0; cat "$file" | "$EXTRACT" -o o - > out.txt 2> err.txt || status=$?
     expect_status 0 "$file at full scale through a pipe"
     expect_files o "$file through a pipe" 3
 done
-pass "Vorbis, Opus and MP3 copies at full scale read whole, from a file and a pipe"
+pass "Vorbis, Opus and MP3 copies at full scale read whole from a file, Vorbis and Opus through a pipe"
+
+# MP3 through a pipe is refused before libsndfile looks at it (its MP3 reader reads outside its
+# buffer there); decoded into the pipe, it reads.
+rm -rf o && status=0; cat side.mp3 | "$EXTRACT" -o o - > out.txt 2> err.txt || status=$?
+expect_status 3 "MP3 through a pipe"
+grep -q "MP3 cannot be read from a stream" err.txt || fail "MP3 through a pipe: $(cat err.txt)"
+rm -rf o && status=0
+ffmpeg -loglevel error -i side.mp3 -f wav - | "$EXTRACT" -o o - > out.txt 2> err.txt || status=$?
+expect_status 0 "MP3 decoded into a pipe"
+expect_files o "MP3 decoded into a pipe" 3
+pass "MP3 through a pipe is refused with a clear message; decoded into it, it reads"
 
 # Damaged a good way in: libsndfile stops short of the frames the header declares.
 size=$(stat -c %s side.flac)
