@@ -16,7 +16,7 @@ constexpr std::size_t kBlockFrames = 32768;
 std::unique_ptr<ChannelDecoder> MakeDecoder(const AudioInfo& info) {
     return std::make_unique<ChannelDecoder>(std::make_unique<AdaptiveFrontEnd>(info.Rate),
                                             kMaxPauseSeconds *
-                                                static_cast<std::uint64_t>(info.Rate));
+                                                static_cast<std::uint64_t>(info.Rate), info.Rate);
 }
 
 }  // namespace

@@ -1,8 +1,21 @@
 #include "rescue/decode/half_period_decoder.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace korvel::rescue {
+
+HalfPeriodDecoder::HalfPeriodDecoder(int rate) {
+    // Two samples a half is the least a pilot can have: anything faster is hiss or hum of
+    // the sound card, not a tape.
+    lowest_fine_ = 2 * kFine;
+    highest_fine_ = std::numeric_limits<std::int64_t>::max();
+    if (rate > 0) {
+        const std::int64_t r = rate;
+        lowest_fine_ = std::max(lowest_fine_, r * kFine / (2 * kHighestTone));
+        highest_fine_ = r * kFine / (2 * kLowestTone);
+    }
+}
 
 void HalfPeriodDecoder::Feed(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out) {
     for (const HalfPeriod& half : halves) {
@@ -178,16 +191,22 @@ bool HalfPeriodDecoder::MendOdd(std::int64_t fine) {
     return false;
 }
 
-void HalfPeriodDecoder::Hunt(std::uint64_t length, std::vector<TapeEvent>& out) {
+void HalfPeriodDecoder::Hunt(std::uint64_t length, bool high, std::vector<TapeEvent>& out) {
     const std::int64_t fine = static_cast<std::int64_t>(length) * kFine;
     const std::int64_t average = run_fine_;
     // A dropout inside a tone already under way: the run goes on after it, as it does once
     // locked, so that a pilot with dropouts need not hold kLockHalves clean halves in a row.
+    // The tape runs on under a dropout, so the tone comes back in step with the halves before
+    // it; where it comes back turned over, two tones beat (a test tone), and that is no pilot.
     if (run_count_ >= kDropoutRun && 2 * fine >= 7 * average &&
         fine <= static_cast<std::int64_t>(kDropoutHalves) * average) {
-        odd_fine_ = 0;
-        odd_count_ = 0;
-        return;
+        const std::int64_t spanned = static_cast<std::int64_t>(pos_ + length - steady_start_) * kFine;
+        const bool odd = ((spanned + average / 2) / average) % 2 == 1;
+        if (!high == (steady_high_ != odd)) {
+            odd_fine_ = 0;
+            odd_count_ = 0;
+            return;
+        }
     }
     const bool off = run_count_ == 0 || !NearUnits(fine, 1);
     // A half off the average inside a long run may be hiss: it waits for the halves after it,
@@ -201,9 +220,9 @@ void HalfPeriodDecoder::Hunt(std::uint64_t length, std::vector<TapeEvent>& out) 
     } else if (!off) {
         ++run_count_;
         run_fine_ = average + (fine - average) / 16;
-        // Two samples a half is the least a pilot can have: anything faster is hiss or hum
-        // of the sound card, not a tape.
-        if (run_count_ >= kLockHalves && run_fine_ >= 2 * kFine) {
+        steady_start_ = pos_;
+        steady_high_ = high;
+        if (run_count_ >= kLockHalves && run_fine_ >= lowest_fine_ && run_fine_ <= highest_fine_) {
             state_ = State::Pilot;
             SetSpeed(run_fine_);
             TapeEvent event;
@@ -216,7 +235,8 @@ void HalfPeriodDecoder::Hunt(std::uint64_t length, std::vector<TapeEvent>& out) 
     }
     run_count_ = 1;
     run_fine_ = fine;
-    run_start_ = pos_;
+    run_start_ = steady_start_ = pos_;
+    steady_high_ = high;
     mended_ = 0;
 }
 
@@ -235,7 +255,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         return;
     }
     if (state_ == State::Hunt) {
-        Hunt(length, out);
+        Hunt(length, half.High, out);
         return;
     }
     const Kind kind = Classify(length);

@@ -37,6 +37,14 @@ public:
     static constexpr std::uint32_t kDropoutRun = 64;
     // At most one group of halves mended per this many halves of a run.
     static constexpr std::uint32_t kHalvesPerMend = 16;
+    // The tones a pilot may have, in Hz: the machine's normal (about 1.47-1.57 kHz) and fast
+    // mode (about 2.67 kHz), on a tape up to a quarter off speed.
+    static constexpr int kLowestTone = 1080;
+    static constexpr int kHighestTone = 3400;
+
+    // At `rate` samples a second only a tone within the pilots' range locks; with 0 (the
+    // rate unknown) any tone of at least two samples a half does.
+    explicit HalfPeriodDecoder(int rate = 0);
 
     // Appends the events of these halves, which follow the ones fed before.
     void Feed(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out);
@@ -68,7 +76,7 @@ private:
     bool IsDropout(std::uint64_t length) const;
     void FollowSpeed(bool short_pair, std::uint64_t sum);
     void OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& out);
-    void Hunt(std::uint64_t length, std::vector<TapeEvent>& out);
+    void Hunt(std::uint64_t length, bool high, std::vector<TapeEvent>& out);
     bool NearUnits(std::int64_t fine, std::int64_t units) const;
     bool MendOdd(std::int64_t fine);
     bool IsSpike(std::uint64_t length) const;
@@ -93,6 +101,8 @@ private:
     std::uint64_t run_count_ = 0;
     std::int64_t run_fine_ = 0;  // their running average, in 1/kFine samples
     std::uint64_t run_start_ = 0;
+    std::uint64_t steady_start_ = 0;  // where its last steady half began, and at which level
+    bool steady_high_ = false;
     // Hiss inside a run: halves off the average, held until together they make whole ones.
     std::int64_t odd_fine_ = 0;
     std::uint64_t odd_count_ = 0;
@@ -102,6 +112,9 @@ private:
     // fine enough that the running averages move by every half, and in 1/16 samples as the
     // events tell it.
     std::int64_t short_fine_ = 0;
+    // The shortest and longest short half a pilot may have, in 1/kFine samples.
+    std::int64_t lowest_fine_ = 0;
+    std::int64_t highest_fine_ = 0;
     std::uint32_t short16_ = 0;
     std::int64_t pilot_fine_ = 0;  // the speed at the pilot's end
 

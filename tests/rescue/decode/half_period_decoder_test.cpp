@@ -98,6 +98,53 @@ TEST(HalfPeriodDecoder, AQuietLongerThanAnyThirtyTwoBitCountPlacesTheFileAfterIt
     EXPECT_EQ(events[1].Position, kQuiet + 1000 * 15);
 }
 
+// Only a tone within the pilots' range locks: the machine's normal and fast mode, on a tape
+// up to a quarter off speed. Knowing no rate, any steady tone does.
+TEST(HalfPeriodDecoder, OnlyATonePilotsCanHaveLocks) {
+    struct Case {
+        const char* what;
+        std::uint32_t half;  // samples at 44.1 kHz
+        bool locks;
+    };
+    for (const Case& c : {Case{"661 Hz, a test tone", 33, false},
+                          Case{"1.0 kHz", 22, false},
+                          Case{"1.18 kHz, a pilot 25 % slow", 19, true},
+                          Case{"1.47 kHz, castool's pilot", 15, true},
+                          Case{"2.76 kHz, fast mode", 8, true},
+                          Case{"3.68 kHz", 6, false}}) {
+        Halves h;
+        h.Run(c.half, 2000).Silence();
+        HalfPeriodDecoder decoder(44100);
+        std::vector<TapeEvent> events;
+        decoder.Feed(h.get(), events);
+        const bool locked = !events.empty() && events[0].Kind == TapeEventKind::PilotLocked;
+        EXPECT_EQ(locked, c.locks) << c.what;
+        const auto any = Decode(h);
+        EXPECT_EQ(any.front().Kind, TapeEventKind::PilotLocked) << c.what << ", rate unknown";
+    }
+}
+
+// A dropout inside a tone: the tape runs on under it, so the tone comes back in step with
+// the halves before it. Two tones beating fade out and come back turned over, again and
+// again: that is no pilot, however steady the tone between the fades.
+TEST(HalfPeriodDecoder, ATurnedOverToneAfterEachFadeIsNoPilot) {
+    for (const bool turned : {false, true}) {
+        Halves h;
+        h.Pilot(100);
+        // The fade spans an odd number of halves when the tone comes back in step.
+        for (int fade = 0; fade < 12; ++fade) h.Run(15 * (turned ? 10 : 11), 1).Pilot(74);
+        h.Silence();
+        HalfPeriodDecoder decoder(44100);
+        std::vector<TapeEvent> events;
+        decoder.Feed(h.get(), events);
+        const bool locked = !events.empty() && events[0].Kind == TapeEventKind::PilotLocked;
+        EXPECT_EQ(locked, !turned) << (turned ? "turned over" : "in step");
+        if (locked) {
+            EXPECT_EQ(events[0].Position, 0u) << "the tone begins before the fades";
+        }
+    }
+}
+
 TEST(HalfPeriodDecoder, LearnsTheSpeedFromEachPilot) {
     for (std::uint32_t s : {3u, 8u, 15u, 33u}) {
         Halves h;
