@@ -173,7 +173,7 @@ bool SampleByteReader::Finish(std::vector<TapeEvent>& out) {
     // Cut inside a byte only when the bits read of it are a byte's, not a quiet line's.
     const bool cut = state_ == State::Bytes && bit_ > 0 && sure_sum_ * 20 >= edge_ * kQuiet * bit_;
     // The recording ended in a quiet after the bytes: they ended where it began.
-    if (state_ == State::Bytes && held_count_ > 0) EndBytes(false, held_[0].Position, out);
+    if (state_ == State::Bytes && held_count_ > 0) EndHeld(out);
     state_ = State::Idle;
     held_count_ = 0;
     return cut && held_count_ == 0;
@@ -329,34 +329,59 @@ void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
         settled_ = tone_at_ = at_;
         return;
     }
-    if (quiet || (held_count_ > 0 && !back)) {
+    // After a quiet, one good byte alone may be hiss: the signal is back with two in a row.
+    const bool first_back = held_count_ > 0 && back && !back_pending_;
+    if (quiet || (held_count_ > 0 && !back) || first_back) {
         // The line is quiet. Before any byte that is no byte; after bytes it may be a
         // dropout, and the grid goes on through it: the bytes read there are held until the
         // signal comes back, and dropped when the quiet lasts longer than any dropout.
         if (bytes_ == 0) {
             state_ = State::FindEdge;
         } else if (held_count_ == kHeldBytes) {
-            EndBytes(false, held_[0].Position, out);
+            EndHeld(out);
         } else {
-            held_[held_count_++] = MadeByte();
+            back_pending_ = first_back;
+            held_[held_count_] = MadeByte();
+            held_[held_count_++].Damaged = !first_back;
             BeginByte();
         }
         return;
     }
-    // The signal is back: the bytes held over the quiet before it are given as decoded,
-    // with no margin.
-    for (std::size_t i = 0; i < held_count_; ++i) {
-        TapeEvent held = held_[i];
-        held.Margin = 0.0f;
-        held.Doubtful = true;
-        held.Damaged = true;
-        out.push_back(held);
-    }
-    bytes_ += held_count_;
-    held_count_ = 0;
+    // The signal is back: the bytes held over the quiet before it are given.
+    GiveHeld(held_count_, out);
     out.push_back(MadeByte());
     ++bytes_;
     BeginByte();
+}
+
+// The first `count` bytes held, as decoded; those read over the quiet with no margin.
+void SampleByteReader::GiveHeld(std::size_t count, std::vector<TapeEvent>& out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        TapeEvent held = held_[i];
+        if (held.Damaged) {
+            held.Margin = 0.0f;
+            held.Doubtful = true;
+        }
+        out.push_back(held);
+    }
+    bytes_ += count;
+    held_count_ = 0;
+    back_pending_ = false;
+}
+
+// The quiet lasted: the bytes ended where it began. A good byte right after a dropout's
+// length of it was the last one the tape held, and is given with those before it.
+void SampleByteReader::EndHeld(std::vector<TapeEvent>& out) {
+    std::size_t good = 0;
+    while (good < held_count_ && held_[good].Damaged) ++good;
+    if (good < held_count_ && good <= kDropoutBytes) {
+        const std::size_t count = good + 1;
+        const std::uint64_t end = count < held_count_ ? held_[count].Position : byte_start_;
+        GiveHeld(count, out);
+        EndBytes(false, end, out);
+        return;
+    }
+    EndBytes(false, held_[0].Position, out);
 }
 
 TapeEvent SampleByteReader::MadeByte() const {
@@ -395,6 +420,7 @@ void SampleByteReader::EndBytes(bool pilot_follows, std::uint64_t at,
     settled_ = at;
     bytes_ = 0;
     held_count_ = 0;
+    back_pending_ = false;
     state_ = State::Idle;
 }
 

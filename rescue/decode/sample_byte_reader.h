@@ -93,6 +93,8 @@ private:
     void BeginByte();
     void EndByte(std::vector<TapeEvent>& out);
     TapeEvent MadeByte() const;
+    void GiveHeld(std::size_t count, std::vector<TapeEvent>& out);
+    void EndHeld(std::vector<TapeEvent>& out);
     void EndBytes(bool pilot_follows, std::uint64_t at, std::vector<TapeEvent>& out);
     void Follow(std::int64_t& average, std::int64_t value, int shift) const;
     void FollowSpeed(std::int64_t length_fine, int shift);
@@ -131,6 +133,9 @@ private:
     static constexpr std::size_t kHeldBytes = 16;
     std::array<TapeEvent, kHeldBytes> held_{};
     std::size_t held_count_ = 0;
+    bool back_pending_ = false;  // the last one held was a good byte (not Damaged)
+    // The bytes a dropout lasts at most (30 ms).
+    static constexpr std::size_t kDropoutBytes = 3;
     std::uint64_t settled_ = 0;
     // The tone: the edge after its last steady stretch, and the steady halves in a row so far.
     std::uint64_t tone_at_ = 0;
