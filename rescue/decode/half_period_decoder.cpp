@@ -82,9 +82,12 @@ float Graded(double value, double decision, double near, double clear) {
 }
 }  // namespace
 
-// A half against 1.5 short halves: doubtful between 1.3 and 1.7, clear at 1 and 2.
+// A half against 1.5 short halves: doubtful between 1.3 and 1.7, clear at 1 and 2. Below five
+// samples to a short half that window is narrower than the sample its edges are rounded to,
+// so a single half tells nothing there; the pairs its bits are judged by still do.
 float HalfPeriodDecoder::HalfMargin(std::uint64_t length) const {
     if (short16_ == 0) return 0;
+    if (short16_ < 5 * 16) return 1;
     return Graded(static_cast<double>(length) * 16 / short16_, 1.5, 0.2, 0.5);
 }
 
