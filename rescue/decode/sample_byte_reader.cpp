@@ -20,6 +20,8 @@ constexpr int kBits = 11;
 constexpr std::int64_t kLostHalves = 96;
 // Halves in a row, each within a quarter of a short half, that are a steady stretch of tone.
 constexpr int kSteadyHalves = 8;
+// Steady halves in a row that prove a tone after bytes to be a pilot.
+constexpr int kLockSteady = 32;
 // Hiss on a steady level, against a clear edge, above which single edges are not trusted.
 constexpr std::int64_t kHissyPercent = 6;
 
@@ -44,6 +46,7 @@ void SampleByteReader::Arm(std::uint32_t short_half16, std::uint64_t position) {
     edge_ = 0;
     settled_ = tone_at_ = at_;
     steady_ = 0;
+    pending_lock_ = false;
 }
 
 // Every position read lies within the samples kept: the steps wait for the samples ahead
@@ -186,7 +189,7 @@ void SampleByteReader::Advance(std::vector<TapeEvent>& out) {
     }
     switch (state_) {
     case State::FindEdge: FindEdge(); break;
-    case State::Pilot: PilotStep(); break;
+    case State::Pilot: PilotStep(out); break;
     case State::Bytes: BitStep(out); break;
     case State::Idle: break;
     }
@@ -210,7 +213,7 @@ void SampleByteReader::FindEdge() {
         return;
     }
     polarity_ = rising >= falling ? 1 : -1;
-    at_ = best;
+    at_ = previous_at_ = best;
     if (edge_ == 0) edge_ = strength;
     state_ = State::Pilot;
 }
@@ -218,7 +221,16 @@ void SampleByteReader::FindEdge() {
 // One half of the tone. The clearest edge of the other way within the next two short halves
 // or so ends it: about one short half on, the tone goes on from there; about two, the half
 // is the first of a start bit.
-void SampleByteReader::PilotStep() {
+void SampleByteReader::TellLock(std::vector<TapeEvent>& out) {
+    TapeEvent event;
+    event.Kind = TapeEventKind::PilotLocked;
+    event.Position = pending_at_;
+    event.ShortHalf16 = static_cast<std::uint32_t>((unit_fine_ * 16 + kFine / 2) / kFine);
+    out.push_back(event);
+    pending_lock_ = false;
+}
+
+void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
     std::int64_t strength = 0;
     const std::uint64_t half = Units(1);
     // From half a short half to 2.2: the next edge but one of a tone lies further, even with
@@ -232,6 +244,16 @@ void SampleByteReader::PilotStep() {
         return;
     }
     if ((next - at_) * 2 >= half * 3) {
+        // Bytes after a tone too short to prove itself: it was no pilot, and is not told.
+        pending_lock_ = false;
+        // Hiss that moves the edge inside a start bit's first half makes the half before it
+        // look long and the start bit begin an edge late: a pair of halves that long together
+        // is the start bit from the edge before.
+        const std::uint64_t pair = next - previous_at_;
+        if ((at_ - previous_at_) * 4 >= half * 5 && pair * 10 >= half * 34) {
+            at_ = previous_at_;
+            polarity_ = -polarity_;
+        }
         state_ = State::Bytes;
         BeginByte();
         return;
@@ -241,6 +263,8 @@ void SampleByteReader::PilotStep() {
     FollowSpeed(length, 5);
     const std::int64_t off = length > unit_fine_ ? length - unit_fine_ : unit_fine_ - length;
     steady_ = 4 * off <= unit_fine_ ? steady_ + 1 : 0;
+    if (pending_lock_ && steady_ >= kLockSteady) TellLock(out);
+    previous_at_ = at_;
     at_ = next;
     if (steady_ >= kSteadyHalves) settled_ = tone_at_ = at_;
     polarity_ = -polarity_;
@@ -248,12 +272,17 @@ void SampleByteReader::PilotStep() {
 
 // No steady stretch of the tone for longer than a dropout: it broke off before any byte.
 void SampleByteReader::LoseTone(std::vector<TapeEvent>& out) {
+    settled_ = std::max(settled_, tone_at_);
+    state_ = State::Idle;
+    // A tone after bytes that never proved steady was hiss, and is not told.
+    if (pending_lock_) {
+        pending_lock_ = false;
+        return;
+    }
     TapeEvent event;
     event.Kind = TapeEventKind::PilotLost;
     event.Position = tone_at_;
     out.push_back(event);
-    settled_ = tone_at_;
-    state_ = State::Idle;
 }
 
 void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
@@ -316,11 +345,9 @@ void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
         // is followed as a new one.
         if (bytes_ > 0) {
             EndBytes(true, held_count_ > 0 ? held_[0].Position : byte_start_, out);
-            TapeEvent event;
-            event.Kind = TapeEventKind::PilotLocked;
-            event.Position = byte_start_;
-            event.ShortHalf16 = static_cast<std::uint32_t>((unit_fine_ * 16 + kFine / 2) / kFine);
-            out.push_back(event);
+            // Told as locked once it proves a steady tone, and not at all if it was hiss.
+            pending_lock_ = true;
+            pending_at_ = byte_start_;
             armed_fine_ = unit_fine_;
             bytes_ = 0;
         }

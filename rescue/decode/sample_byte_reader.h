@@ -87,7 +87,8 @@ private:
     void Advance(std::vector<TapeEvent>& out);
     void Trim();
     void FindEdge();
-    void PilotStep();
+    void PilotStep(std::vector<TapeEvent>& out);
+    void TellLock(std::vector<TapeEvent>& out);
     void LoseTone(std::vector<TapeEvent>& out);
     void BitStep(std::vector<TapeEvent>& out);
     void BeginByte();
@@ -118,6 +119,7 @@ private:
     std::int64_t noise_ = 0;      // the hiss on a steady level, followed
     std::int64_t stray16_ = 0;    // how far bit ends lie from where expected, in 1/16 samples
     std::uint64_t at_ = 0;        // the edge the next half or bit begins at
+    std::uint64_t previous_at_ = 0;  // in a tone, the edge before it
     int polarity_ = 1;            // +1 when that edge rises in the samples
 
     // The byte being read.
@@ -139,6 +141,8 @@ private:
     std::uint64_t settled_ = 0;
     // The tone: the edge after its last steady stretch, and the steady halves in a row so far.
     std::uint64_t tone_at_ = 0;
+    bool pending_lock_ = false;    // a tone after bytes, not yet told: where it began
+    std::uint64_t pending_at_ = 0;
     int steady_ = 0;
 };
 
