@@ -247,12 +247,16 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
         // Bytes after a tone too short to prove itself: it was no pilot, and is not told.
         pending_lock_ = false;
         // Hiss that moves the edge inside a start bit's first half makes the half before it
-        // look long and the start bit begin an edge late: a pair of halves that long together
-        // is the start bit from the edge before.
-        const std::uint64_t pair = next - previous_at_;
-        if ((at_ - previous_at_) * 4 >= half * 5 && pair * 10 >= half * 34) {
-            at_ = previous_at_;
-            polarity_ = -polarity_;
+        // look long and the start bit begin an edge late. Where the half before is that long,
+        // the start bit begins at whichever of the two edges the clearer rising edge ends a
+        // long period after.
+        if ((at_ - previous_at_) * 4 >= half * 5) {
+            const std::int64_t late = polarity_ * Edge(at_ + unit4_);
+            const std::int64_t early = -polarity_ * Edge(previous_at_ + unit4_);
+            if (early > late) {
+                at_ = previous_at_;
+                polarity_ = -polarity_;
+            }
         }
         state_ = State::Bytes;
         BeginByte();
