@@ -145,6 +145,25 @@ TEST(HalfPeriodDecoder, ATurnedOverToneAfterEachFadeIsNoPilot) {
     }
 }
 
+// How long a dropout inside a locked pilot may last: 25 ms (73 short halves at 1.47 kHz) is
+// a dropout, after which the bytes follow the same tone; 40 ms (118) is the tone's end.
+TEST(HalfPeriodDecoder, APilotDropoutOf25MsKeepsTheToneAndOf40MsEndsIt) {
+    for (const auto& [halves, kept] : {std::pair{73u, true}, std::pair{118u, false}}) {
+        Halves h;
+        h.Pilot(1000).Silence(15 * halves).Pilot(600).Byte(0x5C).Silence();
+        const auto events = Decode(h);
+        std::vector<TapeEventKind> kinds;
+        for (const TapeEvent& e : events) kinds.push_back(e.Kind);
+        const std::vector<TapeEventKind> whole = {TapeEventKind::PilotLocked, TapeEventKind::Byte,
+                                                  TapeEventKind::BytesEnded,
+                                                  TapeEventKind::RecordingEnded};
+        const std::vector<TapeEventKind> broken = {
+            TapeEventKind::PilotLocked, TapeEventKind::PilotLost, TapeEventKind::PilotLocked,
+            TapeEventKind::Byte, TapeEventKind::BytesEnded, TapeEventKind::RecordingEnded};
+        EXPECT_EQ(kinds, kept ? whole : broken) << halves << " short halves";
+    }
+}
+
 TEST(HalfPeriodDecoder, LearnsTheSpeedFromEachPilot) {
     for (std::uint32_t s : {3u, 8u, 15u, 33u}) {
         Halves h;

@@ -350,6 +350,26 @@ TEST(SampleByteReaderTest, FollowsAToneThroughADropout) {
     EXPECT_EQ(Values(ReadLine(line).Events), kSome);
 }
 
+// How long the tone may fade before the bytes: 25 ms (73 short halves) is a dropout, and the
+// bytes after it are read; 40 ms (118) loses the tone, told where it faded.
+TEST(SampleByteReaderTest, ADropoutOf25MsInTheToneIsFollowedAndOf40MsLosesIt) {
+    for (const auto& [halves, kept] : {std::pair{73, true}, std::pair{118, false}}) {
+        Line line;
+        line.Pilot(300).Quiet(15 * halves).Pilot(300);
+        for (std::uint8_t value : kSome) line.Byte(value);
+        line.Quiet(3000);
+        const Read read = ReadLine(line);
+        if (kept) {
+            EXPECT_EQ(Values(read.Events), kSome) << halves;
+        } else {
+            ASSERT_FALSE(read.Events.empty());
+            EXPECT_EQ(read.Events[0].Kind, TapeEventKind::PilotLost) << halves;
+            EXPECT_NEAR(static_cast<double>(read.Events[0].Position), 300.0 * 15, 20.0) << halves;
+            EXPECT_TRUE(Bytes(read.Events).empty()) << halves << ": the tone is gone, nothing armed";
+        }
+    }
+}
+
 TEST(SampleByteReaderTest, FollowsATapeFasterOrSlowerThanItsTone) {
     // The tone says 15 samples a half; the bytes run 8 % slower and faster than that.
     for (const auto& [short16, what] : {std::pair{14 * 16, "tone learned fast"},
