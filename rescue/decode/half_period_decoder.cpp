@@ -261,6 +261,16 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         Hunt(length, half.High, out);
         return;
     }
+    if (state_ == State::Resync) {
+        // The halves of the byte a dropout ended in are passed over, up to the next byte.
+        if (pos_ + length <= resync_to_ + static_cast<std::uint64_t>(short_fine_ / kFine / 2)) return;
+        state_ = State::BetweenBytes;
+        shorts_between_ = 0;
+        shorts_start_ = pos_;
+        between_count_ = 0;
+        between_sum_ = 0;
+        between_start_ = pos_;
+    }
     const Kind kind = Classify(length);
     if (state_ == State::Bits && Bits(kind, half, out)) return;
     switch (state_) {
@@ -351,12 +361,16 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         } else if (kind == Kind::Long) {
             BeginByte(false, half.High, length);
             Weigh(HalfMargin(length));
+        } else if (IsDropout(length)) {
+            // A dropout between bytes: the bytes go on after it.
+            Gap(pos_ + length, last_byte_end_, false, out);
         } else {
             EndBytes(false, out);
             state_ = State::Hunt;
             run_count_ = 0;
         }
         break;
+    case State::Resync: break;
     }
 }
 
@@ -467,6 +481,11 @@ void HalfPeriodDecoder::Step(Kind kind, std::uint64_t length, std::uint64_t end,
         state_ = State::Pilot;
         return;
     }
+    if (kind == Kind::Silence && IsDropout(length)) {
+        // A dropout inside the byte: the bytes go on after it.
+        Gap(end, byte_start_, true, out);
+        return;
+    }
     if (kind == Kind::Silence) {
         // The line went quiet inside the byte: what was read is handed on, marked.
         error_ = true;
@@ -550,11 +569,40 @@ void HalfPeriodDecoder::FinishBit(bool one, std::uint64_t end, std::vector<TapeE
     event.StartHigh = start_high_;
     out.push_back(event);
     state_ = State::BetweenBytes;
+    last_byte_end_ = end;
     shorts_between_ = 0;
     shorts_start_ = end;
     between_count_ = 0;
     between_sum_ = 0;
     between_start_ = end;
+}
+
+// The line went quiet for a dropout's length, up to `gap_end`, with bytes due every 44 short
+// halves from `from` on (inside: the byte under way began there). The tape ran on under it:
+// every byte whose start lies under the quiet is given as decoded, damaged and with no margin,
+// and reading goes on at the byte after the one the quiet ended in.
+void HalfPeriodDecoder::Gap(std::uint64_t gap_end, std::uint64_t from, bool inside,
+                            std::vector<TapeEvent>& out) {
+    const auto byte_length = static_cast<std::uint64_t>(44 * short_fine_ / kFine);
+    // The edge that ends the quiet may lie inside the start bit of the first byte after it.
+    const auto start_bit = static_cast<std::uint64_t>(3 * short_fine_ / kFine);
+    const std::uint64_t span = gap_end > from ? gap_end - from : 0;
+    const std::uint64_t count = (span - std::min(span, start_bit)) / byte_length + 1;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        TapeEvent event;
+        event.Kind = TapeEventKind::Byte;
+        event.Position = from + i * byte_length;
+        event.Value = i == 0 && inside ? value_ : 0;
+        event.FramingError = true;
+        event.Doubtful = true;
+        event.Damaged = true;
+        event.Margin = 0.0f;
+        event.StartHigh = start_high_;
+        out.push_back(event);
+    }
+    resync_to_ = from + count * byte_length;
+    last_byte_end_ = resync_to_;
+    state_ = State::Resync;
 }
 
 void HalfPeriodDecoder::NoteBetween(std::uint64_t length, bool high) {

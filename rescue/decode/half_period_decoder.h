@@ -61,7 +61,7 @@ public:
     void Finish(std::vector<TapeEvent>& out);
 
 private:
-    enum class State : std::uint8_t { Hunt, Pilot, StartSecond, Bits, BetweenBytes };
+    enum class State : std::uint8_t { Hunt, Pilot, StartSecond, Bits, BetweenBytes, Resync };
     enum class Kind : std::uint8_t { Short, Long, Silence };
 
     static constexpr std::int64_t kFine = 1024;
@@ -92,6 +92,7 @@ private:
     void FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out);
     void EndBytes(bool pilot_follows, std::vector<TapeEvent>& out);
     void NoteBetween(std::uint64_t length, bool high);
+    void Gap(std::uint64_t gap_end, std::uint64_t from, bool inside, std::vector<TapeEvent>& out);
 
     State state_ = State::Hunt;
     bool pass_next_ = false;  // the next half is passed over (see Restart)
@@ -137,6 +138,8 @@ private:
     bool start_high_ = false;
 
     // After a byte: the short halves before the next start bit.
+    std::uint64_t last_byte_end_ = 0;  // where the last byte given ended
+    std::uint64_t resync_to_ = 0;      // after a dropout, where the next byte is due
     std::uint64_t shorts_between_ = 0;
     std::uint64_t shorts_start_ = 0;
     HalfPeriod first_between_;  // the first of them

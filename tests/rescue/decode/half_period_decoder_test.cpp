@@ -164,6 +164,45 @@ TEST(HalfPeriodDecoder, APilotDropoutOf25MsKeepsTheToneAndOf40MsEndsIt) {
     }
 }
 
+// A dropout inside the bytes (the line quiet for up to a pilot dropout's length) is not their
+// end: the bytes whose place it covered are given damaged, with no margin, and those after it
+// are read in their places, whether it began inside a byte or between two.
+TEST(HalfPeriodDecoder, TheBytesGoOnAfterADropout) {
+    struct Case {
+        const char* what;
+        bool inside;  // the quiet begins inside the third byte, else right after the second
+    };
+    for (const Case& c : {Case{"between bytes", false}, Case{"inside a byte", true}}) {
+        Halves h;
+        h.Pilot(1000).Byte(0x11).Byte(0x22);
+        // Two bytes' worth of line (2 x 44 short halves), quiet from the start or after the
+        // third byte's start bit and first data bit.
+        if (c.inside) h.Run(30, 2).Run(15, 4).Silence(2 * 44 * 15 - 8 * 15);
+        else h.Silence(2 * 44 * 15);
+        h.Byte(0x55).Byte(0x66).Silence();
+        const auto events = Decode(h);
+        std::vector<const TapeEvent*> bytes;
+        for (const TapeEvent& e : events)
+            if (e.Kind == TapeEventKind::Byte) bytes.push_back(&e);
+        ASSERT_EQ(bytes.size(), 6u) << c.what;
+        EXPECT_EQ(bytes[0]->Value, 0x11) << c.what;
+        EXPECT_EQ(bytes[1]->Value, 0x22) << c.what;
+        for (int i : {2, 3}) {
+            EXPECT_TRUE(bytes[i]->Damaged && bytes[i]->FramingError) << c.what << ", byte " << i;
+            EXPECT_EQ(bytes[i]->Margin, 0.0f) << c.what << ", byte " << i;
+        }
+        EXPECT_EQ(bytes[4]->Value, 0x55) << c.what;
+        EXPECT_EQ(bytes[5]->Value, 0x66) << c.what;
+        EXPECT_FALSE(bytes[4]->Damaged || bytes[5]->Damaged) << c.what;
+        const std::uint64_t first = 1000 * 15;
+        EXPECT_EQ(bytes[4]->Position, first + 4 * 44 * 15) << c.what << ": in its place";
+    }
+    // A quiet longer than any dropout ends the bytes.
+    Halves end;
+    end.Pilot(1000).Byte(0x11).Silence(15 * 200).Byte(0x22).Silence();
+    EXPECT_EQ(BytesOf(Decode(end)), (std::vector<std::uint8_t>{0x11}));
+}
+
 TEST(HalfPeriodDecoder, LearnsTheSpeedFromEachPilot) {
     for (std::uint32_t s : {3u, 8u, 15u, 33u}) {
         Halves h;
