@@ -4,8 +4,11 @@
 // long halves), eight data bits least significant first and two stop bits, where a 1 is four
 // short halves and a 0 two long ones. Working on halves, not whole periods, makes the reading
 // the same for either polarity. A half period at least 3.5 short halves long is silence, but
-// inside a pilot tone a silence of up to kDropoutHalves short halves is a dropout of the tape
-// and the tone goes on. The speed follows the data bits too, so a tape that wows stays read.
+// a silence of up to kDropoutHalves short halves is a dropout of the tape: inside a pilot tone
+// the tone goes on; inside the bytes the tape ran on under it, so the bytes whose place it
+// covered are given damaged (framing errors, no margin) and reading goes on at the next byte.
+// Only a pilot locks: a tone within the machine's range that comes back in step after each
+// fade. The speed follows the data bits too, so a tape that wows stays read.
 // A data bit is judged by the sum of its first two halves, about 2 short halves for a 1 and 4
 // for a 0: the sum moves only with its two outer edges, against a margin twice a single
 // half's, so hiss that shifts edges misjudges it far less often; a 1 then checks the sum of
