@@ -60,7 +60,9 @@ std::int64_t SampleByteReader::Edge(std::uint64_t at) const {
     const Sample* z = kept_.data() + (at - first_);
     const auto unit = static_cast<std::ptrdiff_t>(unit_);
     const auto taps = static_cast<std::ptrdiff_t>(taps_);
-    return std::int64_t{z[taps - 1]} + z[unit - 1] - z[-1] - z[taps - 1 - unit];
+    const std::int64_t edge = std::int64_t{z[taps - 1]} + z[unit - 1] - z[-1] - z[taps - 1 - unit];
+    if (middle_ == 0) return edge;
+    return edge + z[middle_ + taps - 1] - z[-middle_ - 1];
 }
 
 std::uint64_t SampleByteReader::Units(std::int64_t count) const {
@@ -96,6 +98,13 @@ std::uint64_t SampleByteReader::BestEdge(std::uint64_t centre, std::uint64_t rea
     const std::ptrdiff_t count = 2 * far + 1;
     for (std::ptrdiff_t i = 0; i < count; ++i)
         edges[i] = std::int32_t{after_a[i]} + after_b[i] - before_a[i] - before_b[i];
+    if (middle_ != 0) {
+        // A third mean between the two where they leave much of the half between them.
+        const Sample* after_m = z + middle_ + taps - 1;
+        const Sample* before_m = z - middle_ - 1;
+        if (polarity < 0) std::swap(after_m, before_m);
+        for (std::ptrdiff_t i = 0; i < count; ++i) edges[i] += after_m[i] - before_m[i];
+    }
     std::ptrdiff_t best = far;
     std::int32_t most = edges[far];
     for (std::ptrdiff_t d = 1; d <= far; ++d) {
@@ -128,6 +137,9 @@ void SampleByteReader::SetUnit(std::int64_t fine) {
     unit4_ = Units(4);
     widest_ = std::max<std::uint64_t>(2, Units(3) / 4);
     ahead_ = Units(6) + taps_ + 2;
+    middle_ = unit_ * 2 >= 5 * std::uint64_t{taps_}
+                  ? static_cast<std::ptrdiff_t>((unit_ - taps_) / 2)
+                  : 0;
 }
 
 void SampleByteReader::Take(const SmoothedSamples& samples) {

@@ -115,6 +115,7 @@ private:
     std::uint64_t unit4_ = 0;      // a bit
     std::uint64_t widest_ = 0;     // the farthest a bit's end is sought
     std::uint64_t ahead_ = 0;      // the samples a step needs past its first edge
+    std::ptrdiff_t middle_ = 0;    // where a third mean begins inside a half, 0 for none
     std::int64_t edge_ = 0;       // the size of a clear edge, followed
     std::int64_t noise_ = 0;      // the hiss on a steady level, followed
     std::int64_t stray16_ = 0;    // how far bit ends lie from where expected, in 1/16 samples
