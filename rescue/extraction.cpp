@@ -23,7 +23,7 @@ constexpr std::uint64_t kEventsSettled = 4 * kBlockFrames;
 std::unique_ptr<ChannelDecoder> MakeDecoder(const AudioInfo& info) {
     return std::make_unique<ChannelDecoder>(std::make_unique<AdaptiveFrontEnd>(info.Rate),
                                             kMaxPauseSeconds *
-                                                static_cast<std::uint64_t>(info.Rate));
+                                                static_cast<std::uint64_t>(info.Rate), info.Rate);
 }
 
 // A sketch of the channel `decoder` reads, when the options ask for one.

@@ -3,8 +3,8 @@
 namespace korvel::rescue {
 
 ChannelDecoder::ChannelDecoder(std::unique_ptr<SignalFrontEnd> front_end,
-                               std::uint64_t max_pause)
-    : front_end_(std::move(front_end)), assembler_(max_pause) {}
+                               std::uint64_t max_pause, int rate)
+    : front_end_(std::move(front_end)), halves_decoder_(rate), assembler_(max_pause) {}
 
 // Whoever reads leads. While the samples reader is armed it reads as far as the samples go,
 // and the halves it has settled are passed over; once it disarms, the halves decoder hunts

@@ -23,7 +23,8 @@ namespace korvel::rescue {
 
 class ChannelDecoder {
 public:
-    ChannelDecoder(std::unique_ptr<SignalFrontEnd> front_end, std::uint64_t max_pause);
+    // `rate`, the channel's samples a second, bounds the tones that are pilots (0: any).
+    ChannelDecoder(std::unique_ptr<SignalFrontEnd> front_end, std::uint64_t max_pause, int rate = 0);
 
     // `frames` samples of this channel, `stride` apart from `samples` on.
     void Feed(const Sample* samples, std::size_t frames, std::size_t stride);

@@ -1,8 +1,21 @@
 #include "rescue/decode/half_period_decoder.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace korvel::rescue {
+
+HalfPeriodDecoder::HalfPeriodDecoder(int rate) {
+    // Two samples a half is the least a pilot can have: anything faster is hiss or hum of
+    // the sound card, not a tape.
+    lowest_fine_ = 2 * kFine;
+    highest_fine_ = std::numeric_limits<std::int64_t>::max();
+    if (rate > 0) {
+        const std::int64_t r = rate;
+        lowest_fine_ = std::max(lowest_fine_, r * kFine / (2 * kHighestTone));
+        highest_fine_ = r * kFine / (2 * kLowestTone);
+    }
+}
 
 void HalfPeriodDecoder::Feed(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out) {
     for (const HalfPeriod& half : halves) {
@@ -69,9 +82,12 @@ float Graded(double value, double decision, double near, double clear) {
 }
 }  // namespace
 
-// A half against 1.5 short halves: doubtful between 1.3 and 1.7, clear at 1 and 2.
+// A half against 1.5 short halves: doubtful between 1.3 and 1.7, clear at 1 and 2. Below five
+// samples to a short half that window is narrower than the sample its edges are rounded to,
+// so a single half tells nothing there; the pairs its bits are judged by still do.
 float HalfPeriodDecoder::HalfMargin(std::uint64_t length) const {
     if (short16_ == 0) return 0;
+    if (short16_ < 5 * 16) return 1;
     return Graded(static_cast<double>(length) * 16 / short16_, 1.5, 0.2, 0.5);
 }
 
@@ -178,16 +194,22 @@ bool HalfPeriodDecoder::MendOdd(std::int64_t fine) {
     return false;
 }
 
-void HalfPeriodDecoder::Hunt(std::uint64_t length, std::vector<TapeEvent>& out) {
+void HalfPeriodDecoder::Hunt(std::uint64_t length, bool high, std::vector<TapeEvent>& out) {
     const std::int64_t fine = static_cast<std::int64_t>(length) * kFine;
     const std::int64_t average = run_fine_;
     // A dropout inside a tone already under way: the run goes on after it, as it does once
     // locked, so that a pilot with dropouts need not hold kLockHalves clean halves in a row.
+    // The tape runs on under a dropout, so the tone comes back in step with the halves before
+    // it; where it comes back turned over, two tones beat (a test tone), and that is no pilot.
     if (run_count_ >= kDropoutRun && 2 * fine >= 7 * average &&
         fine <= static_cast<std::int64_t>(kDropoutHalves) * average) {
-        odd_fine_ = 0;
-        odd_count_ = 0;
-        return;
+        const std::int64_t spanned = static_cast<std::int64_t>(pos_ + length - steady_start_) * kFine;
+        const bool odd = ((spanned + average / 2) / average) % 2 == 1;
+        if (!high == (steady_high_ != odd)) {
+            odd_fine_ = 0;
+            odd_count_ = 0;
+            return;
+        }
     }
     const bool off = run_count_ == 0 || !NearUnits(fine, 1);
     // A half off the average inside a long run may be hiss: it waits for the halves after it,
@@ -201,9 +223,9 @@ void HalfPeriodDecoder::Hunt(std::uint64_t length, std::vector<TapeEvent>& out) 
     } else if (!off) {
         ++run_count_;
         run_fine_ = average + (fine - average) / 16;
-        // Two samples a half is the least a pilot can have: anything faster is hiss or hum
-        // of the sound card, not a tape.
-        if (run_count_ >= kLockHalves && run_fine_ >= 2 * kFine) {
+        steady_start_ = pos_;
+        steady_high_ = high;
+        if (run_count_ >= kLockHalves && run_fine_ >= lowest_fine_ && run_fine_ <= highest_fine_) {
             state_ = State::Pilot;
             SetSpeed(run_fine_);
             TapeEvent event;
@@ -216,7 +238,8 @@ void HalfPeriodDecoder::Hunt(std::uint64_t length, std::vector<TapeEvent>& out) 
     }
     run_count_ = 1;
     run_fine_ = fine;
-    run_start_ = pos_;
+    run_start_ = steady_start_ = pos_;
+    steady_high_ = high;
     mended_ = 0;
 }
 
@@ -235,8 +258,18 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         return;
     }
     if (state_ == State::Hunt) {
-        Hunt(length, out);
+        Hunt(length, half.High, out);
         return;
+    }
+    if (state_ == State::Resync) {
+        // The halves of the byte a dropout ended in are passed over, up to the next byte.
+        if (pos_ + length <= resync_to_ + static_cast<std::uint64_t>(short_fine_ / kFine / 2)) return;
+        state_ = State::BetweenBytes;
+        shorts_between_ = 0;
+        shorts_start_ = pos_;
+        between_count_ = 0;
+        between_sum_ = 0;
+        between_start_ = pos_;
     }
     const Kind kind = Classify(length);
     if (state_ == State::Bits && Bits(kind, half, out)) return;
@@ -328,12 +361,16 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         } else if (kind == Kind::Long) {
             BeginByte(false, half.High, length);
             Weigh(HalfMargin(length));
+        } else if (IsDropout(length)) {
+            // A dropout between bytes: the bytes go on after it.
+            Gap(pos_ + length, last_byte_end_, false, out);
         } else {
             EndBytes(false, out);
             state_ = State::Hunt;
             run_count_ = 0;
         }
         break;
+    case State::Resync: break;
     }
 }
 
@@ -444,6 +481,11 @@ void HalfPeriodDecoder::Step(Kind kind, std::uint64_t length, std::uint64_t end,
         state_ = State::Pilot;
         return;
     }
+    if (kind == Kind::Silence && IsDropout(length)) {
+        // A dropout inside the byte: the bytes go on after it.
+        Gap(end, byte_start_, true, out);
+        return;
+    }
     if (kind == Kind::Silence) {
         // The line went quiet inside the byte: what was read is handed on, marked.
         error_ = true;
@@ -527,11 +569,40 @@ void HalfPeriodDecoder::FinishBit(bool one, std::uint64_t end, std::vector<TapeE
     event.StartHigh = start_high_;
     out.push_back(event);
     state_ = State::BetweenBytes;
+    last_byte_end_ = end;
     shorts_between_ = 0;
     shorts_start_ = end;
     between_count_ = 0;
     between_sum_ = 0;
     between_start_ = end;
+}
+
+// The line went quiet for a dropout's length, up to `gap_end`, with bytes due every 44 short
+// halves from `from` on (inside: the byte under way began there). The tape ran on under it:
+// every byte whose start lies under the quiet is given as decoded, damaged and with no margin,
+// and reading goes on at the byte after the one the quiet ended in.
+void HalfPeriodDecoder::Gap(std::uint64_t gap_end, std::uint64_t from, bool inside,
+                            std::vector<TapeEvent>& out) {
+    const auto byte_length = static_cast<std::uint64_t>(44 * short_fine_ / kFine);
+    // The edge that ends the quiet may lie inside the start bit of the first byte after it.
+    const auto start_bit = static_cast<std::uint64_t>(3 * short_fine_ / kFine);
+    const std::uint64_t span = gap_end > from ? gap_end - from : 0;
+    const std::uint64_t count = (span - std::min(span, start_bit)) / byte_length + 1;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        TapeEvent event;
+        event.Kind = TapeEventKind::Byte;
+        event.Position = from + i * byte_length;
+        event.Value = i == 0 && inside ? value_ : 0;
+        event.FramingError = true;
+        event.Doubtful = true;
+        event.Damaged = true;
+        event.Margin = 0.0f;
+        event.StartHigh = start_high_;
+        out.push_back(event);
+    }
+    resync_to_ = from + count * byte_length;
+    last_byte_end_ = resync_to_;
+    state_ = State::Resync;
 }
 
 void HalfPeriodDecoder::NoteBetween(std::uint64_t length, bool high) {

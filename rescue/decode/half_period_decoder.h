@@ -4,8 +4,11 @@
 // long halves), eight data bits least significant first and two stop bits, where a 1 is four
 // short halves and a 0 two long ones. Working on halves, not whole periods, makes the reading
 // the same for either polarity. A half period at least 3.5 short halves long is silence, but
-// inside a pilot tone a silence of up to kDropoutHalves short halves is a dropout of the tape
-// and the tone goes on. The speed follows the data bits too, so a tape that wows stays read.
+// a silence of up to kDropoutHalves short halves is a dropout of the tape: inside a pilot tone
+// the tone goes on; inside the bytes the tape ran on under it, so the bytes whose place it
+// covered are given damaged (framing errors, no margin) and reading goes on at the next byte.
+// Only a pilot locks: a tone within the machine's range that comes back in step after each
+// fade. The speed follows the data bits too, so a tape that wows stays read.
 // A data bit is judged by the sum of its first two halves, about 2 short halves for a 1 and 4
 // for a 0: the sum moves only with its two outer edges, against a margin twice a single
 // half's, so hiss that shifts edges misjudges it far less often; a 1 then checks the sum of
@@ -37,6 +40,14 @@ public:
     static constexpr std::uint32_t kDropoutRun = 64;
     // At most one group of halves mended per this many halves of a run.
     static constexpr std::uint32_t kHalvesPerMend = 16;
+    // The tones a pilot may have, in Hz: the machine's normal (about 1.47-1.57 kHz) and fast
+    // mode (about 2.67 kHz), on a tape up to a quarter off speed.
+    static constexpr int kLowestTone = 1080;
+    static constexpr int kHighestTone = 3400;
+
+    // At `rate` samples a second only a tone within the pilots' range locks; with 0 (the
+    // rate unknown) any tone of at least two samples a half does.
+    explicit HalfPeriodDecoder(int rate = 0);
 
     // Appends the events of these halves, which follow the ones fed before.
     void Feed(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out);
@@ -53,7 +64,7 @@ public:
     void Finish(std::vector<TapeEvent>& out);
 
 private:
-    enum class State : std::uint8_t { Hunt, Pilot, StartSecond, Bits, BetweenBytes };
+    enum class State : std::uint8_t { Hunt, Pilot, StartSecond, Bits, BetweenBytes, Resync };
     enum class Kind : std::uint8_t { Short, Long, Silence };
 
     static constexpr std::int64_t kFine = 1024;
@@ -68,7 +79,7 @@ private:
     bool IsDropout(std::uint64_t length) const;
     void FollowSpeed(bool short_pair, std::uint64_t sum);
     void OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& out);
-    void Hunt(std::uint64_t length, std::vector<TapeEvent>& out);
+    void Hunt(std::uint64_t length, bool high, std::vector<TapeEvent>& out);
     bool NearUnits(std::int64_t fine, std::int64_t units) const;
     bool MendOdd(std::int64_t fine);
     bool IsSpike(std::uint64_t length) const;
@@ -84,6 +95,7 @@ private:
     void FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out);
     void EndBytes(bool pilot_follows, std::vector<TapeEvent>& out);
     void NoteBetween(std::uint64_t length, bool high);
+    void Gap(std::uint64_t gap_end, std::uint64_t from, bool inside, std::vector<TapeEvent>& out);
 
     State state_ = State::Hunt;
     bool pass_next_ = false;  // the next half is passed over (see Restart)
@@ -93,6 +105,8 @@ private:
     std::uint64_t run_count_ = 0;
     std::int64_t run_fine_ = 0;  // their running average, in 1/kFine samples
     std::uint64_t run_start_ = 0;
+    std::uint64_t steady_start_ = 0;  // where its last steady half began, and at which level
+    bool steady_high_ = false;
     // Hiss inside a run: halves off the average, held until together they make whole ones.
     std::int64_t odd_fine_ = 0;
     std::uint64_t odd_count_ = 0;
@@ -102,6 +116,9 @@ private:
     // fine enough that the running averages move by every half, and in 1/16 samples as the
     // events tell it.
     std::int64_t short_fine_ = 0;
+    // The shortest and longest short half a pilot may have, in 1/kFine samples.
+    std::int64_t lowest_fine_ = 0;
+    std::int64_t highest_fine_ = 0;
     std::uint32_t short16_ = 0;
     std::int64_t pilot_fine_ = 0;  // the speed at the pilot's end
 
@@ -124,6 +141,8 @@ private:
     bool start_high_ = false;
 
     // After a byte: the short halves before the next start bit.
+    std::uint64_t last_byte_end_ = 0;  // where the last byte given ended
+    std::uint64_t resync_to_ = 0;      // after a dropout, where the next byte is due
     std::uint64_t shorts_between_ = 0;
     std::uint64_t shorts_start_ = 0;
     HalfPeriod first_between_;  // the first of them

@@ -20,6 +20,8 @@ constexpr int kBits = 11;
 constexpr std::int64_t kLostHalves = 96;
 // Halves in a row, each within a quarter of a short half, that are a steady stretch of tone.
 constexpr int kSteadyHalves = 8;
+// Steady halves in a row that prove a tone after bytes to be a pilot.
+constexpr int kLockSteady = 32;
 // Hiss on a steady level, against a clear edge, above which single edges are not trusted.
 constexpr std::int64_t kHissyPercent = 6;
 
@@ -44,6 +46,7 @@ void SampleByteReader::Arm(std::uint32_t short_half16, std::uint64_t position) {
     edge_ = 0;
     settled_ = tone_at_ = at_;
     steady_ = 0;
+    pending_lock_ = false;
 }
 
 // Every position read lies within the samples kept: the steps wait for the samples ahead
@@ -57,7 +60,9 @@ std::int64_t SampleByteReader::Edge(std::uint64_t at) const {
     const Sample* z = kept_.data() + (at - first_);
     const auto unit = static_cast<std::ptrdiff_t>(unit_);
     const auto taps = static_cast<std::ptrdiff_t>(taps_);
-    return std::int64_t{z[taps - 1]} + z[unit - 1] - z[-1] - z[taps - 1 - unit];
+    const std::int64_t edge = std::int64_t{z[taps - 1]} + z[unit - 1] - z[-1] - z[taps - 1 - unit];
+    if (middle_ == 0) return edge;
+    return edge + z[middle_ + taps - 1] - z[-middle_ - 1];
 }
 
 std::uint64_t SampleByteReader::Units(std::int64_t count) const {
@@ -93,6 +98,13 @@ std::uint64_t SampleByteReader::BestEdge(std::uint64_t centre, std::uint64_t rea
     const std::ptrdiff_t count = 2 * far + 1;
     for (std::ptrdiff_t i = 0; i < count; ++i)
         edges[i] = std::int32_t{after_a[i]} + after_b[i] - before_a[i] - before_b[i];
+    if (middle_ != 0) {
+        // A third mean between the two where they leave much of the half between them.
+        const Sample* after_m = z + middle_ + taps - 1;
+        const Sample* before_m = z - middle_ - 1;
+        if (polarity < 0) std::swap(after_m, before_m);
+        for (std::ptrdiff_t i = 0; i < count; ++i) edges[i] += after_m[i] - before_m[i];
+    }
     std::ptrdiff_t best = far;
     std::int32_t most = edges[far];
     for (std::ptrdiff_t d = 1; d <= far; ++d) {
@@ -125,6 +137,9 @@ void SampleByteReader::SetUnit(std::int64_t fine) {
     unit4_ = Units(4);
     widest_ = std::max<std::uint64_t>(2, Units(3) / 4);
     ahead_ = Units(6) + taps_ + 2;
+    middle_ = unit_ * 2 >= 5 * std::uint64_t{taps_}
+                  ? static_cast<std::ptrdiff_t>((unit_ - taps_) / 2)
+                  : 0;
 }
 
 void SampleByteReader::Take(const SmoothedSamples& samples) {
@@ -173,7 +188,7 @@ bool SampleByteReader::Finish(std::vector<TapeEvent>& out) {
     // Cut inside a byte only when the bits read of it are a byte's, not a quiet line's.
     const bool cut = state_ == State::Bytes && bit_ > 0 && sure_sum_ * 20 >= edge_ * kQuiet * bit_;
     // The recording ended in a quiet after the bytes: they ended where it began.
-    if (state_ == State::Bytes && held_count_ > 0) EndBytes(false, held_[0].Position, out);
+    if (state_ == State::Bytes && held_count_ > 0) EndHeld(out);
     state_ = State::Idle;
     held_count_ = 0;
     return cut && held_count_ == 0;
@@ -186,7 +201,7 @@ void SampleByteReader::Advance(std::vector<TapeEvent>& out) {
     }
     switch (state_) {
     case State::FindEdge: FindEdge(); break;
-    case State::Pilot: PilotStep(); break;
+    case State::Pilot: PilotStep(out); break;
     case State::Bytes: BitStep(out); break;
     case State::Idle: break;
     }
@@ -210,7 +225,7 @@ void SampleByteReader::FindEdge() {
         return;
     }
     polarity_ = rising >= falling ? 1 : -1;
-    at_ = best;
+    at_ = previous_at_ = best;
     if (edge_ == 0) edge_ = strength;
     state_ = State::Pilot;
 }
@@ -218,7 +233,16 @@ void SampleByteReader::FindEdge() {
 // One half of the tone. The clearest edge of the other way within the next two short halves
 // or so ends it: about one short half on, the tone goes on from there; about two, the half
 // is the first of a start bit.
-void SampleByteReader::PilotStep() {
+void SampleByteReader::TellLock(std::vector<TapeEvent>& out) {
+    TapeEvent event;
+    event.Kind = TapeEventKind::PilotLocked;
+    event.Position = pending_at_;
+    event.ShortHalf16 = static_cast<std::uint32_t>((unit_fine_ * 16 + kFine / 2) / kFine);
+    out.push_back(event);
+    pending_lock_ = false;
+}
+
+void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
     std::int64_t strength = 0;
     const std::uint64_t half = Units(1);
     // From half a short half to 2.2: the next edge but one of a tone lies further, even with
@@ -232,6 +256,20 @@ void SampleByteReader::PilotStep() {
         return;
     }
     if ((next - at_) * 2 >= half * 3) {
+        // Bytes after a tone too short to prove itself: it was no pilot, and is not told.
+        pending_lock_ = false;
+        // Hiss that moves the edge inside a start bit's first half makes the half before it
+        // look long and the start bit begin an edge late. Where the half before is that long,
+        // the start bit begins at whichever of the two edges the clearer rising edge ends a
+        // long period after.
+        if ((at_ - previous_at_) * 4 >= half * 5) {
+            const std::int64_t late = polarity_ * Edge(at_ + unit4_);
+            const std::int64_t early = -polarity_ * Edge(previous_at_ + unit4_);
+            if (early > late) {
+                at_ = previous_at_;
+                polarity_ = -polarity_;
+            }
+        }
         state_ = State::Bytes;
         BeginByte();
         return;
@@ -241,6 +279,8 @@ void SampleByteReader::PilotStep() {
     FollowSpeed(length, 5);
     const std::int64_t off = length > unit_fine_ ? length - unit_fine_ : unit_fine_ - length;
     steady_ = 4 * off <= unit_fine_ ? steady_ + 1 : 0;
+    if (pending_lock_ && steady_ >= kLockSteady) TellLock(out);
+    previous_at_ = at_;
     at_ = next;
     if (steady_ >= kSteadyHalves) settled_ = tone_at_ = at_;
     polarity_ = -polarity_;
@@ -248,12 +288,17 @@ void SampleByteReader::PilotStep() {
 
 // No steady stretch of the tone for longer than a dropout: it broke off before any byte.
 void SampleByteReader::LoseTone(std::vector<TapeEvent>& out) {
+    settled_ = std::max(settled_, tone_at_);
+    state_ = State::Idle;
+    // A tone after bytes that never proved steady was hiss, and is not told.
+    if (pending_lock_) {
+        pending_lock_ = false;
+        return;
+    }
     TapeEvent event;
     event.Kind = TapeEventKind::PilotLost;
     event.Position = tone_at_;
     out.push_back(event);
-    settled_ = tone_at_;
-    state_ = State::Idle;
 }
 
 void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
@@ -316,11 +361,9 @@ void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
         // is followed as a new one.
         if (bytes_ > 0) {
             EndBytes(true, held_count_ > 0 ? held_[0].Position : byte_start_, out);
-            TapeEvent event;
-            event.Kind = TapeEventKind::PilotLocked;
-            event.Position = byte_start_;
-            event.ShortHalf16 = static_cast<std::uint32_t>((unit_fine_ * 16 + kFine / 2) / kFine);
-            out.push_back(event);
+            // Told as locked once it proves a steady tone, and not at all if it was hiss.
+            pending_lock_ = true;
+            pending_at_ = byte_start_;
             armed_fine_ = unit_fine_;
             bytes_ = 0;
         }
@@ -329,34 +372,59 @@ void SampleByteReader::EndByte(std::vector<TapeEvent>& out) {
         settled_ = tone_at_ = at_;
         return;
     }
-    if (quiet || (held_count_ > 0 && !back)) {
+    // After a quiet, one good byte alone may be hiss: the signal is back with two in a row.
+    const bool first_back = held_count_ > 0 && back && !back_pending_;
+    if (quiet || (held_count_ > 0 && !back) || first_back) {
         // The line is quiet. Before any byte that is no byte; after bytes it may be a
         // dropout, and the grid goes on through it: the bytes read there are held until the
         // signal comes back, and dropped when the quiet lasts longer than any dropout.
         if (bytes_ == 0) {
             state_ = State::FindEdge;
         } else if (held_count_ == kHeldBytes) {
-            EndBytes(false, held_[0].Position, out);
+            EndHeld(out);
         } else {
-            held_[held_count_++] = MadeByte();
+            back_pending_ = first_back;
+            held_[held_count_] = MadeByte();
+            held_[held_count_++].Damaged = !first_back;
             BeginByte();
         }
         return;
     }
-    // The signal is back: the bytes held over the quiet before it are given as decoded,
-    // with no margin.
-    for (std::size_t i = 0; i < held_count_; ++i) {
-        TapeEvent held = held_[i];
-        held.Margin = 0.0f;
-        held.Doubtful = true;
-        held.Damaged = true;
-        out.push_back(held);
-    }
-    bytes_ += held_count_;
-    held_count_ = 0;
+    // The signal is back: the bytes held over the quiet before it are given.
+    GiveHeld(held_count_, out);
     out.push_back(MadeByte());
     ++bytes_;
     BeginByte();
+}
+
+// The first `count` bytes held, as decoded; those read over the quiet with no margin.
+void SampleByteReader::GiveHeld(std::size_t count, std::vector<TapeEvent>& out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        TapeEvent held = held_[i];
+        if (held.Damaged) {
+            held.Margin = 0.0f;
+            held.Doubtful = true;
+        }
+        out.push_back(held);
+    }
+    bytes_ += count;
+    held_count_ = 0;
+    back_pending_ = false;
+}
+
+// The quiet lasted: the bytes ended where it began. A good byte right after a dropout's
+// length of it was the last one the tape held, and is given with those before it.
+void SampleByteReader::EndHeld(std::vector<TapeEvent>& out) {
+    std::size_t good = 0;
+    while (good < held_count_ && held_[good].Damaged) ++good;
+    if (good < held_count_ && good <= kDropoutBytes) {
+        const std::size_t count = good + 1;
+        const std::uint64_t end = count < held_count_ ? held_[count].Position : byte_start_;
+        GiveHeld(count, out);
+        EndBytes(false, end, out);
+        return;
+    }
+    EndBytes(false, held_[0].Position, out);
 }
 
 TapeEvent SampleByteReader::MadeByte() const {
@@ -395,6 +463,7 @@ void SampleByteReader::EndBytes(bool pilot_follows, std::uint64_t at,
     settled_ = at;
     bytes_ = 0;
     held_count_ = 0;
+    back_pending_ = false;
     state_ = State::Idle;
 }
 

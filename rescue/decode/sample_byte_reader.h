@@ -87,12 +87,15 @@ private:
     void Advance(std::vector<TapeEvent>& out);
     void Trim();
     void FindEdge();
-    void PilotStep();
+    void PilotStep(std::vector<TapeEvent>& out);
+    void TellLock(std::vector<TapeEvent>& out);
     void LoseTone(std::vector<TapeEvent>& out);
     void BitStep(std::vector<TapeEvent>& out);
     void BeginByte();
     void EndByte(std::vector<TapeEvent>& out);
     TapeEvent MadeByte() const;
+    void GiveHeld(std::size_t count, std::vector<TapeEvent>& out);
+    void EndHeld(std::vector<TapeEvent>& out);
     void EndBytes(bool pilot_follows, std::uint64_t at, std::vector<TapeEvent>& out);
     void Follow(std::int64_t& average, std::int64_t value, int shift) const;
     void FollowSpeed(std::int64_t length_fine, int shift);
@@ -112,10 +115,12 @@ private:
     std::uint64_t unit4_ = 0;      // a bit
     std::uint64_t widest_ = 0;     // the farthest a bit's end is sought
     std::uint64_t ahead_ = 0;      // the samples a step needs past its first edge
+    std::ptrdiff_t middle_ = 0;    // where a third mean begins inside a half, 0 for none
     std::int64_t edge_ = 0;       // the size of a clear edge, followed
     std::int64_t noise_ = 0;      // the hiss on a steady level, followed
     std::int64_t stray16_ = 0;    // how far bit ends lie from where expected, in 1/16 samples
     std::uint64_t at_ = 0;        // the edge the next half or bit begins at
+    std::uint64_t previous_at_ = 0;  // in a tone, the edge before it
     int polarity_ = 1;            // +1 when that edge rises in the samples
 
     // The byte being read.
@@ -131,9 +136,14 @@ private:
     static constexpr std::size_t kHeldBytes = 16;
     std::array<TapeEvent, kHeldBytes> held_{};
     std::size_t held_count_ = 0;
+    bool back_pending_ = false;  // the last one held was a good byte (not Damaged)
+    // The bytes a dropout lasts at most (30 ms).
+    static constexpr std::size_t kDropoutBytes = 3;
     std::uint64_t settled_ = 0;
     // The tone: the edge after its last steady stretch, and the steady halves in a row so far.
     std::uint64_t tone_at_ = 0;
+    bool pending_lock_ = false;    // a tone after bytes, not yet told: where it began
+    std::uint64_t pending_at_ = 0;
     int steady_ = 0;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
-// The signal front end: samples of one channel in, half periods out. It is the one stage that
-// looks at sample values; everything after it sees only the lengths of the stretches between
-// level changes. A better front end (DC removal, filters, polarity) replaces this one without
-// touching the stages behind it.
+// The signal front end: samples of one channel in; half periods, and the samples smoothed and
+// centred, out. It is the one stage that looks at raw sample values: the stages after it see
+// the lengths of the stretches between level changes, and (to read bytes where hiss makes and
+// swallows edges) the smoothed samples, never the recording itself. A better front end (DC
+// removal, filters, polarity) replaces this one without touching the stages behind it.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -129,5 +129,83 @@ TEST(ChannelDecoder, ARealFileReadsWholeWhereverItsBodyFallsAgainstTheBlocks) {
     }
 }
 
+// A file laid out by hand: the pilot, `header_glitch` stray bytes inside it, the name
+// header, a pause, the body's pilot with `body_glitch` stray bytes inside it, the body.
+std::vector<std::uint8_t> FileWithGlitches(const Bytes& lvt, std::size_t header_glitch,
+                                           std::size_t body_glitch, std::size_t rate_half) {
+    testsignal::Timing timing;
+    timing.ShortHigh = timing.ShortLow = rate_half;
+    timing.LongHigh = timing.LongLow = 2 * rate_half;
+    testsignal::SampleWriter writer({}, timing);
+    writer.Run(false, 2000);
+    writer.Pilot(1200);
+    for (std::size_t i = 0; i < header_glitch; ++i) writer.Byte(static_cast<std::uint8_t>(0x5A + i));
+    writer.Pilot(1200);
+    // The name header: the type ten times, the six name bytes.
+    Bytes header(10, lvt[9]);
+    header.insert(header.end(), lvt.begin() + 10, lvt.begin() + 16);
+    writer.Bytes(header);
+    writer.Run(true, 30 * rate_half * 100);
+    writer.Pilot(600);
+    for (std::size_t i = 0; i < body_glitch; ++i) writer.Byte(static_cast<std::uint8_t>(0xA5 + i));
+    writer.Pilot(600);
+    writer.Bytes(std::span(lvt).subspan(16));
+    writer.Run(false, 30 * rate_half * 100);
+    return writer.Samples();
+}
+
+// A byte or a few inside a pilot tone (a glitch of the tape) are no header and no body: the
+// tone goes on, and the file reads whole, read from the samples or from the halves.
+TEST(ChannelDecoder, AFewBytesInsideAPilotAreAGlitch) {
+    const Bytes lvt = testfiles::LvtImage(0xD0, "GLI", 0x4000, 0x401F, 0x4000, Bytes(32, 0x3C));
+    struct Case {
+        std::size_t header_glitch;
+        std::size_t body_glitch;
+    };
+    for (const int rate : {44100, 11025}) {
+        const std::size_t half = rate == 44100 ? 15 : 4;
+        for (const Case& c : {Case{1, 0}, Case{2, 0}, Case{3, 0}, Case{0, 1}, Case{0, 2},
+                              Case{2, 2}}) {
+            const std::string what = std::to_string(rate) + " Hz, " +
+                                     std::to_string(c.header_glitch) + " in the first pilot, " +
+                                     std::to_string(c.body_glitch) + " in the second";
+            const std::vector<TapeFile> files =
+                Decode(Wide(FileWithGlitches(lvt, c.header_glitch, c.body_glitch, half)), 4096, rate);
+            ASSERT_EQ(files.size(), 1u) << what;
+            EXPECT_TRUE(files[0].Complete) << what;
+            EXPECT_EQ(files[0].LvtImage(), lvt) << what;
+            EXPECT_FALSE(files[0].HasDoubts()) << what;
+        }
+    }
+}
+
+// A recording that ends inside a body byte of a type that tells no length: the file is kept
+// as far as it goes and is not complete; ending right after a byte, it is.
+TEST(ChannelDecoder, ACutInsideAByteOfAnUnknownTypeIsNoCompleteFile) {
+    const Bytes lvt = {'L', 'V', 'O', 'V', '/', '2', '.', '0', '/', 0xE5, 'U', 'N', 'K', 0, 0, 0,
+                       0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
+    for (const int rate : {44100, 11025}) {
+        testsignal::Timing timing;
+        const std::size_t half = rate == 44100 ? 15 : 4;
+        timing.ShortHigh = timing.ShortLow = half;
+        timing.LongHigh = timing.LongLow = 2 * half;
+        testsignal::SampleWriter writer({}, timing);
+        writer.TapeFile(lvt);
+        const std::vector<std::uint8_t> whole = writer.Samples();
+        // Into the last byte: its start bit and four data bits.
+        const std::vector<std::uint8_t> cut(whole.begin(),
+                                            whole.end() - static_cast<std::ptrdiff_t>(half * 4 * 6));
+        const std::string at = std::to_string(rate) + " Hz";
+        const std::vector<TapeFile> ended = Decode(Wide(whole), 4096, rate);
+        ASSERT_EQ(ended.size(), 1u) << at;
+        EXPECT_TRUE(ended[0].Complete) << at << ": ends after its last byte";
+        EXPECT_EQ(ended[0].LvtImage(), lvt) << at;
+        const std::vector<TapeFile> inside = Decode(Wide(cut), 4096, rate);
+        ASSERT_EQ(inside.size(), 1u) << at;
+        EXPECT_FALSE(inside[0].Complete) << at << ": ends inside its last byte";
+        EXPECT_EQ(inside[0].Body, Bytes(lvt.begin() + 16, lvt.end() - 1)) << at;
+    }
+}
+
 }  // namespace
 }  // namespace korvel::rescue

@@ -98,6 +98,111 @@ TEST(HalfPeriodDecoder, AQuietLongerThanAnyThirtyTwoBitCountPlacesTheFileAfterIt
     EXPECT_EQ(events[1].Position, kQuiet + 1000 * 15);
 }
 
+// Only a tone within the pilots' range locks: the machine's normal and fast mode, on a tape
+// up to a quarter off speed. Knowing no rate, any steady tone does.
+TEST(HalfPeriodDecoder, OnlyATonePilotsCanHaveLocks) {
+    struct Case {
+        const char* what;
+        std::uint32_t half;  // samples at 44.1 kHz
+        bool locks;
+    };
+    for (const Case& c : {Case{"661 Hz, a test tone", 33, false},
+                          Case{"1.0 kHz", 22, false},
+                          Case{"1.18 kHz, a pilot 25 % slow", 19, true},
+                          Case{"1.47 kHz, castool's pilot", 15, true},
+                          Case{"2.76 kHz, fast mode", 8, true},
+                          Case{"3.68 kHz", 6, false}}) {
+        Halves h;
+        h.Run(c.half, 2000).Silence();
+        HalfPeriodDecoder decoder(44100);
+        std::vector<TapeEvent> events;
+        decoder.Feed(h.get(), events);
+        const bool locked = !events.empty() && events[0].Kind == TapeEventKind::PilotLocked;
+        EXPECT_EQ(locked, c.locks) << c.what;
+        const auto any = Decode(h);
+        EXPECT_EQ(any.front().Kind, TapeEventKind::PilotLocked) << c.what << ", rate unknown";
+    }
+}
+
+// A dropout inside a tone: the tape runs on under it, so the tone comes back in step with
+// the halves before it. Two tones beating fade out and come back turned over, again and
+// again: that is no pilot, however steady the tone between the fades.
+TEST(HalfPeriodDecoder, ATurnedOverToneAfterEachFadeIsNoPilot) {
+    for (const bool turned : {false, true}) {
+        Halves h;
+        h.Pilot(100);
+        // The fade spans an odd number of halves when the tone comes back in step.
+        for (int fade = 0; fade < 12; ++fade) h.Run(15 * (turned ? 10 : 11), 1).Pilot(74);
+        h.Silence();
+        HalfPeriodDecoder decoder(44100);
+        std::vector<TapeEvent> events;
+        decoder.Feed(h.get(), events);
+        const bool locked = !events.empty() && events[0].Kind == TapeEventKind::PilotLocked;
+        EXPECT_EQ(locked, !turned) << (turned ? "turned over" : "in step");
+        if (locked) {
+            EXPECT_EQ(events[0].Position, 0u) << "the tone begins before the fades";
+        }
+    }
+}
+
+// How long a dropout inside a locked pilot may last: 25 ms (73 short halves at 1.47 kHz) is
+// a dropout, after which the bytes follow the same tone; 40 ms (118) is the tone's end.
+TEST(HalfPeriodDecoder, APilotDropoutOf25MsKeepsTheToneAndOf40MsEndsIt) {
+    for (const auto& [halves, kept] : {std::pair{73u, true}, std::pair{118u, false}}) {
+        Halves h;
+        h.Pilot(1000).Silence(15 * halves).Pilot(600).Byte(0x5C).Silence();
+        const auto events = Decode(h);
+        std::vector<TapeEventKind> kinds;
+        for (const TapeEvent& e : events) kinds.push_back(e.Kind);
+        const std::vector<TapeEventKind> whole = {TapeEventKind::PilotLocked, TapeEventKind::Byte,
+                                                  TapeEventKind::BytesEnded,
+                                                  TapeEventKind::RecordingEnded};
+        const std::vector<TapeEventKind> broken = {
+            TapeEventKind::PilotLocked, TapeEventKind::PilotLost, TapeEventKind::PilotLocked,
+            TapeEventKind::Byte, TapeEventKind::BytesEnded, TapeEventKind::RecordingEnded};
+        EXPECT_EQ(kinds, kept ? whole : broken) << halves << " short halves";
+    }
+}
+
+// A dropout inside the bytes (the line quiet for up to a pilot dropout's length) is not their
+// end: the bytes whose place it covered are given damaged, with no margin, and those after it
+// are read in their places, whether it began inside a byte or between two.
+TEST(HalfPeriodDecoder, TheBytesGoOnAfterADropout) {
+    struct Case {
+        const char* what;
+        bool inside;  // the quiet begins inside the third byte, else right after the second
+    };
+    for (const Case& c : {Case{"between bytes", false}, Case{"inside a byte", true}}) {
+        Halves h;
+        h.Pilot(1000).Byte(0x11).Byte(0x22);
+        // Two bytes' worth of line (2 x 44 short halves), quiet from the start or after the
+        // third byte's start bit and first data bit.
+        if (c.inside) h.Run(30, 2).Run(15, 4).Silence(2 * 44 * 15 - 8 * 15);
+        else h.Silence(2 * 44 * 15);
+        h.Byte(0x55).Byte(0x66).Silence();
+        const auto events = Decode(h);
+        std::vector<const TapeEvent*> bytes;
+        for (const TapeEvent& e : events)
+            if (e.Kind == TapeEventKind::Byte) bytes.push_back(&e);
+        ASSERT_EQ(bytes.size(), 6u) << c.what;
+        EXPECT_EQ(bytes[0]->Value, 0x11) << c.what;
+        EXPECT_EQ(bytes[1]->Value, 0x22) << c.what;
+        for (int i : {2, 3}) {
+            EXPECT_TRUE(bytes[i]->Damaged && bytes[i]->FramingError) << c.what << ", byte " << i;
+            EXPECT_EQ(bytes[i]->Margin, 0.0f) << c.what << ", byte " << i;
+        }
+        EXPECT_EQ(bytes[4]->Value, 0x55) << c.what;
+        EXPECT_EQ(bytes[5]->Value, 0x66) << c.what;
+        EXPECT_FALSE(bytes[4]->Damaged || bytes[5]->Damaged) << c.what;
+        const std::uint64_t first = 1000 * 15;
+        EXPECT_EQ(bytes[4]->Position, first + 4 * 44 * 15) << c.what << ": in its place";
+    }
+    // A quiet longer than any dropout ends the bytes.
+    Halves end;
+    end.Pilot(1000).Byte(0x11).Silence(15 * 200).Byte(0x22).Silence();
+    EXPECT_EQ(BytesOf(Decode(end)), (std::vector<std::uint8_t>{0x11}));
+}
+
 TEST(HalfPeriodDecoder, LearnsTheSpeedFromEachPilot) {
     for (std::uint32_t s : {3u, 8u, 15u, 33u}) {
         Halves h;

@@ -42,6 +42,12 @@ public:
         levels_.insert(levels_.end(), static_cast<std::size_t>(length), 0.0);
         return *this;
     }
+    // The last `samples` levels fall to `factor` of themselves: a dropout.
+    Line& Fade(std::size_t samples, double factor) {
+        for (std::size_t i = levels_.size() - std::min(samples, levels_.size()); i < levels_.size(); ++i)
+            levels_[i] *= factor;
+        return *this;
+    }
     Line& Hiss(double sigma, unsigned seed) {
         sigma_ = sigma;
         seed_ = seed;
@@ -265,12 +271,103 @@ TEST(SampleByteReaderTest, DoubtfulIsAMarginBelowTheDoubtfulPoint) {
     EXPECT_GT(clear, 0u) << "and some clear";
 }
 
+// A dropout or a silent gap inside the bytes is not their end: the grid goes on through it, so
+// every byte keeps its place and the bytes after it read as before; those read where the
+// signal had gone are given as damaged, with no margin. Only a quiet longer than any dropout
+// ends the bytes, where it began, and what was read in it is not given: a dropout running
+// into the silence after the last byte takes that byte with it.
+TEST(SampleByteReaderTest, TheBytesGoOnThroughADropout) {
+    const std::vector<std::uint8_t> values = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    struct Case {
+        const char* what;
+        std::size_t after;  // the damage follows this many bytes
+        double level;       // what is left of the signal under it
+        int length;         // samples
+        std::size_t damaged;
+        std::size_t given;
+    };
+    for (const Case& c : {Case{"a dropout to 15 % over 20 ms", 3, 0.15, 880, 1, 8},
+                          Case{"a dropout to 10 % over 30 ms", 3, 0.10, 1320, 2, 8},
+                          Case{"silence of 20 ms", 4, 0.0, 880, 1, 8},
+                          Case{"a dropout into the last byte", 6, 0.15, 600, 0, 7}}) {
+        Line line;
+        line.Pilot(600);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            line.Byte(values[i]);
+            if (i + 1 == c.after + 2) line.Fade(static_cast<std::size_t>(c.length), c.level);
+        }
+        line.Quiet(20000);
+        const Read read = ReadLine(line);
+        const std::vector<TapeEvent> bytes = Bytes(read.Events);
+        ASSERT_EQ(bytes.size(), c.given) << c.what;
+        std::size_t damaged = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            EXPECT_NEAR(static_cast<double>(bytes[i].Position),
+                        static_cast<double>(line.Starts()[i]), 2.0)
+                << c.what << ", byte " << i << " out of step";
+            if (bytes[i].Damaged) {
+                ++damaged;
+                EXPECT_EQ(bytes[i].Margin, 0.0f) << c.what << ", byte " << i;
+                EXPECT_TRUE(bytes[i].Doubtful) << c.what << ", byte " << i;
+            } else if (c.level > 0) {
+                EXPECT_EQ(bytes[i].Value, values[i]) << c.what << ", byte " << i;
+            }
+        }
+        EXPECT_LE(damaged, c.damaged) << c.what;
+        // Where the signal was left, the values come through the dropout too.
+        if (c.level > 0) {
+            EXPECT_EQ(Values(read.Events),
+                      std::vector<std::uint8_t>(values.begin(), values.begin() + c.given))
+                << c.what;
+        }
+        EXPECT_EQ(read.Events.back().Kind, TapeEventKind::BytesEnded) << c.what;
+        EXPECT_NEAR(static_cast<double>(read.Events.back().Position),
+                    static_cast<double>(c.given < values.size() ? line.Starts()[c.given]
+                                                                : line.Starts().back() + 660),
+                    2.0)
+            << c.what << ": the bytes end where the quiet begins";
+    }
+
+    // A quiet of 0.3 s is the end of the bytes: nothing after it is read as theirs.
+    Line gap;
+    gap.Pilot(600).Byte(0x11).Byte(0x22).Quiet(13000).Byte(0x33).Byte(0x44).Quiet(3000);
+    const Read read = ReadLine(gap);
+    EXPECT_EQ(Values(read.Events), (std::vector<std::uint8_t>{0x11, 0x22}));
+    const auto ended = std::find_if(read.Events.begin(), read.Events.end(), [](const TapeEvent& e) {
+        return e.Kind == TapeEventKind::BytesEnded;
+    });
+    ASSERT_NE(ended, read.Events.end());
+    EXPECT_NEAR(static_cast<double>(ended->Position), static_cast<double>(gap.Starts()[1] + 660),
+                2.0)
+        << "where the quiet began";
+}
+
 TEST(SampleByteReaderTest, FollowsAToneThroughADropout) {
     Line line;
     line.Pilot(300).Quiet(150).Pilot(300);
     for (std::uint8_t value : kSome) line.Byte(value);
     line.Quiet(3000);
     EXPECT_EQ(Values(ReadLine(line).Events), kSome);
+}
+
+// How long the tone may fade before the bytes: 25 ms (73 short halves) is a dropout, and the
+// bytes after it are read; 40 ms (118) loses the tone, told where it faded.
+TEST(SampleByteReaderTest, ADropoutOf25MsInTheToneIsFollowedAndOf40MsLosesIt) {
+    for (const auto& [halves, kept] : {std::pair{73, true}, std::pair{118, false}}) {
+        Line line;
+        line.Pilot(300).Quiet(15 * halves).Pilot(300);
+        for (std::uint8_t value : kSome) line.Byte(value);
+        line.Quiet(3000);
+        const Read read = ReadLine(line);
+        if (kept) {
+            EXPECT_EQ(Values(read.Events), kSome) << halves;
+        } else {
+            ASSERT_FALSE(read.Events.empty());
+            EXPECT_EQ(read.Events[0].Kind, TapeEventKind::PilotLost) << halves;
+            EXPECT_NEAR(static_cast<double>(read.Events[0].Position), 300.0 * 15, 20.0) << halves;
+            EXPECT_TRUE(Bytes(read.Events).empty()) << halves << ": the tone is gone, nothing armed";
+        }
+    }
 }
 
 TEST(SampleByteReaderTest, FollowsATapeFasterOrSlowerThanItsTone) {

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# korvel-extract under hiss of half the swing (Gaussian, sigma 0.5 of the swing) on both
+# timings, the machine's unequal halves and long start bits among them, at 44.1 and 48 kHz,
+# and of 0.35 at 32 kHz, where a half has fewer samples to average: every file of every seed
+# comes back byte for byte (doubtful bytes allowed, exit 0 or 6).
+source "$2/tests/e2e/programs_lib.sh"
+make_lvt own.lvt D0 OWN01 4000 40FF 4000
+perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
+         pack("v", 0x2410), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
+run_side() {  # run_side DIR OPTIONS...: writes DIR.result
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    "$SIGNAL" own.lvt basic.lvt "$dir/side.wav" --bits 16 "$@" > /dev/null 2>&1 ||
+        { echo "korvel-signal refused" > "$dir.result"; return; }
+    local status=0 why=""
+    "$EXTRACT" -o "$dir/out" "$dir/side.wav" > "$dir/report.txt" 2>&1 || status=$?
+    [[ $status == 0 || $status == 6 ]] || why="exit status $status"
+    [[ -z $why ]] && ! cmp -s own.lvt "$dir/out/01-OWN01.lvt" && why="01-OWN01.lvt differs"
+    [[ -z $why ]] && ! cmp -s basic.lvt "$dir/out/02-BAS.lvt" && why="02-BAS.lvt differs"
+    [[ -z $why && $(ls "$dir/out" | wc -l) != 2 ]] && why="files: $(ls "$dir/out" | tr '\n' ' ')"
+    if [[ -n $why ]]; then echo "$why; report: $(cat "$dir/report.txt")" > "$dir.result"
+    else echo ok > "$dir.result"; fi
+}
+labels=()
+for timing in castool machine; do
+    for rate_hiss in 44100,0.5 48000,0.5 32000,0.35; do
+        IFS=, read -r rate hiss <<< "$rate_hiss"
+        for seed in 1 2 3 4 5 6 7 8; do
+            dir=side-$timing-$rate-$hiss-$seed
+            labels+=("$dir")
+            while (($(jobs -rp | wc -l) >= 4)); do wait -n || true; done
+            run_side "$dir" --timing $timing --rate $rate --hiss $hiss --seed $seed &
+        done
+    done
+done
+wait
+failed=0
+for dir in "${labels[@]}"; do
+    result=$(cat "$dir.result")
+    if [[ $result == ok ]]; then echo "  ok: $dir"
+    else echo "  FAILED: $dir: $result" >&2; failed=1; fi
+done
+((failed == 0)) || fail "a side under hiss of half the swing did not read whole"
+pass "hiss of half the swing on both timings (0.35 at 32 kHz)"
