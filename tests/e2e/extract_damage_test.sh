@@ -2,14 +2,15 @@
 # korvel-extract through damage inside the bodies: dropouts (the level falling to 10-15 % for
 # 20-30 ms), each row on both timings, at 44.1 and 22.05 kHz (read from the smoothed samples),
 # the first also at 11.025 kHz (read from the half periods). The bodies go on after every
-# dropout: each file comes back complete and as long as it was, the bytes after a dropout in
+# dropout: each file comes back complete and as long as it was (a BASIC file may lose pad zeros
+# after its end link to a dropout there), the bytes after a dropout in
 # their places; a byte the damage changed is reported at its offset (a framing error or
 # doubtful), and on castool's timing, whose halves are even, read from the samples, every byte
 # comes back as it was (the half periods give the bytes under a dropout as damaged).
 source "$2/tests/e2e/programs_lib.sh"
 make_lvt long.lvt D0 DMG01 4000 42FF 4000
 perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
-         pack("v", 0x2410), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
+         pack("v", 0x172E), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
 # name|korvel-signal options|rates
 ROWS=(
     "three dropouts of 20 ms at 15 %|--body-dropouts 3,20,0.15|44100 22050 11025"
@@ -26,6 +27,11 @@ check_file() {  # check_file IMAGE OUT JSON INDEX WHOLE: prints the reason it fa
         open my $a, "<:raw", $image or die; my $want = <$a>;
         open my $b, "<:raw", $out or do { print "$out missing"; exit }; my $got = <$b>;
         $f->{status} eq "complete" or do { print "$f->{name}: $f->{status}"; exit };
+        # A BASIC file is whole without the pad zeros after its end link; a dropout there may
+        # take some, the file is no shorter otherwise.
+        my $pad = length($got) < length($want) ? substr($want, length($got)) : "";
+        $want = substr($want, 0, length($got))
+            if $f->{type} eq "D3" && $pad =~ /^\0{1,7}$/;
         length($got) == length($want) or do { print "$f->{name}: ", length($got), " bytes"; exit };
         my %told = map { $_ => 1 } @{$f->{framing_errors}}, @{$f->{doubtful}};
         for my $i (0 .. length($want) - 1) {
@@ -50,9 +56,9 @@ run_row() {  # run_row INDEX TIMING RATE: writes the result file, "ok" or the re
     "$EXTRACT" --list --json "$dir/side.wav" > "$dir/report.json" 2>/dev/null || true
     local whole=0 why
     [[ $timing == castool && $rate != 11025 ]] && whole=1
-    why=$(check_file long.lvt "$dir/out/01-DMG01.lvt" "$dir/report.json" 0 $whole)
-    [[ -z $why ]] && why=$(check_file basic.lvt "$dir/out/02-BAS.lvt" "$dir/report.json" 1 $whole)
-    [[ -z $why && $(ls "$dir/out" | wc -l) != 2 ]] && why="files: $(ls "$dir/out" | tr '\n' ' ')"
+    why=$(check_file long.lvt "$dir/out/side/01-DMG01.lvt" "$dir/report.json" 0 $whole)
+    [[ -z $why ]] && why=$(check_file basic.lvt "$dir/out/side/02-BAS.lvt" "$dir/report.json" 1 $whole)
+    [[ -z $why && $(ls "$dir/out/side" | grep -c "\.lvt$") != 2 ]] && why="files: $(ls "$dir/out/side" | tr '\n' ' ')"
     # Bytes read over a dropout are doubtful at least: the run says so.
     [[ -z $why && $status != 6 && $status != 1 ]] && why="exit status $status"
     if [[ -n $why ]]; then

@@ -6,7 +6,7 @@
 source "$2/tests/e2e/programs_lib.sh"
 make_lvt own.lvt D0 OWN01 4000 40FF 4000
 perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
-         pack("v", 0x2410), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
+         pack("v", 0x172E), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
 TONES=20
 for timing in castool machine; do
     for rate in 44100 22050 11025; do
@@ -17,10 +17,10 @@ for timing in castool machine; do
         status=0
         "$EXTRACT" -o out side.wav > report.txt 2>&1 || status=$?
         [[ $status == 0 || $status == 6 ]] || fail "$label: exit status $status: $(cat report.txt)"
-        [[ $(ls out | tr '\n' ' ') == "01-OWN01.lvt 02-BAS.lvt " ]] ||
-            fail "$label: files $(ls out | tr '\n' ' '): $(cat report.txt)"
-        cmp -s own.lvt out/01-OWN01.lvt || fail "$label: 01-OWN01.lvt differs"
-        cmp -s basic.lvt out/02-BAS.lvt || fail "$label: 02-BAS.lvt differs"
+        [[ $(cd out/side && ls -- *.lvt | tr '\n' ' ') == "01-OWN01.lvt 02-BAS.lvt " ]] ||
+            fail "$label: files $(ls out/side | tr '\n' ' '): $(cat report.txt)"
+        cmp -s own.lvt out/side/01-OWN01.lvt || fail "$label: 01-OWN01.lvt differs"
+        cmp -s basic.lvt out/side/02-BAS.lvt || fail "$label: 02-BAS.lvt differs"
         # The first file begins where the tones end, not inside them.
         first=$({ "$EXTRACT" --list --json side.wav || true; } | perl -MJSON::PP -e 'local $/;
             print decode_json(<STDIN>)->{recordings}[0]{files}[0]{sample}')
