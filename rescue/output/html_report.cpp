@@ -374,7 +374,7 @@ std::string Card(const RecordingReport& report, std::size_t index, std::size_t& 
         --budget;
     }
     if (sketch) {
-        card += "<div class=\"plots\"><figure><figcaption>Полупериоды тела (в сэмплах)</figcaption>" +
+        card += "<div class=\"plots\"><figure><figcaption>Полупериоды тела (в сэмплах; подсчёт в каждом восьмом отрезке)</figcaption>" +
                 Histogram(file, *sketch) + "</figure>";
         card += "<figure><figcaption>Тело: " + std::to_string(file.Body.size()) +
                 " байт; красное - ошибки кадра, оранжевое - сомнительные, серое - повреждение</figcaption>" +

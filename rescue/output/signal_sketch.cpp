@@ -1,6 +1,7 @@
 #include "rescue/output/signal_sketch.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 
@@ -26,15 +27,19 @@ bool Flagged(const TapeEvent& event) {
     return event.FramingError || event.Doubtful || event.Margin < kDoubtfulMargin;
 }
 
-// What one whole piece of 64 samples holds: its extremes, and which samples lie above the
-// hysteresis (bit i of Above for sample i) and which below it.
+// What one piece of samples holds: its extremes, and which samples lie above the hysteresis
+// (bit i % 64 of Above[i / 64] for sample i) and which below it.
 struct PieceScan {
     Sample Low = 0;
     Sample High = 0;
-    std::uint64_t Above = 0;
-    std::uint64_t Below = 0;
+    std::array<std::uint64_t, 4> Above{};
+    std::array<std::uint64_t, 4> Below{};
 };
+constexpr std::size_t kWholePiece = 256;  // the samples of a whole piece: four mask words
+static_assert(kWholePiece == SignalSketch::kPiece);
 
+// A whole piece; the masks only with `Masks`.
+template <bool Masks>
 PieceScan ScanPiece(const Sample* piece, Sample threshold) {
     PieceScan scan;
 #ifdef __SSE2__
@@ -42,17 +47,24 @@ PieceScan ScanPiece(const Sample* piece, Sample threshold) {
     const __m128i down = _mm_set1_epi16(static_cast<Sample>(-threshold));
     __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece));
     __m128i high = low;
-    for (int k = 0; k < 8; k += 2) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 8 * k));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 8 * k + 8));
+    // Without the masks, only for the envelope and the peak, every other group of eight will
+    // do: a tape's half periods are longer than eight samples, and nothing else is asked.
+    for (std::size_t at = 0; at < kWholePiece; at += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at));
+        if constexpr (!Masks) {
+            low = _mm_min_epi16(low, a);
+            high = _mm_max_epi16(high, a);
+            continue;
+        }
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + at + 8));
         low = _mm_min_epi16(low, _mm_min_epi16(a, b));
         high = _mm_max_epi16(high, _mm_max_epi16(a, b));
         const auto above = static_cast<std::uint32_t>(_mm_movemask_epi8(
             _mm_packs_epi16(_mm_cmpgt_epi16(a, up), _mm_cmpgt_epi16(b, up))));
         const auto below = static_cast<std::uint32_t>(_mm_movemask_epi8(
             _mm_packs_epi16(_mm_cmplt_epi16(a, down), _mm_cmplt_epi16(b, down))));
-        scan.Above |= std::uint64_t{above} << (8 * k);
-        scan.Below |= std::uint64_t{below} << (8 * k);
+        scan.Above[at / 64] |= std::uint64_t{above} << (at % 64);
+        scan.Below[at / 64] |= std::uint64_t{below} << (at % 64);
     }
     // The lanes' extremes, folded (the shifts must be constants).
     low = _mm_min_epi16(low, _mm_srli_si128(low, 8));
@@ -65,25 +77,27 @@ PieceScan ScanPiece(const Sample* piece, Sample threshold) {
     scan.High = static_cast<Sample>(_mm_extract_epi16(high, 0));
 #else
     scan.Low = scan.High = piece[0];
-    for (int i = 0; i < 64; ++i) {
+    for (std::size_t i = 0; i < kWholePiece; ++i) {
         scan.Low = std::min(scan.Low, piece[i]);
         scan.High = std::max(scan.High, piece[i]);
-        scan.Above |= std::uint64_t{piece[i] > threshold} << i;
-        scan.Below |= std::uint64_t{piece[i] < -threshold} << i;
+        if constexpr (Masks) {
+            scan.Above[i / 64] |= std::uint64_t{piece[i] > threshold} << (i % 64);
+            scan.Below[i / 64] |= std::uint64_t{piece[i] < -threshold} << (i % 64);
+        }
     }
 #endif
     return scan;
 }
 
-// The same of a piece cut short by a block's edge: `count` samples, fewer than 64.
+// The same of a piece cut short by a block's edge: `count` samples, fewer than a whole one.
 PieceScan ScanPart(const Sample* piece, std::size_t count, Sample threshold) {
     PieceScan scan;
     scan.Low = scan.High = piece[0];
     for (std::size_t i = 0; i < count; ++i) {
         scan.Low = std::min(scan.Low, piece[i]);
         scan.High = std::max(scan.High, piece[i]);
-        scan.Above |= std::uint64_t{piece[i] > threshold} << i;
-        scan.Below |= std::uint64_t{piece[i] < -threshold} << i;
+        scan.Above[i / 64] |= std::uint64_t{piece[i] > threshold} << (i % 64);
+        scan.Below[i / 64] |= std::uint64_t{piece[i] < -threshold} << (i % 64);
     }
     return scan;
 }
@@ -167,10 +181,17 @@ void SignalSketch::Smoothed(const SmoothedSamples& samples) {
             kPiece - position % kPiece, samples.Count - at));
         const Sample* piece = samples.Data + at;
         const auto threshold = static_cast<Sample>(std::min<std::int32_t>(peak_ / 4, 32767));
-        const PieceScan scan = count == kPiece ? ScanPiece(piece, threshold)
-                                               : ScanPart(piece, count, threshold);
+        // The halves are counted in one stretch of kSampledSlice samples in kSampledEvery: a
+        // body holds thousands, and walking every one would cost a good part of a run.
+        const bool counted = ((position >> kSampledShift) & (kSampledEvery - 1)) == 0;
+        const PieceScan scan = count != kPiece ? ScanPart(piece, count, threshold)
+                               : counted       ? ScanPiece<true>(piece, threshold)
+                                               : ScanPiece<false>(piece, threshold);
         TakeEnvelope(scan.Low, scan.High, count);
-        if (threshold > 0) TakeCrossings(scan.Above, scan.Below, position);
+        if (!counted) level_ = 0;  // the next counted stretch begins at its first crossing
+        else if (threshold > 0)
+            for (std::size_t w = 0; w < scan.Above.size(); ++w)
+                TakeCrossings(scan.Above[w], scan.Below[w], position + 64 * w);
         chunk_peak_ = std::max({chunk_peak_, -std::int32_t{scan.Low}, std::int32_t{scan.High}});
         chunk_fill_ += count;
         if (chunk_fill_ >= kPeakChunk) {

@@ -6,7 +6,10 @@
 //   - the half periods seen in the smoothed signal (its crossings of the middle, with a
 //     hysteresis of a quarter of the recent peak), counted by length in whole samples in
 //     slices of the channel that double like the envelope's, so that the halves of any stretch
-//     (a file's body) can be looked up;
+//     (a file's body) can be looked up. They are counted in one stretch of 4,096 samples in
+//     eight, which samples a body's thousands of halves evenly at an eighth of the cost;
+//     outside those stretches the envelope and the peak look at every other group of eight
+//     samples, which a tape's half periods are longer than;
 //   - the samples around each byte the readers flagged (a framing error or a margin below
 //     kDoubtfulMargin): from a byte before it to a byte after it, thinned to a few points per
 //     short half, for at most kMaxSpots bytes; the rest are counted.
@@ -29,6 +32,7 @@ public:
     static constexpr std::size_t kSlices = 1024;
     static constexpr std::size_t kHalfBins = 128;  // the last bin counts every longer half
     static constexpr std::size_t kMaxSpots = 512;
+    static constexpr std::uint64_t kPiece = 256;  // samples looked at together; divides every envelope stretch
 
     struct EnvelopePoint {
         Sample Low = 0;
@@ -71,10 +75,11 @@ public:
     std::size_t SpotsDropped() const { return dropped_; }
 
 private:
-    static constexpr std::uint64_t kFirstEnvelopeStretch = 64;
+    static constexpr std::uint64_t kFirstEnvelopeStretch = 256;
     static constexpr unsigned kFirstSliceShift = 12;  // slices of 4096 samples at first
     static constexpr std::size_t kPeakChunk = 256;
-    static constexpr std::uint64_t kPiece = 64;  // divides kPeakChunk and every envelope stretch
+    static constexpr unsigned kSampledShift = 12;     // halves are counted in stretches of 4096
+    static constexpr std::uint64_t kSampledEvery = 8;  // ... one in eight
 
     struct Pending {
         Spot Taken;

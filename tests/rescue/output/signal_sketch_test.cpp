@@ -76,9 +76,11 @@ TEST(SignalSketch, CountsHalvesByLengthWithinAStretch) {
     Feed(sketch, samples, 4096);
     const SignalSketch::Histogram early = sketch.HalvesBetween(0, 250'000);
     const SignalSketch::Histogram late = sketch.HalvesBetween(350'000, 600'000);
-    EXPECT_GT(early[15], 10'000u);
+    // One stretch in eight is counted: of about 16,700 short halves and 8,300 long ones in
+    // these stretches, an eighth each.
+    EXPECT_NEAR(static_cast<double>(early[15]), 250'000 / 15 / 8, 300);
     EXPECT_EQ(early[30], 0u);
-    EXPECT_GT(late[30], 5'000u);
+    EXPECT_NEAR(static_cast<double>(late[30]), 250'000 / 30 / 8, 300);
     EXPECT_EQ(late[15], 0u);
 }
 
