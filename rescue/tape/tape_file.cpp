@@ -66,7 +66,7 @@ std::vector<std::size_t> TapeFile::BasicWrongLinkBytes() const {
     const bool marked = Marks.size() == Body.size();
     const auto read = [&](std::size_t i) { return !marked || Marks[i].Fault != ByteFault::Missing; };
     WalkBasicLines(*this, [&](std::size_t line, std::size_t next) {
-        const std::size_t address = kBasicProgramStart + next;
+        const std::size_t address = kBasicTextAddress + next;
         if (read(line) && Body[line] != (address & 0xFF)) wrong.push_back(line);
         if (read(line + 1) && Body[line + 1] != ((address >> 8) & 0xFF)) wrong.push_back(line + 1);
     });
