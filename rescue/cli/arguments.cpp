@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "console/command_line.h"
 #include "console/terminal_text.h"
 
 namespace korvel::rescue {
@@ -15,7 +16,7 @@ Arguments ParseArguments(std::span<const char* const> args) {
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg(args[i]);
-        if (options_done || arg.size() < 2 || arg[0] != '-') {
+        if (console::IsOperand(arg, options_done)) {
             parsed.Recordings.emplace_back(arg);
             continue;
         }
@@ -97,9 +98,7 @@ Arguments ParseArguments(std::span<const char* const> args) {
         parsed.Error.clear();
         return parsed;
     }
-    if (parsed.Error.empty() && parsed.Recordings.empty()) fail("не указано ни одной записи");
-    for (const std::string& recording : parsed.Recordings)
-        if (recording.empty()) fail("пустое имя записи");
+    fail(console::NamesError(parsed.Recordings, "не указано ни одной записи", "пустое имя записи"));
     return parsed;
 }
 
