@@ -60,7 +60,15 @@ LvtRead ReadLvt(const std::string& path) {
         read.Error = std::string("не читается: ") + std::strerror(errno);
         return read;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes;
+    char block[65536];
+    while (bytes.size() <= kLargestImage && in.read(block, sizeof block).gcount() > 0)
+        bytes.insert(bytes.end(), block, block + in.gcount());
+    if (bytes.size() > kLargestImage) {
+        LvtRead read;
+        read.Error = "не образ LVT: длиннее " + std::to_string(kLargestImage >> 20) + " МиБ";
+        return read;
+    }
     if (in.bad()) {
         LvtRead read;
         read.Error = "ошибка чтения";
