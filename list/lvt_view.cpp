@@ -15,12 +15,11 @@ namespace {
 
 using namespace formats;
 
-// The data bytes a binary body announces, as the machine copies: none when the end lies
-// below the start.
+// The data bytes a binary body announces.
 std::size_t AnnouncedData(const LvtView& file) {
     const std::uint16_t start = static_cast<std::uint16_t>(file.Body[0] | (file.Body[1] << 8));
     const std::uint16_t end = static_cast<std::uint16_t>(file.Body[2] | (file.Body[3] << 8));
-    return end >= start ? std::size_t{end} - start + 1 : 0;
+    return AnnouncedDataBytes(start, end);
 }
 
 }  // namespace

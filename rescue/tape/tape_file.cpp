@@ -49,11 +49,7 @@ std::optional<BinaryAddresses> TapeFile::Addresses() const {
 std::optional<std::size_t> TapeFile::ExpectedBodyLength() const {
     const std::optional<BinaryAddresses> words = Addresses();
     if (!words) return std::nullopt;
-    // As the machine copies: nothing when the end lies below the start.
-    const std::size_t data = words->End >= words->Start
-                                 ? std::size_t{words->End} - words->Start + 1
-                                 : 0;
-    return kAddressBytes + data;
+    return kAddressBytes + formats::AnnouncedDataBytes(words->Start, words->End);
 }
 
 std::optional<std::size_t> TapeFile::BasicProgramEnd() const {

@@ -21,14 +21,12 @@ using formats::kBasicType;
 using formats::kBinaryType;
 using formats::kBodyOffset;
 using formats::kHeaderBytes;
+using formats::kTextBlockBytes;
 using formats::kTextEnd;
 using formats::kTextType;
 
 // A byte whose margin lies below this is doubtful.
 inline constexpr float kDoubtfulMargin = 0.35f;
-
-// A text (SAVE) body is sent in blocks of this many bytes, the last filled with kTextEnd.
-inline constexpr std::size_t kTextBlockBytes = 256;
 
 // What went wrong with one body byte beyond a low margin.
 enum class ByteFault : std::uint8_t {
