@@ -17,9 +17,7 @@ using namespace formats;
 
 // The data bytes a binary body announces.
 std::size_t AnnouncedData(const LvtView& file) {
-    const std::uint16_t start = static_cast<std::uint16_t>(file.Body[0] | (file.Body[1] << 8));
-    const std::uint16_t end = static_cast<std::uint16_t>(file.Body[2] | (file.Body[3] << 8));
-    return AnnouncedDataBytes(start, end);
+    return AnnouncedDataBytes(ReadWord(file.Body, 0), ReadWord(file.Body, 2));
 }
 
 }  // namespace

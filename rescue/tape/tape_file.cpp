@@ -40,10 +40,8 @@ std::optional<std::size_t> WalkBasicLines(const TapeFile& file, LineDone line_do
 
 std::optional<BinaryAddresses> TapeFile::Addresses() const {
     if (!IsBinary() || Body.size() < kAddressBytes) return std::nullopt;
-    const auto word = [this](std::size_t at) {
-        return static_cast<std::uint16_t>(Body[at] | (Body[at + 1] << 8));
-    };
-    return BinaryAddresses{word(0), word(2), word(4)};
+    using formats::ReadWord;
+    return BinaryAddresses{ReadWord(Body, 0), ReadWord(Body, 2), ReadWord(Body, 4)};
 }
 
 std::optional<std::size_t> TapeFile::ExpectedBodyLength() const {
