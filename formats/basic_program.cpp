@@ -5,13 +5,6 @@
 #include "formats/lvt.h"
 
 namespace korvel::formats {
-namespace {
-
-std::uint16_t Word(std::span<const std::uint8_t> body, std::size_t at) {
-    return static_cast<std::uint16_t>(body[at] | (body[at + 1] << 8));
-}
-
-}  // namespace
 
 bool BasicProgram::Sound() const {
     if (!Ended || NonZeroAfter != 0) return false;
@@ -28,7 +21,7 @@ BasicProgram ReadBasicProgram(std::span<const std::uint8_t> body) {
     while (at < body.size()) {
         // A link of one byte, or a link without its number word: the line's header is cut.
         const bool link_whole = at + 2 <= body.size();
-        const std::uint16_t link = link_whole ? Word(body, at) : 0;
+        const std::uint16_t link = link_whole ? ReadWord(body, at) : 0;
         if (link_whole && link == 0) {
             program.Ended = true;
             at += 2;
@@ -45,7 +38,7 @@ BasicProgram ReadBasicProgram(std::span<const std::uint8_t> body) {
             at = body.size();
             break;
         }
-        line.Number = Word(body, at + 2);
+        line.Number = ReadWord(body, at + 2);
         line.NumberAscends = first || line.Number > previous;
         std::size_t end = line.TextOffset();
         while (end < body.size() && body[end] != 0) ++end;
@@ -85,7 +78,7 @@ std::uint32_t BasicKc(std::span<const std::uint8_t> body) {
 
 std::uint32_t BinaryKc(std::span<const std::uint8_t> body) {
     if (body.size() < kAddressBytes) return 0;
-    const std::uint16_t start = Word(body, 0), end = Word(body, 2);
+    const std::uint16_t start = ReadWord(body, 0), end = ReadWord(body, 2);
     const std::size_t announced = static_cast<std::uint16_t>(end - start) + std::size_t{1};
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < announced && kAddressBytes + i < body.size(); ++i)

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace korvel::formats {
 
@@ -31,5 +32,17 @@ inline constexpr std::uint8_t kBinaryType = 0xD0;  // machine code: three addres
 inline constexpr std::uint8_t kBasicType = 0xD3;   // a tokenised BASIC program (CSAVE)
 inline constexpr std::uint8_t kTextType = 0xEA;    // a BASIC listing as text (SAVE), in blocks
 inline constexpr std::uint8_t kTextEnd = 0x1A;     // ends a SAVE text and fills its last block
+inline constexpr std::size_t kTextBlockBytes = 256;  // a SAVE text is sent in blocks this long
+
+// The little-endian word at `at` in `bytes`, which holds it whole.
+constexpr std::uint16_t ReadWord(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+// The data bytes a binary body's start and end addresses announce, as the machine copies
+// them: from start to end, none when the end lies below the start.
+constexpr std::size_t AnnouncedDataBytes(std::uint16_t start, std::uint16_t end) {
+    return end >= start ? std::size_t{end} - start + 1 : 0;
+}
 
 }  // namespace korvel::formats

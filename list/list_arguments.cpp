@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "console/command_line.h"
 #include "console/terminal_text.h"
 
 namespace korvel::list {
@@ -11,7 +12,7 @@ ListArguments ParseListArguments(std::span<const char* const> args) {
     bool options_done = false;
     for (const char* raw : args) {
         const std::string_view arg(raw);
-        if (options_done || arg.size() < 2 || arg[0] != '-') parsed.Files.emplace_back(arg);
+        if (console::IsOperand(arg, options_done)) parsed.Files.emplace_back(arg);
         else if (arg == "--") options_done = true;
         else if (arg == "--help" || arg == "-h") parsed.Help = true;
         else if (arg == "--version") parsed.Version = true;
@@ -20,9 +21,8 @@ ListArguments ParseListArguments(std::span<const char* const> args) {
         else if (parsed.Error.empty()) parsed.Error = "неизвестный ключ: " + console::EscapeUtf8(arg);
     }
     if (parsed.Help || parsed.Version) parsed.Error.clear();
-    else if (parsed.Error.empty() && parsed.Files.empty()) parsed.Error = "не указано ни одного файла";
-    for (const std::string& file : parsed.Files)
-        if (file.empty() && parsed.Error.empty()) parsed.Error = "пустое имя файла";
+    else if (parsed.Error.empty())
+        parsed.Error = console::NamesError(parsed.Files, "не указано ни одного файла", "пустое имя файла");
     return parsed;
 }
 

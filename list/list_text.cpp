@@ -22,9 +22,7 @@ std::string Hex(std::size_t value, int digits) {
     return text;
 }
 
-std::uint16_t Word(const LvtView& file, std::size_t at) {
-    return static_cast<std::uint16_t>(file.Body[at] | (file.Body[at + 1] << 8));
-}
+std::uint16_t Word(const LvtView& file, std::size_t at) { return ReadWord(file.Body, at); }
 
 const char* TypeName(std::uint8_t type) {
     switch (type) {

@@ -15,12 +15,9 @@ namespace {
 
 using namespace formats;
 
-// The data bytes a binary body announces, as the machine copies: none when the end lies
-// below the start.
+// The data bytes a binary body announces.
 std::size_t AnnouncedData(const LvtView& file) {
-    const std::uint16_t start = static_cast<std::uint16_t>(file.Body[0] | (file.Body[1] << 8));
-    const std::uint16_t end = static_cast<std::uint16_t>(file.Body[2] | (file.Body[3] << 8));
-    return end >= start ? std::size_t{end} - start + 1 : 0;
+    return AnnouncedDataBytes(ReadWord(file.Body, 0), ReadWord(file.Body, 2));
 }
 
 }  // namespace
@@ -60,7 +57,15 @@ LvtRead ReadLvt(const std::string& path) {
         read.Error = std::string("не читается: ") + std::strerror(errno);
         return read;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes;
+    char block[65536];
+    while (bytes.size() <= kLargestImage && in.read(block, sizeof block).gcount() > 0)
+        bytes.insert(bytes.end(), block, block + in.gcount());
+    if (bytes.size() > kLargestImage) {
+        LvtRead read;
+        read.Error = "не образ LVT: длиннее " + std::to_string(kLargestImage >> 20) + " МиБ";
+        return read;
+    }
     if (in.bad()) {
         LvtRead read;
         read.Error = "ошибка чтения";

@@ -1,6 +1,7 @@
 #pragma once
 // An LVT file read for listing: its header and body, or why it cannot be listed. Any LVT file
 // is taken, not only a rescued one; nothing is written back.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,7 +25,12 @@ struct LvtRead {
 // The image in `bytes`: no image without the signature; a header cut short is an error.
 LvtRead ParseLvt(std::span<const std::uint8_t> bytes);
 
-// The file at `path`, read whole; an unreadable one is an error.
+// More than a whole cassette side holds: a file this long is no tape image, and one that
+// never ends (a device, an endless pipe) is not read on past it.
+inline constexpr std::size_t kLargestImage = std::size_t{16} << 20;
+
+// The file at `path`, read whole; an unreadable one, or one longer than kLargestImage, is an
+// error.
 LvtRead ReadLvt(const std::string& path);
 
 // What the body says of its completeness, by its type's rule: a binary file holds the data its

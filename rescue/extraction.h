@@ -2,7 +2,8 @@
 // One recording through the whole pipeline: audio in, block by block, into one channel
 // decoder per channel looked at, and the files out as each is final. A stereo recording is
 // read on both channels unless one (or the mix) is asked for: of each file the better copy is
-// kept, and its copy on the other channel is handed on beside the result.
+// kept, and its copy on the other channel is handed on beside the result. When asked, a
+// sketch of each channel's signal is kept for the report's page.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,7 @@
 // korvel-extract: every tape file off whole recordings, in any audio format libsndfile reads.
-// Each recording's files go into its own folder as they are found; a stop signal keeps what
-// was found and still prints the report.
+// Each recording's files go into its own folder as they are found; with --merge the copies of
+// each program are combined once every recording is read; a stop signal keeps what was found
+// and still prints the report.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>

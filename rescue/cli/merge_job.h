@@ -3,7 +3,8 @@
 // after every recording is read, the copies of each program found among all of them and
 // combined. A merged file goes into the folder "merged" inside its first copy's folder, named
 // after that copy (NN-NAME.lvt), so it never takes the place of a copy, all of which are
-// written as without --merge.
+// written as without --merge; with --html that folder also gets the page of its programs
+// (report.html). Under --list nothing is written.
 #include <filesystem>
 #include <span>
 #include <vector>

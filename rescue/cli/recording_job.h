@@ -1,8 +1,9 @@
 #pragma once
 // One recording's whole job, as a worker thread runs it: extract it, writing each file into
 // the recording's own folder as soon as it is final (unless only a list was asked for), with
-// the recording's report so far beside them as report.txt and report.json, and the final
-// report once it is read; and the exit status of a set of jobs.
+// its listing (NN-NAME.bas or .txt, unless none was asked for) and the recording's report so
+// far beside them as report.txt and report.json, and the final report (with report.html when
+// the page was asked for) once it is read; and the exit status of a set of jobs.
 #include <filesystem>
 #include <span>
 #include <string>

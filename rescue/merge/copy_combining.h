@@ -7,9 +7,10 @@
 // the bytes it has.
 //
 // The merged file is complete only when every byte is sure and its type's rule holds: a
-// binary file has every byte its addresses announce, a BASIC program ends with its closing
-// zeros and its links chain, a text file (saved in 256-byte blocks) ends its last block with
-// 1Ah, and any other type has the length of a copy that was read to a proper end.
+// binary file has every byte its addresses announce, a BASIC program's lines reach its zero
+// link (TapeFile::BasicProgramClosed; the pad zeros are not needed), a text file (saved in
+// 256-byte blocks) ends its last block with 1Ah, and any other type has the length of a copy
+// that was read to a proper end.
 #include <cstddef>
 #include <span>
 #include <vector>

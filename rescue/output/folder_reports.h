@@ -1,7 +1,8 @@
 #pragma once
 // The reports a recording's folder keeps, report.txt and report.json: brought up to date as
 // each file is written, so that the folder tells what was found even of a run that never
-// ends, and written a last time when the recording is done. A report that stood there before
+// ends, and written a last time when the recording is done, with report.html then when the
+// page was asked for. A report that stood there before
 // the run (the last run's, or one changed by hand) is not touched while reading, so a run
 // again on the same side finds it unchanged at the end; the last write treats it as
 // OutputFolder treats any file.

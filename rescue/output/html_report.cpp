@@ -48,16 +48,6 @@ std::string PreciseTime(std::uint64_t position, int rate) {
     return Format("%02" PRIu64 ":%02" PRIu64 ".%03" PRIu64, ms / 60000, ms / 1000 % 60, ms % 1000);
 }
 
-const char* ChannelText(ChannelUsed channel) {
-    switch (channel) {
-    case ChannelUsed::Mono: return "моно";
-    case ChannelUsed::Left: return "левый";
-    case ChannelUsed::Right: return "правый";
-    case ChannelUsed::Mix: return "смесь";
-    }
-    return "моно";
-}
-
 // complete, doubtful, framing or incomplete: the page's colour for the file.
 const char* StatusClass(const TapeFile& file) {
     if (!file.Complete) return "incomplete";
@@ -349,7 +339,7 @@ std::string Card(const RecordingReport& report, std::size_t index, std::size_t& 
     card += Row("Пилот", PilotText(file, rate) + " Гц, короткий полупериод " +
                              Format("%.2f", file.ShortHalf16 / 16.0) + " сэмпла");
     card += Row("Полярность", PolarityText(file));
-    card += Row("Канал", ChannelText(file.Channel));
+    card += Row("Канал", ChannelNameRu(file.Channel));
     card += Row("Имя", Html(EscapedName(file)));
     card += Row("Тип", Format("%02Xh (%c)", file.Type, TypeLetter(file.Type)));
     card += Row("Адреса/длина", AddressesText(file));
@@ -397,7 +387,7 @@ std::string ReportHtml(const RecordingReport& report) {
     if (result.Result == Extraction::Outcome::CannotOpen)
         return page + "<p>Не открывается: " + Html(console::EscapeUtf8(result.Error)) + "</p>" + PageTail();
     page += Format("<p>%d Гц, каналов: %d, канал: %s; файлов: %zu</p>", result.Info.Rate,
-                   result.Info.Channels, ChannelText(result.Channel), result.Files.size());
+                   result.Info.Channels, ChannelNameRu(result.Channel), result.Files.size());
     if (result.Result == Extraction::Outcome::ReadFailed)
         page += "<p class=\"error\">Ошибка чтения записи: " + Html(console::EscapeUtf8(result.Error)) + "</p>";
     page += Strip(report, SketchOf(result, result.Channel)) + "\n";

@@ -1,6 +1,6 @@
 #pragma once
-// Files out by path, for what goes beside a recording's own folder (the merged copies, the
-// listings): the LVT image of a tape file, or any bytes, written as OutputFolder writes, never
+// Files out by path, for what goes beside a recording's own folder (the merged programs and
+// their page): the LVT image of a tape file, or any bytes, written as OutputFolder writes, never
 // half-written under its name, never through a link or into a pipe planted there. An
 // existing different file is left alone unless overwriting was asked for; one with the same
 // bytes is left as it is.

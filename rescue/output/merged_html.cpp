@@ -77,7 +77,7 @@ std::string Card(const MergeReport& merge, std::size_t p, std::span<const Record
     row("Тип", Format("%02Xh (%c)", file.Type, TypeLetter(file.Type)));
     row("Адреса/длина", AddressesText(file));
     row("Байт", std::to_string(file.LvtSize()));
-    row("KC", ChecksumText(file));
+    row("KC", MachineKcText(file));
     row("Состояние", Html(StatusText(file)));
     if (p < merge.LvtNames.size())
         row("Файл", Html(console::EscapeUtf8(std::filesystem::path(merge.LvtNames[p]).filename().string())));

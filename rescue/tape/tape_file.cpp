@@ -40,20 +40,14 @@ std::optional<std::size_t> WalkBasicLines(const TapeFile& file, LineDone line_do
 
 std::optional<BinaryAddresses> TapeFile::Addresses() const {
     if (!IsBinary() || Body.size() < kAddressBytes) return std::nullopt;
-    const auto word = [this](std::size_t at) {
-        return static_cast<std::uint16_t>(Body[at] | (Body[at + 1] << 8));
-    };
-    return BinaryAddresses{word(0), word(2), word(4)};
+    using formats::ReadWord;
+    return BinaryAddresses{ReadWord(Body, 0), ReadWord(Body, 2), ReadWord(Body, 4)};
 }
 
 std::optional<std::size_t> TapeFile::ExpectedBodyLength() const {
     const std::optional<BinaryAddresses> words = Addresses();
     if (!words) return std::nullopt;
-    // As the machine copies: nothing when the end lies below the start.
-    const std::size_t data = words->End >= words->Start
-                                 ? std::size_t{words->End} - words->Start + 1
-                                 : 0;
-    return kAddressBytes + data;
+    return kAddressBytes + formats::AnnouncedDataBytes(words->Start, words->End);
 }
 
 std::optional<std::size_t> TapeFile::BasicProgramEnd() const {
@@ -66,7 +60,7 @@ std::vector<std::size_t> TapeFile::BasicWrongLinkBytes() const {
     const bool marked = Marks.size() == Body.size();
     const auto read = [&](std::size_t i) { return !marked || Marks[i].Fault != ByteFault::Missing; };
     WalkBasicLines(*this, [&](std::size_t line, std::size_t next) {
-        const std::size_t address = kBasicProgramStart + next;
+        const std::size_t address = kBasicTextAddress + next;
         if (read(line) && Body[line] != (address & 0xFF)) wrong.push_back(line);
         if (read(line + 1) && Body[line + 1] != ((address >> 8) & 0xFF)) wrong.push_back(line + 1);
     });

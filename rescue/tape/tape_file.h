@@ -9,28 +9,24 @@
 #include <span>
 #include <vector>
 
+#include "formats/basic_program.h"
 #include "formats/lvt.h"
 
 namespace korvel::rescue {
 
 using formats::kAddressBytes;
+using formats::kBasicPadZeros;
+using formats::kBasicTextAddress;
 using formats::kBasicType;
 using formats::kBinaryType;
 using formats::kBodyOffset;
 using formats::kHeaderBytes;
+using formats::kTextBlockBytes;
 using formats::kTextEnd;
 using formats::kTextType;
 
 // A byte whose margin lies below this is doubtful.
 inline constexpr float kDoubtfulMargin = 0.35f;
-
-// Where a BASIC program lies in the machine's memory: the links count from here, so body
-// byte i lies at kBasicProgramStart + i.
-inline constexpr std::uint16_t kBasicProgramStart = 0x1723;
-// The zero bytes the machine sends after a BASIC program's closing zero link.
-inline constexpr std::size_t kBasicPadZeros = 7;
-// A text (SAVE) body is sent in blocks of this many bytes, the last filled with kTextEnd.
-inline constexpr std::size_t kTextBlockBytes = 256;
 
 // What went wrong with one body byte beyond a low margin.
 enum class ByteFault : std::uint8_t {
@@ -105,7 +101,7 @@ struct TapeFile {
     // A BASIC body holds its whole program (up to its zero link; the pad zeros not needed).
     bool BasicProgramClosed() const { return BasicProgramEnd().has_value(); }
     // Body indices of the link bytes, up to the program's end, that do not hold the address
-    // of the next line (the program at kBasicProgramStart); placeholders are not listed.
+    // of the next line (the program at kBasicTextAddress); placeholders are not listed.
     std::vector<std::size_t> BasicWrongLinkBytes() const;
 
     bool IsText() const { return Type == kTextType; }

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# The three manual pages as a reader meets them through man(1): each renders without a
-# warning and its SEE ALSO names the two other programs, so a reader of any one finds the
-# program for a recording it cannot take (korvel-extract for any format, every file).
+# The manual pages as a reader meets them through man(1): each renders without a warning and
+# its SEE ALSO names every other program, so a reader of any one finds the program for a
+# recording it cannot take (korvel-extract for any format, every file) and the one that shows
+# what came out (korvel-list).
 set -euo pipefail
 SOURCE_DIR=$(cd "$2" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "PASS: $*"; }
 command -v man >/dev/null || { echo "SKIP: man is not installed"; exit 77; }
 
-programs=(korvel korvel-convert korvel-extract)
+programs=(korvel korvel-convert korvel-extract korvel-list)
 for program in "${programs[@]}"; do
     page=$SOURCE_DIR/man/$program.1
     [[ -f $page ]] || fail "$program has no manual page"
@@ -20,4 +21,4 @@ for program in "${programs[@]}"; do
         grep -qE "(^|[ ,])$other\(1\)" <<<"$see_also" || fail "$program(1) does not refer to $other(1): $see_also"
     done
 done
-pass "every page refers to the other two"
+pass "every page refers to the others"

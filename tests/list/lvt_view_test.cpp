@@ -76,5 +76,24 @@ TEST(ReadLvt, RealFiles) {
     EXPECT_FALSE(ReadLvt(dir.path().string()).Error.empty());
 }
 
+// A device that never ends, or a file longer than any side, is refused once it passes the
+// largest image instead of filling memory; the largest image itself is still read.
+TEST(ReadLvt, StopsAtTheLargestImage) {
+    const LvtRead endless = ReadLvt("/dev/zero");
+    EXPECT_FALSE(endless.File);
+    EXPECT_NE(endless.Error.find("длиннее"), std::string::npos) << endless.Error;
+
+    testfiles::TempDir dir;
+    std::vector<std::uint8_t> largest = Image(0x01, {});
+    largest.resize(kLargestImage, 0x55);
+    testfiles::WriteBytes(dir / "largest.lvt", largest);
+    const LvtRead read = ReadLvt((dir / "largest.lvt").string());
+    ASSERT_TRUE(read.File) << read.Error;
+    EXPECT_EQ(read.File->Size(), kLargestImage);
+    largest.push_back(0x55);
+    testfiles::WriteBytes(dir / "longer.lvt", largest);
+    EXPECT_FALSE(ReadLvt((dir / "longer.lvt").string()).File);
+}
+
 }  // namespace
 }  // namespace korvel::list

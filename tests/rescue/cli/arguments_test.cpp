@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "console/terminal_text.h"
 #include "rescue/cli/recording_job.h"
 
 namespace korvel::rescue {
@@ -86,6 +89,22 @@ TEST(ParseArguments, FlagsRefuseAValue) {
     }
     EXPECT_TRUE(Parse({"--output=out", "--jobs=2", "--channel=left", "a.wav"}).Error.empty())
         << "options with values still take them after '='";
+}
+
+// The help is read in an 80-column terminal, and a status or option it leaves out is one a
+// user cannot look up.
+TEST(HelpText, FitsEightyColumnsAndNamesEveryOptionAndStatus) {
+    const std::string help = HelpText("korvel-extract");
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(console::Utf8Length(line), 80u) << line;
+    for (const char* option : {"--output", "--jobs", "--list", "--json", "--html", "--channel",
+                               "--inverse", "--force", "--merge", "--listing", "--no-listing",
+                               "--help", "--version"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  ",
+                               "\n  6  ", "\n  7  ", "\n  128+N  "})
+        EXPECT_NE(help.find(status), std::string::npos) << status;
 }
 
 // The exit status for a set of recordings: the worst thing that happened, in a fixed order.
