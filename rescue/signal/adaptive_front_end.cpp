@@ -11,77 +11,74 @@ namespace korvel::rescue {
 namespace {
 
 // The running mean over 2^Shift samples ending at each of `count` places of `x`, which has
-// the 2^Shift - 1 places before it in place, into `z`; returns the sum of the means. The
-// samples come scaled down by 2^Shift, so the sum of a mean stays in 16 bits and the loop runs
-// eight samples a step in vector code; the bits lost are far below the smallest swing read.
-// With more than one tap each place holds a sample plus the one before it, so every other
-// place makes the sum.
+// the 2^Shift - 1 places before it in place, into `z`. The samples come scaled down by
+// 2^Shift, so a mean stays in 16 bits and the loop runs eight samples a step in vector code;
+// the bits lost are the recording's own lowest ones. With more than one tap each place holds
+// a sample plus the one before it, so every other place makes the sum.
 template <unsigned Shift>
-std::int32_t SmoothAndSum(const Sample* __restrict x, std::size_t count, Sample* __restrict z) {
+void Smooth(const Sample* __restrict x, std::size_t count, Sample* __restrict z) {
     constexpr std::ptrdiff_t kTaps = std::ptrdiff_t{1} << Shift;
-    constexpr std::ptrdiff_t kStep = Shift > 0 ? 2 : 1;  // x holds pairs of samples
+    constexpr std::ptrdiff_t kPair = Shift > 0 ? 2 : 1;  // x holds pairs of samples
     std::size_t i = 0;
-    std::int32_t sum = 0;
 #ifdef __SSE2__
-    const __m128i ones = _mm_set1_epi16(1);
-    __m128i acc = _mm_setzero_si128();
     for (; i + 8 <= count; i += 8) {
         __m128i mean = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
-        for (std::ptrdiff_t j = kStep; j < kTaps; j += kStep)
+        for (std::ptrdiff_t j = kPair; j < kTaps; j += kPair)
             mean = _mm_add_epi16(mean, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
                                            x + static_cast<std::ptrdiff_t>(i) - j)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(z + i), mean);
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(mean, ones));
     }
-    alignas(16) std::int32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
-    sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
 #endif
     for (; i < count; ++i) {
         Sample mean = 0;
-        for (std::ptrdiff_t j = 0; j < kTaps; j += kStep)
+        for (std::ptrdiff_t j = 0; j < kTaps; j += kPair)
             mean = static_cast<Sample>(mean + x[static_cast<std::ptrdiff_t>(i) - j]);
         z[i] = mean;
-        sum += mean;
     }
-    return sum;
 }
 
-std::int32_t SmoothAndSumBy(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
+void SmoothBy(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
     switch (shift) {
-    case 0: return SmoothAndSum<0>(x, count, z);
-    case 1: return SmoothAndSum<1>(x, count, z);
-    case 2: return SmoothAndSum<2>(x, count, z);
-    case 3: return SmoothAndSum<3>(x, count, z);
-    default: return SmoothAndSum<4>(x, count, z);
+    case 0: return Smooth<0>(x, count, z);
+    case 1: return Smooth<1>(x, count, z);
+    case 2: return Smooth<2>(x, count, z);
+    case 3: return Smooth<3>(x, count, z);
+    default: return Smooth<4>(x, count, z);
     }
 }
 
-// Moves `count` samples of `z` by `middle` (saturating at full scale) and returns the sum of
-// their distances from the middle. With Mark, it also sets bit i % 64 of marks[i / 64] for
-// every i where the moved sample enters the zone above h or the one below -h from the one
-// before (for the first, `before0`, already moved), and clears the other bits.
+// Moves `count` samples of `q` by the middle of their step of eight (`middles`, one per eight
+// from the first on; saturating at full scale) into `z`, returns the sum of their distances
+// from the middle and raises `peak` to the largest distance. With Mark, it also sets bit
+// i % 64 of marks[i / 64] for every i where the moved sample enters the zone above h or the
+// one below -h from the one before (for the first, `before0`, already moved), and clears the
+// other bits.
 template <bool Mark>
-std::int32_t Centre(Sample* z, std::size_t count, Sample middle, Sample h, Sample before0,
-                    std::uint64_t* marks) {
+std::int32_t Centre(const Sample* __restrict q, Sample* __restrict z, std::size_t count,
+                    const Sample* middles, Sample h, Sample before0, std::uint64_t* marks,
+                    Sample& peak) {
     const auto low = static_cast<Sample>(-h);
     if constexpr (Mark) std::fill(marks, marks + (count + 63) / 64, 0);
     std::size_t i = 0;
     std::int32_t distance = 0;
+    int most = peak;
 #ifdef __SSE2__
     const __m128i ones = _mm_set1_epi16(1);
-    const __m128i m = _mm_set1_epi16(middle);
     const __m128i zero = _mm_setzero_si128();
     const __m128i vh = _mm_set1_epi16(h);
     const __m128i vl = _mm_set1_epi16(low);
     __m128i acc = _mm_setzero_si128();
+    __m128i top = _mm_setzero_si128();
     // The sample before each lane: the lane before it, and for the first lane the last of the
     // group before (or `before0`).
     __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<std::uint16_t>(before0)), 14);
     const auto group = [&](std::size_t at) {
-        const __m128i d = _mm_subs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z + at)), m);
+        const __m128i m = _mm_set1_epi16(middles[at / 8]);
+        const __m128i d = _mm_subs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at)), m);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(z + at), d);
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_max_epi16(d, _mm_subs_epi16(zero, d)), ones));
+        const __m128i size = _mm_max_epi16(d, _mm_subs_epi16(zero, d));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(size, ones));
+        top = _mm_max_epi16(top, size);
         if constexpr (!Mark) return zero;
         const __m128i b = _mm_or_si128(_mm_slli_si128(d, 2), _mm_srli_si128(before, 14));
         before = d;
@@ -101,17 +98,23 @@ std::int32_t Centre(Sample* z, std::size_t count, Sample middle, Sample h, Sampl
     alignas(16) std::int32_t lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
     distance = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    alignas(16) Sample tops[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(tops), top);
+    for (Sample t : tops) most = std::max<int>(most, t);
 #endif
     for (; i < count; ++i) {
-        const int d = std::clamp(z[i] - middle, -32768, 32767);
+        const int d = std::clamp(q[i] - middles[i / 8], -32768, 32767);
         z[i] = static_cast<Sample>(d);
-        distance += d < 0 ? std::min(-d, 32767) : d;
+        const int size = d < 0 ? std::min(-d, 32767) : d;
+        distance += size;
+        most = std::max(most, size);
         if constexpr (Mark) {
             const Sample s = z[i], b = i == 0 ? before0 : z[i - 1];
             const bool entry = (s > h && b <= h) || (s < low && b >= low);
             marks[i / 64] |= static_cast<std::uint64_t>(entry) << (i % 64);
         }
     }
+    peak = static_cast<Sample>(most);
     return distance;
 }
 
@@ -122,8 +125,9 @@ AdaptiveFrontEnd::AdaptiveFrontEnd(int rate, bool inverse)
     // About eight samples at 44.1 kHz: well inside the shortest half period of a fast tape.
     const long taps = static_cast<long>(rate) * 8 / 44100;
     while (smooth_shift_ < 4 && (2L << smooth_shift_) <= taps) ++smooth_shift_;
+    taps_ = 1u << smooth_shift_;
     stretch_shift_ = stretch_ == 256 ? 8 : 7;
-    delay_ = (1u << smooth_shift_) / 2;
+    delay_ = taps_ / 2;
     pending_.assign(kHistory + stretch_, 0);
     glitch_ = static_cast<std::uint32_t>(static_cast<long>(rate) * 4 / 44100);
 }
@@ -132,12 +136,10 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
                                std::vector<HalfPeriod>& out) {
     smoothed_.Count = 0;
     if (count == 0) return;
-    if (pending_.size() < kHistory + pending_count_ + count)
-        pending_.resize(kHistory + pending_count_ + count);
+    if (pending_.size() < kHistory + count) pending_.resize(kHistory + count);
     // Samples are kept scaled down for the running mean, and with more than one tap as the
-    // sum of each with the one before it, which halves the running mean's work (see
-    // SmoothAndSum).
-    Sample* __restrict to = pending_.data() + kHistory + pending_count_;
+    // sum of each with the one before it, which halves the running mean's work (see Smooth).
+    Sample* __restrict to = pending_.data() + kHistory;
     const unsigned shift = smooth_shift_;
     const bool pairs = shift > 0;
     if (!fed_) {
@@ -189,20 +191,54 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
         to[i] = static_cast<Sample>((samples[i * stride] >> shift) + (pairs ? before >> shift : 0));
     }
     last_ = samples[(count - 1) * stride];
-    pending_count_ += count;
-    const std::size_t whole = pending_count_ / stretch_ * stretch_;
-    if (whole == 0) return;
-    RunStretches(whole, out);
-    // The history and the samples left over move to the front for the next block.
-    std::memmove(pending_.data(), pending_.data() + whole,
-                 (kHistory + pending_count_ - whole) * sizeof(Sample));
-    pending_count_ -= whole;
+
+    const std::size_t old = smooth_.size();
+    smooth_.resize(old + count);
+    SmoothBy(smooth_shift_, to, count, smooth_.data() + old);
+    // The history moves to the front for the next block.
+    std::memmove(pending_.data(), pending_.data() + count, kHistory * sizeof(Sample));
+    smooth_end_ += count;
+    AddSteps();
+    // A step's middle needs the taps_ steps after it.
+    const std::int64_t ready_steps =
+        steps_first_ + static_cast<std::int64_t>(steps_.size()) - static_cast<std::int64_t>(taps_) + 1;
+    const std::uint64_t ready = ready_steps > 0 ? static_cast<std::uint64_t>(ready_steps) * kStep : 0;
+    const std::uint64_t open = ready > smoothed_end_ ? ready - smoothed_end_ : 0;
+    const std::size_t whole = static_cast<std::size_t>(open) / stretch_ * stretch_;
+    if (whole > 0) RunStretches(whole, out);
+}
+
+// The mean of every step whose eight smoothed samples are all in: the last smoothed sample of
+// the step where the taps cover it, else the mean of those that together do.
+void AdaptiveFrontEnd::AddSteps() {
+    const std::uint64_t base = smooth_end_ - smooth_.size();
+    const std::size_t apart = std::min<std::size_t>(taps_, kStep);
+    unsigned by = 0;
+    while ((apart << by) < kStep) ++by;
+    for (;;) {
+        const std::int64_t step = steps_first_ + static_cast<std::int64_t>(steps_.size());
+        const auto end = static_cast<std::uint64_t>(step + 1) * kStep;
+        if (end > smooth_end_) break;
+        const Sample* q = smooth_.data() + (end - 1 - base);
+        std::int32_t sum = 0;
+        for (std::size_t k = 0; k < kStep / apart; ++k) sum += q[-static_cast<std::ptrdiff_t>(k * apart)];
+        steps_.push_back(sum >> by);
+    }
 }
 
 void AdaptiveFrontEnd::Finish(std::vector<HalfPeriod>& out) {
     smoothed_.Count = 0;
-    if (pending_count_ > 0) RunStretches(pending_count_, out);
-    pending_count_ = 0;
+    const std::uint64_t recorded = smooth_end_;
+    if (recorded > smoothed_end_) {
+        // The last step is filled up with the last smoothed sample; the middles near the end
+        // are the means of the steps recorded.
+        const std::uint64_t padded = (recorded + kStep - 1) / kStep * kStep;
+        smooth_.resize(smooth_.size() + static_cast<std::size_t>(padded - recorded), smooth_.back());
+        smooth_end_ = padded;
+        AddSteps();
+        steps_recorded_ = steps_first_ + static_cast<std::int64_t>(steps_.size());
+        RunStretches(static_cast<std::size_t>(recorded - smoothed_end_), out);
+    }
     if (held_.Length > 0) out.push_back(held_);
     held_.Length = 0;
     run_ += owed_;
@@ -215,61 +251,83 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
     if (centred_.size() < count) centred_.resize(count);
     const std::size_t words = (count + 63) / 64;
     if (marks_.size() < words) marks_.resize(words);
-    Sample* c = centred_.data();
-    const Sample* x = pending_.data() + kHistory;
+    const std::size_t steps = (count + kStep - 1) / kStep;
+    if (middles_.size() < steps) middles_.resize(steps);
 
+    // The middle of each step: the mean of the 2 * taps_ step means around it, kept as a
+    // running sum, or near the recording's start and end of those within it. The first step is
+    // smoothed_end_ / kStep: runs before the last one are of whole stretches.
+    const auto first_step = static_cast<std::int64_t>(smoothed_end_ / kStep);
+    const auto reach = static_cast<std::int64_t>(taps_);
+    const auto mean = [this](std::int64_t step) {
+        return std::int64_t{steps_[static_cast<std::size_t>(step - steps_first_)]};
+    };
+    for (std::size_t k = 0; k < steps; ++k) {
+        const std::int64_t n = first_step + static_cast<std::int64_t>(k);
+        const std::int64_t from = std::max<std::int64_t>(0, n - reach);
+        const std::int64_t to = std::min(n + reach, steps_recorded_);
+        if (from != n - reach || to != n + reach) {
+            std::int64_t sum = 0;
+            for (std::int64_t m = from; m < to; ++m) sum += mean(m);
+            middles_[k] = static_cast<Sample>(sum / (to - from));
+            continue;
+        }
+        if (!middle_started_) {
+            middle_started_ = true;
+            middle_sum_ = 0;
+            for (std::int64_t m = n - reach; m < n + reach; ++m) middle_sum_ += mean(m);
+        } else {
+            middle_sum_ += mean(n + reach - 1) - mean(n - reach - 1);
+        }
+        middle_step_ = n;
+        middles_[k] = static_cast<Sample>((middle_sum_ + reach) >> (smooth_shift_ + 1));
+    }
+    // What the next run's first step looks back to is kept.
+    const std::int64_t keep_from = middle_step_ - reach;
+    if (keep_from > steps_first_) {
+        steps_.erase(steps_.begin(), steps_.begin() + (keep_from - steps_first_));
+        steps_first_ = keep_from;
+    }
+
+    Sample* c = centred_.data();
+    const Sample* q = smooth_.data();
     for (std::size_t at = 0; at < count; at += stretch_) {
         const std::size_t length = std::min(stretch_, count - at);
-        Sample* z = c + at;
-        // Whole stretches once the ring is full, which is all but the first few and the last,
-        // divide by shifts: the per-stretch work must stay small next to 128 samples.
-        const bool whole = length == stretch_;
-        const std::int64_t sum = SmoothAndSumBy(smooth_shift_, x + at, length, z);
-        std::int64_t stretch_sum = whole ? sum : sum * static_cast<std::int64_t>(stretch_) /
-                                                      static_cast<std::int64_t>(length);
-        if (quiet_before_) {
-            // A signal that begins after quiet stretches: the middle is learned afresh, from
-            // halfway between this stretch's extremes, since the stretch may still hold some
-            // of the level the quiet held, which would pull its mean off the middle.
-            const auto [low, high] = std::minmax_element(z, z + length);
-            stretch_sum = (std::int64_t{*low} + *high) / 2 * static_cast<std::int64_t>(stretch_);
-            sums_filled_ = sums_next_ = 0;
-        }
-        sums_[sums_next_] = stretch_sum;
-        sums_next_ = (sums_next_ + 1) % kMiddleStretches;
-        sums_filled_ = std::min(sums_filled_ + 1, kMiddleStretches);
-        std::int64_t total = 0;
-        for (std::size_t k = 0; k < sums_filled_; ++k) total += sums_[k];
-        const std::int64_t middle64 =
-            sums_filled_ == kMiddleStretches
-                ? total >> (stretch_shift_ + kMiddleShift)
-                : total / static_cast<std::int64_t>(sums_filled_ * stretch_);
-        const auto middle = static_cast<Sample>(middle64);
-
         // The hysteresis comes from the swing held up to the stretch before, so one pass
         // centres, measures and marks. What the stretch sees before its first sample is the
         // zone the one before ended in, not that sample, which this hysteresis might put in
         // another zone; the walk reads only samples that enter a zone, and those keep their
         // sign as a zone code.
-        const int h = std::max(kMinHysteresis, held_swing_ / 4);
+        const int h = std::max(1, held_swing_ / 4);
         const auto zone = static_cast<Sample>(h);
         std::uint64_t* marks = marks_.data() + at / 64;
-        const std::int32_t distance = edges_wanted_
-                                          ? Centre<true>(z, length, middle, zone, previous_, marks)
-                                          : Centre<false>(z, length, middle, zone, previous_, marks);
-        const int swing = whole ? distance >> stretch_shift_ : distance / static_cast<int>(length);
-        held_swing_ = std::max(swing, held_swing_ - held_swing_ / 512);
-        // Quiet only when this stretch and the one before both are: the stretch where the
-        // signal stops still holds its last half periods.
-        const bool faint = swing * 8 < held_swing_ * 3;
-        const bool quiet = held_swing_ < kMinSwing || (faint && faint_before_);
-        faint_before_ = faint;
-        quiet_before_ = quiet;
-        if (quiet) {
+        Sample peak = 0;
+        const Sample* middles = middles_.data() + at / kStep;
+        if (fresh_ > 0) {
+            // A signal that begins after a quiet stretch: the window of the middle still holds
+            // some of the level the quiet held, which would pull it off the signal's middle,
+            // so for two stretches the middle is halfway between the stretch's extremes.
+            const auto [lowest, highest] = std::minmax_element(q + at, q + at + length);
+            std::fill(fresh_middles_.begin(), fresh_middles_.end(),
+                      static_cast<Sample>((int{*lowest} + *highest) / 2));
+            middles = fresh_middles_.data();
+        }
+        const std::int32_t distance =
+            edges_wanted_ ? Centre<true>(q + at, c + at, length, middles, zone, previous_, marks, peak)
+                          : Centre<false>(q + at, c + at, length, middles, zone, previous_, marks, peak);
+        std::size_t entries = 0;
+        if (edges_wanted_)
+            for (std::size_t w = at / 64; w < (at + length + 63) / 64; ++w)
+                entries += static_cast<std::size_t>(__builtin_popcountll(marks_[w]));
+        JudgeStretch(distance, peak, length, entries);
+        if (quiet_) {
             std::fill(marks_.data() + at / 64, marks_.data() + (at + length + 63) / 64, 0);
             previous_ = 0;
+            fresh_ = 2;
             continue;
         }
+        if (fresh_ > 0) --fresh_;
+        Sample* z = c + at;
         if (!started_) {
             // The level before the first edge is the one the signal starts at.
             started_ = true;
@@ -284,8 +342,42 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         // No edges: the half under way goes on over these samples.
         run_ += static_cast<std::uint32_t>(count);
     }
-    smoothed_ = {c, count, smoothed_end_, 1u << smooth_shift_};
+    smoothed_ = {c, count, smoothed_end_, taps_};
     smoothed_end_ += count;
+    smooth_.erase(smooth_.begin(), smooth_.begin() + static_cast<std::ptrdiff_t>(std::min(count, smooth_.size())));
+}
+
+// Whether the stretch makes edges, from its distance from the middle summed, its largest
+// distance and the zone entries it holds (none counted while no edges are wanted).
+void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::size_t length,
+                                    std::size_t entries) {
+    const int swing = length == stretch_ ? distance >> stretch_shift_
+                                         : distance / static_cast<int>(length);
+    held_swing_ = std::max(swing, held_swing_ - held_swing_ / 512);
+    // A tape holds its level between edges: its swing is steady, and its halves are longer
+    // than spikes. Hiss peaks at three times its mean distance and more.
+    const bool steady = peak > 0 && 2 * swing >= peak;
+    const bool tape_like =
+        steady && entries * std::max<std::size_t>(glitch_, 2) <= length;
+    // Faint only when this stretch and the one before both are: the stretch where the
+    // signal stops still holds its last half periods.
+    const bool faint = swing * 8 < held_swing_ * 3;
+    const std::int64_t swing256 = std::int64_t{swing} * 256;
+    if (faint) {
+        // The floor is measured where the signal has stopped: it follows the quietest such
+        // stretch at once, and rises slowly (by half in about a minute of them), for hiss
+        // that grows.
+        floor256_ = floor_known_ ? std::min(swing256, floor256_ + (floor256_ >> 16) + 1) : swing256;
+        floor_known_ = true;
+    }
+    // Noise looks like a tape now and then, twice in a row seldom; until anything else has
+    // been seen, a recording that begins in a tone is taken at its word.
+    const bool standing = (tape_like && (tape_like_before_ || !floor_known_)) ||
+                          (floor_known_ && swing256 > 3 * floor256_);
+    quiet_ = !(standing || standing_before_) || (faint && faint_before_);
+    tape_like_before_ = tape_like;
+    standing_before_ = standing;
+    faint_before_ = faint;
 }
 
 void AdaptiveFrontEnd::Walk(std::size_t count, std::vector<HalfPeriod>& out) {

@@ -179,15 +179,22 @@ TEST(AdaptiveFrontEnd, DropoutsAndSpikes) {
 }
 
 // A tone after a gap held at one level: the edges come out where they lie in the recording,
-// not where the running mean sees them, and the middle is the tone's at once, not the gap's.
+// not where the running mean sees them, and the middle is the tone's at once, not the gap's
+// (whose level the middle's window still holds for a while). The tone begins at several
+// places in a stretch, and after a gap held high or low.
 TEST(AdaptiveFrontEnd, EdgesAreWhereTheyLieAfterAGap) {
-    std::vector<std::uint32_t> lengths = {3000};
-    lengths.insert(lengths.end(), 600, 15);
-    // The wave starts high: the gap is held high, the tone's first half low.
-    const std::vector<HalfPeriod> halves = Halves(Record(Wave(lengths), {"", 20000, 0, false}));
-    ASSERT_GE(halves.size(), 20u);
-    EXPECT_NEAR(halves[0].Length, 3000, 1) << "the gap ends where the tone begins";
-    for (std::size_t i = 1; i < 20; ++i) EXPECT_NEAR(halves[i].Length, 15, 1) << "half " << i;
+    for (std::uint32_t gap : {3000u, 3050u, 3100u})
+        for (double level : {1.0, -1.0}) {
+            std::vector<std::uint32_t> lengths = {gap};
+            lengths.insert(lengths.end(), 600, 15);
+            const std::vector<HalfPeriod> halves =
+                Halves(Record(Wave(lengths), {"", 20000 * level, 0, false}));
+            const std::string what = "gap " + std::to_string(gap) + (level > 0 ? " high" : " low");
+            ASSERT_GE(halves.size(), 20u) << what;
+            EXPECT_NEAR(halves[0].Length, gap, 1) << what << ": the gap ends where the tone begins";
+            for (std::size_t i = 1; i < 20; ++i)
+                EXPECT_NEAR(halves[i].Length, 15, 1) << what << ": half " << i;
+        }
 }
 
 TEST(AdaptiveFrontEnd, StrideReadsOneChannelOfInterleavedFrames) {
@@ -229,13 +236,15 @@ TEST(AdaptiveFrontEnd, HandsOnItsSmoothedSamplesAndMakesEdgesOnlyWhenWanted) {
     for (const HalfPeriod& h : out) total += h.Length;
     EXPECT_EQ(total, samples.size()) << "the halves still cover the channel";
     ASSERT_GE(smoothed.size() + 128, samples.size());
-    // Past the first stretches the middle is the offset, give or take its ripple: each
-    // smoothed sample is the mean of the eight recorded ones ending there, less it. A sample
-    // out of place by one would be off by a quarter of the swing at every edge.
-    for (std::size_t i = 2000; i < smoothed.size(); ++i) {
-        double sum = 0;
+    // Each smoothed sample is the mean of the eight recorded ones ending there, less the
+    // middle: the mean of the 128 recorded around it, give or take how far that moves in the
+    // eight samples it is held for (a sixteenth of the swing). A sample out of place by one
+    // would be off by a quarter of the swing at every edge.
+    for (std::size_t i = 2000; i + 200 < smoothed.size(); ++i) {
+        double sum = 0, around = 0;
         for (std::size_t k = 0; k < 8; ++k) sum += samples[i - k];
-        ASSERT_NEAR(smoothed[i], sum / 8 - 3000, 400) << "sample " << i;
+        for (std::size_t k = i - 67; k < i + 61; ++k) around += samples[k];
+        ASSERT_NEAR(smoothed[i], sum / 8 - around / 128, 600) << "sample " << i;
     }
 }
 
