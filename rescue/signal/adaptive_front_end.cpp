@@ -192,9 +192,10 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
     }
     last_ = samples[(count - 1) * stride];
 
-    const std::size_t old = smooth_.size();
-    smooth_.resize(old + count);
-    SmoothBy(smooth_shift_, to, count, smooth_.data() + old);
+    // The buffer only grows, and is never cleared: every place read has been written.
+    if (smooth_.size() < smooth_count_ + count) smooth_.resize(smooth_count_ + count);
+    SmoothBy(smooth_shift_, to, count, smooth_.data() + smooth_count_);
+    smooth_count_ += count;
     // The history moves to the front for the next block.
     std::memmove(pending_.data(), pending_.data() + count, kHistory * sizeof(Sample));
     smooth_end_ += count;
@@ -211,18 +212,26 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
 // The mean of every step whose eight smoothed samples are all in: the last smoothed sample of
 // the step where the taps cover it, else the mean of those that together do.
 void AdaptiveFrontEnd::AddSteps() {
-    const std::uint64_t base = smooth_end_ - smooth_.size();
+    const std::uint64_t base = smooth_end_ - smooth_count_;
     const std::size_t apart = std::min<std::size_t>(taps_, kStep);
     unsigned by = 0;
     while ((apart << by) < kStep) ++by;
-    for (;;) {
-        const std::int64_t step = steps_first_ + static_cast<std::int64_t>(steps_.size());
-        const auto end = static_cast<std::uint64_t>(step + 1) * kStep;
-        if (end > smooth_end_) break;
-        const Sample* q = smooth_.data() + (end - 1 - base);
+    const std::size_t had = steps_.size();
+    const auto first_new = static_cast<std::uint64_t>(steps_first_ + static_cast<std::int64_t>(had));
+    const std::uint64_t complete = smooth_end_ / kStep;
+    if (complete <= first_new) return;
+    steps_.resize(had + static_cast<std::size_t>(complete - first_new));
+    std::int32_t* to = steps_.data() + had;
+    const Sample* q = smooth_.data() + (first_new * kStep + kStep - 1 - base);
+    const std::size_t count = static_cast<std::size_t>(complete - first_new);
+    if (apart == kStep) {
+        for (std::size_t k = 0; k < count; ++k) to[k] = q[k * kStep];
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k, q += kStep) {
         std::int32_t sum = 0;
-        for (std::size_t k = 0; k < kStep / apart; ++k) sum += q[-static_cast<std::ptrdiff_t>(k * apart)];
-        steps_.push_back(sum >> by);
+        for (std::size_t j = 0; j < kStep / apart; ++j) sum += q[-static_cast<std::ptrdiff_t>(j * apart)];
+        to[k] = sum >> by;
     }
 }
 
@@ -233,7 +242,11 @@ void AdaptiveFrontEnd::Finish(std::vector<HalfPeriod>& out) {
         // The last step is filled up with the last smoothed sample; the middles near the end
         // are the means of the steps recorded.
         const std::uint64_t padded = (recorded + kStep - 1) / kStep * kStep;
-        smooth_.resize(smooth_.size() + static_cast<std::size_t>(padded - recorded), smooth_.back());
+        const auto fill = static_cast<std::size_t>(padded - recorded);
+        if (smooth_.size() < smooth_count_ + fill) smooth_.resize(smooth_count_ + fill);
+        std::fill(smooth_.data() + smooth_count_, smooth_.data() + smooth_count_ + fill,
+                  smooth_[smooth_count_ - 1]);
+        smooth_count_ += fill;
         smooth_end_ = padded;
         AddSteps();
         steps_recorded_ = steps_first_ + static_cast<std::int64_t>(steps_.size());
@@ -323,7 +336,7 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         if (quiet_) {
             std::fill(marks_.data() + at / 64, marks_.data() + (at + length + 63) / 64, 0);
             previous_ = 0;
-            fresh_ = 2;
+            if (gap_) fresh_ = 2;
             continue;
         }
         if (fresh_ > 0) --fresh_;
@@ -344,7 +357,9 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
     }
     smoothed_ = {c, count, smoothed_end_, taps_};
     smoothed_end_ += count;
-    smooth_.erase(smooth_.begin(), smooth_.begin() + static_cast<std::ptrdiff_t>(std::min(count, smooth_.size())));
+    const std::size_t used = std::min(count, smooth_count_);
+    std::memmove(smooth_.data(), smooth_.data() + used, (smooth_count_ - used) * sizeof(Sample));
+    smooth_count_ -= used;
 }
 
 // Whether the stretch makes edges, from its distance from the middle summed, its largest
@@ -356,7 +371,10 @@ void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::siz
     held_swing_ = std::max(swing, held_swing_ - held_swing_ / 512);
     // A tape holds its level between edges: its swing is steady, and its halves are longer
     // than spikes. Hiss peaks at three times its mean distance and more.
-    const bool steady = peak > 0 && 2 * swing >= peak;
+    // A shape needs a few steps of the smoothed samples to show: at one or two, rounding
+    // makes any dither look like a square wave.
+    const bool steady = peak > 2 && 2 * std::int64_t{distance} >=
+                                        std::int64_t{peak} * static_cast<std::int64_t>(length);
     const bool tape_like =
         steady && entries * std::max<std::size_t>(glitch_, 2) <= length;
     // Faint only when this stretch and the one before both are: the stretch where the
@@ -375,6 +393,9 @@ void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::siz
     const bool standing = (tape_like && (tape_like_before_ || !floor_known_)) ||
                           (floor_known_ && swing256 > 3 * floor256_);
     quiet_ = !(standing || standing_before_) || (faint && faint_before_);
+    // A gap or a dropout, not a signal that has yet to stand: what follows it is centred
+    // afresh.
+    gap_ = quiet_ && (faint || swing == 0);
     tape_like_before_ = tape_like;
     standing_before_ = standing;
     faint_before_ = faint;

@@ -70,6 +70,7 @@ private:
     // The smoothed samples from the next one to be centred on, and the channel position after
     // the last (or, after Finish, after the last recorded).
     std::vector<Sample> smooth_;
+    std::size_t smooth_count_ = 0;  // the places of smooth_ in use
     std::uint64_t smooth_end_ = 0;
     // The mean of each step of kStep smoothed samples, from step steps_first_ on.
     std::vector<std::int32_t> steps_;
@@ -96,6 +97,7 @@ private:
     bool standing_before_ = false;
     bool faint_before_ = false;
     bool quiet_ = true;  // the stretch just judged makes no edges
+    bool gap_ = false;   // ... and is a gap or a dropout
 
     bool started_ = false;
     bool raw_high_ = false;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,15 +78,15 @@ std::vector<std::uint32_t> TapeHalves() {
 
 // Every half period after the first few (while the running mean fills and the middle and the
 // swing are learned, an edge may come or go) and before the last comes out as long as it went
-// in, give or take the sample that the middle's ripple may move an edge by: the running mean
-// delays every edge alike. Compared from the end backwards.
+// in, give or take the sample that the middle's ripple may move an edge by (`slack`): the
+// running mean delays every edge alike. Compared from the end backwards.
 void ExpectSameHalves(const std::vector<std::uint32_t>& in, const std::vector<HalfPeriod>& out,
-                      const std::string& what) {
+                      const std::string& what, std::uint32_t slack = 1) {
     const std::vector<std::uint32_t> got = Lengths(out);
     ASSERT_GE(got.size() + 2, in.size()) << what;
     ASSERT_LE(got.size(), in.size() + 2) << what;
     for (std::size_t back = 2; back + 100 < in.size(); ++back)
-        ASSERT_NEAR(got[got.size() - back], in[in.size() - back], 1)
+        ASSERT_NEAR(got[got.size() - back], in[in.size() - back], slack)
             << what << ": half " << back << " from the end";
     for (std::size_t i = 1; i < out.size(); ++i)
         ASSERT_NE(out[i].High, out[i - 1].High) << what << ": the levels alternate";
@@ -102,10 +104,146 @@ TEST(AdaptiveFrontEnd, ReadsTheSameHalvesWhateverTheLevelAndOffset) {
         {"clipped on both sides", 90000, 0, false},
         {"clipped on one side by an offset", 30000, 12000, false},
         {"upside down", -20000, 0, false},
+        {"a swing of 16 steps in 16 bits", 16, 0, false},
+        {"16 steps off the middle by a thousand", 16, -1000, false},
     };
     const std::vector<std::uint32_t> lengths = TapeHalves();
     for (const Condition& c : conditions)
         ExpectSameHalves(lengths, Halves(Record(Wave(lengths), c)), c.Name);
+}
+
+// Hum and rumble as large as the signal and more, and steps of the middle, are followed by
+// the middle: the halves are those of the clean recording, give or take the few samples by
+// which what is left of the hum moves an edge. The recording begins with a quarter second of
+// faint hiss, where the noise floor is learned, as a tape's leader gives it.
+TEST(AdaptiveFrontEnd, HumRumbleAndStepsOfTheMiddleLeaveTheHalves) {
+    struct Hum {
+        const char* Name;
+        std::vector<std::pair<double, double>> Tones;  // frequency, peak against the signal's
+        double Step;  // a step of the middle every 2000 samples, against the swing peak to peak
+    };
+    const Hum hums[] = {
+        {"50 Hz, as large as the signal", {{50, 1}}, 0},
+        {"60 Hz, as large as the signal", {{60, 1}}, 0},
+        {"150 Hz, as large as the signal", {{150, 1}}, 0},
+        {"50, 100 and 150 Hz, a third each", {{50, 1.0 / 3}, {100, 1.0 / 3}, {150, 1.0 / 3}}, 0},
+        {"rumble of 15 Hz, twice the signal", {{15, 2}}, 0},
+    };
+    const std::vector<std::uint32_t> lengths = TapeHalves();
+    const std::vector<double> wave = Wave(lengths);
+    const double amplitude = 6000;
+    for (const Hum& hum : hums) {
+        std::vector<Sample> samples;
+        std::mt19937 random(3);
+        std::normal_distribution<double> hiss(0, amplitude / 50);
+        for (int i = 0; i < kRate / 4; ++i) samples.push_back(static_cast<Sample>(std::lround(hiss(random))));
+        std::vector<std::uint32_t> expected = {static_cast<std::uint32_t>(kRate / 4)};
+        expected.insert(expected.end(), lengths.begin(), lengths.end());
+        double offset = 0;
+        for (std::size_t i = 0; i < wave.size(); ++i) {
+            if (hum.Step > 0 && i % 2000 == 1000) offset = offset > 0 ? 0 : 2 * amplitude * hum.Step;
+            double v = wave[i] * amplitude + offset;
+            for (const auto& [hz, peak] : hum.Tones)
+                v += peak * amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / kRate);
+            samples.push_back(static_cast<Sample>(std::lround(v)));
+        }
+        const std::vector<HalfPeriod> halves = Halves(samples);
+        if (hum.Step == 0) {
+            ExpectSameHalves(expected, halves, hum.Name, 3);
+            continue;
+        }
+        // A step moves the edges next to it by a few samples; past the first steps every half
+        // is still there.
+        ASSERT_GE(halves.size(), expected.size() - 12) << hum.Name;
+        for (std::size_t back = 2; back < 600; ++back)
+            ASSERT_NEAR(halves[halves.size() - back].Length, expected[expected.size() - back], 3)
+                << hum.Name << ": half " << back << " from the end";
+    }
+}
+
+// Clicks of three times the swing, a few samples long, cost the halves they fall in and not
+// the swing: the halves away from them are those of the clean recording, and a dropout to a
+// tenth of the level right after them still makes no edges.
+TEST(AdaptiveFrontEnd, ClicksLeaveTheHalvesAndTheSwingAroundThem) {
+    std::vector<std::uint32_t> lengths(1200, 15);
+    std::vector<double> wave = Wave(lengths);
+    std::vector<std::size_t> clicks;
+    for (std::size_t at = 2003; at + 4 < 16000; at += 1511) {
+        clicks.push_back(at);
+        for (std::size_t k = 0; k < 3; ++k) wave[at + k] = (at % 2 ? 3.0 : -3.0);
+    }
+    for (std::size_t i = 16100; i < 16100 + 440; ++i) wave[i] *= 0.1;  // 10 ms at a tenth
+    const std::vector<HalfPeriod> halves = Halves(Record(wave, {"", 8000, 0, false}));
+    std::size_t at = 0, dropouts = 0;
+    for (std::size_t i = 0; i + 1 < halves.size(); at += halves[i].Length, ++i) {
+        const bool near_click = std::any_of(clicks.begin(), clicks.end(), [&](std::size_t c) {
+            return at + 40 > c && at < c + 40;
+        });
+        if (halves[i].Length > 300) {
+            ++dropouts;
+            EXPECT_NEAR(static_cast<double>(at), 16100, 30) << "the dropout is one half where it begins";
+            continue;
+        }
+        if (i > 2 && !near_click && (at < 16000 || at > 16600)) {
+            ASSERT_NEAR(halves[i].Length, 15, 1) << "half " << i << " at " << at;
+        }
+    }
+    EXPECT_EQ(dropouts, 1u);
+}
+
+// A stretch a good deal quieter than the held swing still makes edges, one faint enough makes
+// none; and the stretch in which a tone stops hands on its last halves, however little of it
+// the tone fills.
+TEST(AdaptiveFrontEnd, FaintStretchesAndWhereAToneStops) {
+    struct Dip {
+        double Level;
+        bool Edges;
+    };
+    for (const Dip dip : {Dip{0.5, true}, Dip{0.45, true}, Dip{0.3, false}, Dip{0.1, false}}) {
+        std::vector<double> wave = Wave(std::vector<std::uint32_t>(1400, 15));
+        for (std::size_t i = 9000; i < 9000 + 1300; ++i) wave[i] *= dip.Level;
+        const std::vector<HalfPeriod> halves = Halves(Record(wave, {"", 12000, 0, false}));
+        const bool long_half = std::any_of(halves.begin(), halves.end() - 1,
+                                           [](const HalfPeriod& h) { return h.Length > 200; });
+        EXPECT_EQ(long_half, !dip.Edges) << "a dip to " << dip.Level << " of the level";
+    }
+    // Tones ending 20, 40 and 64 samples into a stretch, then silence.
+    for (std::uint32_t into : {20u, 40u, 64u}) {
+        const std::uint32_t tone = 128 * 60 + into;
+        std::vector<std::uint32_t> lengths(tone / 16, 16);
+        lengths.push_back(tone - 16 * (tone / 16));
+        std::vector<double> wave = Wave(lengths);
+        wave.resize(wave.size() + 3000, 0.0);
+        const std::vector<HalfPeriod> halves = Halves(Record(wave, {"", 12000, 0, false}));
+        std::uint64_t at = 0;
+        std::size_t i = 0;
+        for (; i + 1 < halves.size() && at + halves[i].Length + 20 < tone; ++i) at += halves[i].Length;
+        EXPECT_GE(at + 40, tone) << "the tone ending " << into << " into a stretch: halves up to "
+                                 << at << " of " << tone;
+    }
+}
+
+// A channel with nothing on it, at any level: silence, loud hiss from the first sample on;
+// none makes edges. A tone of 16 steps after silence is read from about where it begins.
+TEST(AdaptiveFrontEnd, NothingButNoiseMakesNoEdgesAtAnyLevel) {
+    std::mt19937 random(5);
+    struct Noise {
+        const char* Name;
+        double Sigma;
+    };
+    for (const Noise noise : {Noise{"digital silence", 0}, Noise{"hiss of 3000 steps", 3000}}) {
+        std::normal_distribution<double> gauss(0, std::max(noise.Sigma, 1e-9));
+        std::vector<Sample> samples(44100);
+        for (Sample& s : samples) s = static_cast<Sample>(std::lround(gauss(random)));
+        EXPECT_EQ(Halves(samples).size(), 1u) << noise.Name;
+    }
+    std::vector<Sample> samples(20000, 0);
+    const std::vector<Sample> tone = Record(Wave(std::vector<std::uint32_t>(600, 15)), {"", 16, 0, false});
+    samples.insert(samples.end(), tone.begin(), tone.end());
+    const std::vector<HalfPeriod> halves = Halves(samples);
+    ASSERT_GE(halves.size(), 590u);
+    EXPECT_NEAR(halves[0].Length, 20000, 5) << "the tone is read from where it begins";
+    for (std::size_t i = 4; i + 1 < halves.size(); ++i) ASSERT_NEAR(halves[i].Length, 15, 2) << "half " << i;
 }
 
 TEST(AdaptiveFrontEnd, BlockBoundariesChangeNothing) {
