@@ -272,29 +272,44 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
     // smoothed_end_ / kStep: runs before the last one are of whole stretches.
     const auto first_step = static_cast<std::int64_t>(smoothed_end_ / kStep);
     const auto reach = static_cast<std::int64_t>(taps_);
-    const auto mean = [this](std::int64_t step) {
-        return std::int64_t{steps_[static_cast<std::size_t>(step - steps_first_)]};
-    };
+    // means[m] is the mean of step m.
+    const std::int32_t* means = steps_.data() - steps_first_;
+    const unsigned by = smooth_shift_ + 1;
+    std::int64_t sum = middle_sum_;
     for (std::size_t k = 0; k < steps; ++k) {
         const std::int64_t n = first_step + static_cast<std::int64_t>(k);
         const std::int64_t from = std::max<std::int64_t>(0, n - reach);
         const std::int64_t to = std::min(n + reach, steps_recorded_);
         if (from != n - reach || to != n + reach) {
-            std::int64_t sum = 0;
-            for (std::int64_t m = from; m < to; ++m) sum += mean(m);
-            middles_[k] = static_cast<Sample>(sum / (to - from));
+            std::int64_t part = 0;
+            for (std::int64_t m = from; m < to; ++m) part += means[m];
+            middles_[k] = static_cast<Sample>(part / (to - from));
             continue;
         }
         if (!middle_started_) {
             middle_started_ = true;
-            middle_sum_ = 0;
-            for (std::int64_t m = n - reach; m < n + reach; ++m) middle_sum_ += mean(m);
+            sum = 0;
+            for (std::int64_t m = n - reach; m < n + reach; ++m) sum += means[m];
         } else {
-            middle_sum_ += mean(n + reach - 1) - mean(n - reach - 1);
+            sum += means[n + reach - 1] - means[n - reach - 1];
         }
         middle_step_ = n;
-        middles_[k] = static_cast<Sample>((middle_sum_ + reach) >> (smooth_shift_ + 1));
+        middles_[k] = static_cast<Sample>((sum + reach) >> by);
+        // The steps whose whole window is in, up to the end of this run: the running sum alone.
+        const std::int64_t last = std::min(first_step + static_cast<std::int64_t>(steps),
+                                           steps_recorded_ - reach + 1);
+        std::int32_t running = static_cast<std::int32_t>(sum);
+        const std::int32_t round = static_cast<std::int32_t>(reach);
+        std::size_t j = k + 1;
+        for (std::int64_t m = n + 1; m < last; ++m, ++j) {
+            running += means[m + reach - 1] - means[m - reach - 1];
+            middles_[j] = static_cast<Sample>((running + round) >> by);
+        }
+        sum = running;
+        middle_step_ = last - 1 > n ? last - 1 : n;
+        k = j - 1;
     }
+    middle_sum_ = sum;
     // What the next run's first step looks back to is kept.
     const std::int64_t keep_from = middle_step_ - reach;
     if (keep_from > steps_first_) {
