@@ -385,28 +385,36 @@ void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::siz
                                          : distance / static_cast<int>(length);
     held_swing_ = std::max(swing, held_swing_ - held_swing_ / 512);
     // A tape holds its level between edges: its swing is steady, and its halves are longer
-    // than spikes. Hiss peaks at three times its mean distance and more.
-    // A shape needs a few steps of the smoothed samples to show: at one or two, rounding
-    // makes any dither look like a square wave.
-    const bool steady = peak > 2 && 2 * std::int64_t{distance} >=
-                                        std::int64_t{peak} * static_cast<std::int64_t>(length);
+    // than spikes. Over a stretch, hiss peaks at about three times its mean distance, a tape
+    // under hiss of half its swing at about twice. A shape needs a few steps of the smoothed
+    // samples to show: at one or two, rounding makes any dither look like a square wave.
+    const bool steady = peak > 2 && 5 * std::int64_t{distance} >=
+                                        2 * std::int64_t{peak} * static_cast<std::int64_t>(length);
     const bool tape_like =
         steady && entries * std::max<std::size_t>(glitch_, 2) <= length;
     // Faint only when this stretch and the one before both are: the stretch where the
     // signal stops still holds its last half periods.
     const bool faint = swing * 8 < held_swing_ * 3;
-    const std::int64_t swing256 = std::int64_t{swing} * 256;
-    if (faint) {
-        // The floor is measured where the signal has stopped: it follows the quietest such
-        // stretch at once, and rises slowly (by half in about a minute of them), for hiss
-        // that grows.
-        floor256_ = floor_known_ ? std::min(swing256, floor256_ + (floor256_ >> 16) + 1) : swing256;
+    // The swing to a 256th, for the floor: noise of a step or two is mostly zeros.
+    const std::int64_t swing256 = std::int64_t{distance} * 256 / static_cast<std::int64_t>(length);
+    if (faint || peak <= 2) {
+        // The floor is measured where there is no signal: where it has stopped, or where the
+        // line stands still but for a step or two. It follows the swing's mean there, so
+        // that it rises with hiss that grows.
+        floor256_ = floor_known_ ? floor256_ + (swing256 - floor256_) / 16 : swing256;
         floor_known_ = true;
     }
-    // Noise looks like a tape now and then, twice in a row seldom; until anything else has
-    // been seen, a recording that begins in a tone is taken at its word.
-    const bool standing = (tape_like && (tape_like_before_ || !floor_known_)) ||
-                          (floor_known_ && swing256 > 3 * floor256_);
+    // Noise looks like a tape now and then, twice in a row seldom, and then no louder than
+    // the floor. So a recording that begins in a tone makes its first edges in its second
+    // stretch.
+    const bool above_floor = floor_known_ && swing256 > 3 * floor256_;
+    // A signal that has stood for a while goes on through a stretch that does not look like
+    // a tape (a click, a step of the middle) as long as it keeps its swing.
+    const bool bridged = standing_before_ && established_ >= kEstablished && !faint;
+    const bool standing =
+        (tape_like && tape_like_before_ && (!floor_known_ || swing256 > 2 * floor256_)) ||
+        above_floor || bridged;
+    established_ = standing ? std::min(established_ + 1, kEstablished) : 0;
     quiet_ = !(standing || standing_before_) || (faint && faint_before_);
     // A gap or a dropout, not a signal that has yet to stand: what follows it is centred
     // afresh.

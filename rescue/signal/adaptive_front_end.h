@@ -12,12 +12,14 @@
 // Per stretch of 128 samples (256 above 66 kHz) it measures the swing as the mean distance
 // from the middle, held with a slow decay, and sets the hysteresis at a quarter of it. Nothing
 // is measured in absolute sample units: whether a stretch holds a signal is judged by its
-// shape and against the channel's own noise floor, the swing of the quietest stretches that
-// do not look like a tape. A stretch looks like a tape when its swing is steady (its peak at
-// most twice its mean distance) and its edges come no faster than one every few samples. No
-// edges are made
+// shape and against the channel's own noise floor: the mean swing of the stretches where a
+// signal has stopped or the line stands still but for a step or two. A stretch looks like a tape when its swing is steady (its peak at most
+// two and a half times its mean distance, and a few steps at least) and its edges come no
+// faster than one every few samples. No edges are made
 //   - where neither the stretch nor the one before it stands out (looks like a tape twice in
-//     a row, or swings three times the noise floor): a dead or dithered channel, or hiss;
+//     a row and swings twice the noise floor, if one is known, or swings three times it): a
+//     dead or dithered channel, or hiss; and so in the first stretch of a recording. A signal
+//     that has stood for eight stretches goes on standing while it keeps its swing;
 //   - in a second stretch in a row much quieter than the held swing (a gap, a dropout), so the
 //     decoder sees one long half there, not a burst of noise.
 // The level then flips where the centred signal enters the opposite zone; a half period of a
@@ -93,6 +95,8 @@ private:
     int held_swing_ = 0;
     std::int64_t floor256_ = 0;  // the noise floor, in 1/256 of the swing's units
     bool floor_known_ = false;
+    static constexpr int kEstablished = 8;  // stretches in a row that make a signal stand
+    int established_ = 0;  // the stretches in a row, up to kEstablished, that stood
     bool tape_like_before_ = false;
     bool standing_before_ = false;
     bool faint_before_ = false;

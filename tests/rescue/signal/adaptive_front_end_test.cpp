@@ -77,14 +77,15 @@ std::vector<std::uint32_t> TapeHalves() {
 }
 
 // Every half period after the first few (while the running mean fills and the middle and the
-// swing are learned, an edge may come or go) and before the last comes out as long as it went
+// swing are learned, an edge may come or go; a recording that begins in a tone makes no edges
+// in its first stretch, where it is judged) and before the last comes out as long as it went
 // in, give or take the sample that the middle's ripple may move an edge by (`slack`): the
 // running mean delays every edge alike. Compared from the end backwards.
 void ExpectSameHalves(const std::vector<std::uint32_t>& in, const std::vector<HalfPeriod>& out,
-                      const std::string& what, std::uint32_t slack = 1) {
+                      const std::string& what, std::uint32_t slack = 1, std::size_t extra = 2) {
     const std::vector<std::uint32_t> got = Lengths(out);
-    ASSERT_GE(got.size() + 2, in.size()) << what;
-    ASSERT_LE(got.size(), in.size() + 2) << what;
+    ASSERT_GE(got.size() + 12, in.size()) << what;
+    ASSERT_LE(got.size(), in.size() + extra) << what;
     for (std::size_t back = 2; back + 100 < in.size(); ++back)
         ASSERT_NEAR(got[got.size() - back], in[in.size() - back], slack)
             << what << ": half " << back << " from the end";
@@ -115,7 +116,9 @@ TEST(AdaptiveFrontEnd, ReadsTheSameHalvesWhateverTheLevelAndOffset) {
 // Hum and rumble as large as the signal and more, and steps of the middle, are followed by
 // the middle: the halves are those of the clean recording, give or take the few samples by
 // which what is left of the hum moves an edge. The recording begins with a quarter second of
-// faint hiss, where the noise floor is learned, as a tape's leader gives it.
+// faint hiss, where the noise floor is learned, as a tape's leader gives it; the middle's
+// window sees the tone coming half a window early, which may make a few halves of the hiss
+// just before it.
 TEST(AdaptiveFrontEnd, HumRumbleAndStepsOfTheMiddleLeaveTheHalves) {
     struct Hum {
         const char* Name;
@@ -128,6 +131,8 @@ TEST(AdaptiveFrontEnd, HumRumbleAndStepsOfTheMiddleLeaveTheHalves) {
         {"150 Hz, as large as the signal", {{150, 1}}, 0},
         {"50, 100 and 150 Hz, a third each", {{50, 1.0 / 3}, {100, 1.0 / 3}, {150, 1.0 / 3}}, 0},
         {"rumble of 15 Hz, twice the signal", {{15, 2}}, 0},
+        {"steps of half the swing", {}, 0.5},
+        {"steps of half the swing with hum of 50 Hz", {{50, 0.5}}, 0.5},
     };
     const std::vector<std::uint32_t> lengths = TapeHalves();
     const std::vector<double> wave = Wave(lengths);
@@ -149,14 +154,14 @@ TEST(AdaptiveFrontEnd, HumRumbleAndStepsOfTheMiddleLeaveTheHalves) {
         }
         const std::vector<HalfPeriod> halves = Halves(samples);
         if (hum.Step == 0) {
-            ExpectSameHalves(expected, halves, hum.Name, 3);
+            ExpectSameHalves(expected, halves, hum.Name, 3, 10);
             continue;
         }
-        // A step moves the edges next to it by a few samples; past the first steps every half
-        // is still there.
+        // A step moves the edges within half a window of it by up to a third of a short half;
+        // every half is still there.
         ASSERT_GE(halves.size(), expected.size() - 12) << hum.Name;
         for (std::size_t back = 2; back < 600; ++back)
-            ASSERT_NEAR(halves[halves.size() - back].Length, expected[expected.size() - back], 3)
+            ASSERT_NEAR(halves[halves.size() - back].Length, expected[expected.size() - back], 5)
                 << hum.Name << ": half " << back << " from the end";
     }
 }
@@ -223,15 +228,16 @@ TEST(AdaptiveFrontEnd, FaintStretchesAndWhereAToneStops) {
     }
 }
 
-// A channel with nothing on it, at any level: silence, loud hiss from the first sample on;
-// none makes edges. A tone of 16 steps after silence is read from about where it begins.
+// A channel with nothing on it, at any level: silence, dither of a step either way in 16 bits,
+// quiet or loud hiss from the first sample on; none makes edges. A tone of 16 steps after silence is read from about where it begins.
 TEST(AdaptiveFrontEnd, NothingButNoiseMakesNoEdgesAtAnyLevel) {
     std::mt19937 random(5);
     struct Noise {
         const char* Name;
         double Sigma;
     };
-    for (const Noise noise : {Noise{"digital silence", 0}, Noise{"hiss of 3000 steps", 3000}}) {
+    for (const Noise noise : {Noise{"digital silence", 0}, Noise{"dither of a step", 0.7},
+                              Noise{"hiss of 30 steps", 30}, Noise{"hiss of 3000 steps", 3000}}) {
         std::normal_distribution<double> gauss(0, std::max(noise.Sigma, 1e-9));
         std::vector<Sample> samples(44100);
         for (Sample& s : samples) s = static_cast<Sample>(std::lround(gauss(random)));
