@@ -48,13 +48,13 @@ void SmoothBy(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
 }
 
 // Moves `count` samples of `q` by the middle of their step of eight (`middles`, one per eight
-// from the first on; saturating at full scale) into `z`, returns the sum of their distances
+// from the first on; saturating at full scale) into `z`, which may be `q` itself, returns the sum of their distances
 // from the middle and raises `peak` to the largest distance. With Mark, it also sets bit
 // i % 64 of marks[i / 64] for every i where the moved sample enters the zone above h or the
 // one below -h from the one before (for the first, `before0`, already moved), and clears the
 // other bits.
 template <bool Mark>
-std::int32_t Centre(const Sample* __restrict q, Sample* __restrict z, std::size_t count,
+std::int32_t Centre(const Sample* q, Sample* z, std::size_t count,
                     const Sample* middles, Sample h, Sample before0, std::uint64_t* marks,
                     Sample& peak) {
     const auto low = static_cast<Sample>(-h);
@@ -192,7 +192,14 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
     }
     last_ = samples[(count - 1) * stride];
 
-    // The buffer only grows, and is never cleared: every place read has been written.
+    // What the last call centred is handed on until this one: only now is it dropped. The
+    // buffer only grows, and is never cleared: every place read has been written.
+    if (smooth_head_ > 0) {
+        std::memmove(smooth_.data(), smooth_.data() + smooth_head_,
+                     (smooth_count_ - smooth_head_) * sizeof(Sample));
+        smooth_count_ -= smooth_head_;
+        smooth_head_ = 0;
+    }
     if (smooth_.size() < smooth_count_ + count) smooth_.resize(smooth_count_ + count);
     SmoothBy(smooth_shift_, to, count, smooth_.data() + smooth_count_);
     smooth_count_ += count;
@@ -261,7 +268,6 @@ void AdaptiveFrontEnd::Finish(std::vector<HalfPeriod>& out) {
 }
 
 void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& out) {
-    if (centred_.size() < count) centred_.resize(count);
     const std::size_t words = (count + 63) / 64;
     if (marks_.size() < words) marks_.resize(words);
     const std::size_t steps = (count + kStep - 1) / kStep;
@@ -317,8 +323,9 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         steps_first_ = keep_from;
     }
 
-    Sample* c = centred_.data();
-    const Sample* q = smooth_.data();
+    // The samples are centred where they were smoothed.
+    Sample* c = smooth_.data() + smooth_head_;
+    const Sample* q = c;
     for (std::size_t at = 0; at < count; at += stretch_) {
         const std::size_t length = std::min(stretch_, count - at);
         // The hysteresis comes from the swing held up to the stretch before, so one pass
@@ -365,16 +372,14 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         previous_ = last > h ? Sample{32767} : last < -h ? Sample{-32767} : Sample{0};
     }
     if (edges_wanted_) {
-        Walk(count, out);
+        Walk(c, count, out);
     } else {
         // No edges: the half under way goes on over these samples.
         run_ += static_cast<std::uint32_t>(count);
     }
     smoothed_ = {c, count, smoothed_end_, taps_};
     smoothed_end_ += count;
-    const std::size_t used = std::min(count, smooth_count_);
-    std::memmove(smooth_.data(), smooth_.data() + used, (smooth_count_ - used) * sizeof(Sample));
-    smooth_count_ -= used;
+    smooth_head_ += count;
 }
 
 // Whether the stretch makes edges, from its distance from the middle summed, its largest
@@ -424,12 +429,11 @@ void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::siz
     faint_before_ = faint;
 }
 
-void AdaptiveFrontEnd::Walk(std::size_t count, std::vector<HalfPeriod>& out) {
+void AdaptiveFrontEnd::Walk(const Sample* c, std::size_t count, std::vector<HalfPeriod>& out) {
     // The halves go into a buffer of our own through a plain pointer, and into `out` in one
     // copy at the end: a push per edge would store the vector's end at every edge.
     if (walked_.size() < count + 2) walked_.resize(count + 2);
     HalfPeriod* to = walked_.data();
-    const Sample* c = centred_.data();
     bool raw_high = raw_high_;
     std::size_t half_start = 0;
     std::uint32_t carried = run_;

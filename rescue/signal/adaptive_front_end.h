@@ -55,7 +55,7 @@ private:
     void AddSteps();
     void RunStretches(std::size_t count, std::vector<HalfPeriod>& out);
     void JudgeStretch(std::int32_t distance, Sample peak, std::size_t length, std::size_t entries);
-    void Walk(std::size_t count, std::vector<HalfPeriod>& out);
+    void Walk(const Sample* centred, std::size_t count, std::vector<HalfPeriod>& out);
 
     bool inverse_;
     unsigned smooth_shift_;
@@ -69,10 +69,12 @@ private:
     Sample last_ = 0;  // the last raw sample taken
     bool fed_ = false; // a sample has been taken
 
-    // The smoothed samples from the next one to be centred on, and the channel position after
-    // the last (or, after Finish, after the last recorded).
+    // The smoothed samples, from the first handed on by the last call (centred in place) on,
+    // and the channel position after the last (after Finish: after the last recorded, or of
+    // the last step filled up).
     std::vector<Sample> smooth_;
     std::size_t smooth_count_ = 0;  // the places of smooth_ in use
+    std::size_t smooth_head_ = 0;   // the first not yet centred; those before were handed on
     std::uint64_t smooth_end_ = 0;
     // The mean of each step of kStep smoothed samples, from step steps_first_ on.
     std::vector<std::int32_t> steps_;
@@ -85,7 +87,6 @@ private:
     int fresh_ = 0;  // the stretches still to be centred on their extremes, after a quiet one
     std::array<Sample, 32> fresh_middles_{};  // one per step of a stretch
 
-    std::vector<Sample> centred_;
     std::vector<std::uint64_t> marks_;
     std::vector<HalfPeriod> walked_;  // the halves one walk ends
     std::uint64_t smoothed_end_ = 0;  // the channel position after the last sample centred
