@@ -401,7 +401,9 @@ void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::siz
     // signal stops still holds its last half periods.
     const bool faint = swing * 8 < held_swing_ * 3;
     // The swing to a 256th, for the floor: noise of a step or two is mostly zeros.
-    const std::int64_t swing256 = std::int64_t{distance} * 256 / static_cast<std::int64_t>(length);
+    const std::int64_t swing256 =
+        length == stretch_ ? (std::int64_t{distance} << 8) >> stretch_shift_
+                           : std::int64_t{distance} * 256 / static_cast<std::int64_t>(length);
     if (faint || peak <= 2) {
         // The floor is measured where there is no signal: where it has stopped, or where the
         // line stands still but for a step or two. It follows the swing's mean there, so

@@ -7,8 +7,7 @@
 //     44.1 kHz, about 2.9 ms), held for 8 samples at a time, so hum and rumble below the tape's
 //     lowest tone, DC offsets and steps of any size are followed and the tones are not: a hum
 //     of 150 Hz as large as the signal is left at about a quarter of it, one of 50 Hz at 3 %.
-//     The smoothed samples lag the recording by half that window, which they are handed on
-//     without.
+//     A sample is centred, and handed on, once the half window after it has come in.
 // Per stretch of 128 samples (256 above 66 kHz) it measures the swing as the mean distance
 // from the middle, held with a slow decay, and sets the hysteresis at a quarter of it. Nothing
 // is measured in absolute sample units: whether a stretch holds a signal is judged by its
