@@ -305,11 +305,14 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         const std::int64_t last = std::min(first_step + static_cast<std::int64_t>(steps),
                                            steps_recorded_ - reach + 1);
         std::int32_t running = static_cast<std::int32_t>(sum);
-        const std::int32_t round = static_cast<std::int32_t>(reach);
+        const std::int64_t round = reach;
+        // Divided by a multiplication and a shift by a constant: a shift by a count held in a
+        // register costs several steps of its own.
+        const std::int64_t scale = std::int64_t{1} << (20 - by);
         std::size_t j = k + 1;
         for (std::int64_t m = n + 1; m < last; ++m, ++j) {
             running += means[m + reach - 1] - means[m - reach - 1];
-            middles_[j] = static_cast<Sample>((running + round) >> by);
+            middles_[j] = static_cast<Sample>(((running + round) * scale) >> 20);
         }
         sum = running;
         middle_step_ = last - 1 > n ? last - 1 : n;
