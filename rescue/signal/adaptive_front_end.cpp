@@ -126,6 +126,13 @@ AdaptiveFrontEnd::AdaptiveFrontEnd(int rate, bool inverse)
     const long taps = static_cast<long>(rate) * 8 / 44100;
     while (smooth_shift_ < 4 && (2L << smooth_shift_) <= taps) ++smooth_shift_;
     taps_ = 1u << smooth_shift_;
+    // The middle's window: two taps' worth of steps, centred on the smoothed samples of a
+    // step; with one tap (below 11 kHz) three steps, which the samples of a step lie in the
+    // middle of.
+    const unsigned window = taps_ == 1 ? 3 : 2 * taps_;
+    middle_back_ = taps_ == 1 ? 1 : taps_;
+    middle_ahead_ = window - middle_back_;
+    middle_scale_ = ((std::int64_t{1} << 20) + window / 2) / window;
     stretch_shift_ = stretch_ == 256 ? 8 : 7;
     delay_ = taps_ / 2;
     pending_.assign(kHistory + stretch_, 0);
@@ -207,9 +214,9 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
     std::memmove(pending_.data(), pending_.data() + count, kHistory * sizeof(Sample));
     smooth_end_ += count;
     AddSteps();
-    // A step's middle needs the taps_ steps after it.
-    const std::int64_t ready_steps =
-        steps_first_ + static_cast<std::int64_t>(steps_.size()) - static_cast<std::int64_t>(taps_) + 1;
+    // A step's middle needs the steps its window reaches ahead.
+    const std::int64_t ready_steps = steps_first_ + static_cast<std::int64_t>(steps_.size()) -
+                                     static_cast<std::int64_t>(middle_ahead_) + 1;
     const std::uint64_t ready = ready_steps > 0 ? static_cast<std::uint64_t>(ready_steps) * kStep : 0;
     const std::uint64_t open = ready > smoothed_end_ ? ready - smoothed_end_ : 0;
     const std::size_t whole = static_cast<std::size_t>(open) / stretch_ * stretch_;
@@ -277,16 +284,18 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
     // running sum, or near the recording's start and end of those within it. The first step is
     // smoothed_end_ / kStep: runs before the last one are of whole stretches.
     const auto first_step = static_cast<std::int64_t>(smoothed_end_ / kStep);
-    const auto reach = static_cast<std::int64_t>(taps_);
+    const auto back = static_cast<std::int64_t>(middle_back_);
+    const auto ahead = static_cast<std::int64_t>(middle_ahead_);
+    const std::int64_t scale = middle_scale_;
+    const std::int64_t round = std::int64_t{1} << 19;
     // means[m] is the mean of step m.
     const std::int32_t* means = steps_.data() - steps_first_;
-    const unsigned by = smooth_shift_ + 1;
     std::int64_t sum = middle_sum_;
     for (std::size_t k = 0; k < steps; ++k) {
         const std::int64_t n = first_step + static_cast<std::int64_t>(k);
-        const std::int64_t from = std::max<std::int64_t>(0, n - reach);
-        const std::int64_t to = std::min(n + reach, steps_recorded_);
-        if (from != n - reach || to != n + reach) {
+        const std::int64_t from = std::max<std::int64_t>(0, n - back);
+        const std::int64_t to = std::min(n + ahead, steps_recorded_);
+        if (from != n - back || to != n + ahead) {
             std::int64_t part = 0;
             for (std::int64_t m = from; m < to; ++m) part += means[m];
             middles_[k] = static_cast<Sample>(part / (to - from));
@@ -295,24 +304,22 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         if (!middle_started_) {
             middle_started_ = true;
             sum = 0;
-            for (std::int64_t m = n - reach; m < n + reach; ++m) sum += means[m];
+            for (std::int64_t m = n - back; m < n + ahead; ++m) sum += means[m];
         } else {
-            sum += means[n + reach - 1] - means[n - reach - 1];
+            sum += means[n + ahead - 1] - means[n - back - 1];
         }
         middle_step_ = n;
-        middles_[k] = static_cast<Sample>((sum + reach) >> by);
+        middles_[k] = static_cast<Sample>((sum * scale + round) >> 20);
         // The steps whose whole window is in, up to the end of this run: the running sum alone.
         const std::int64_t last = std::min(first_step + static_cast<std::int64_t>(steps),
-                                           steps_recorded_ - reach + 1);
+                                           steps_recorded_ - ahead + 1);
         std::int32_t running = static_cast<std::int32_t>(sum);
-        const std::int64_t round = reach;
         // Divided by a multiplication and a shift by a constant: a shift by a count held in a
         // register costs several steps of its own.
-        const std::int64_t scale = std::int64_t{1} << (20 - by);
         std::size_t j = k + 1;
         for (std::int64_t m = n + 1; m < last; ++m, ++j) {
-            running += means[m + reach - 1] - means[m - reach - 1];
-            middles_[j] = static_cast<Sample>(((running + round) * scale) >> 20);
+            running += means[m + ahead - 1] - means[m - back - 1];
+            middles_[j] = static_cast<Sample>((running * scale + round) >> 20);
         }
         sum = running;
         middle_step_ = last - 1 > n ? last - 1 : n;
@@ -320,7 +327,7 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
     }
     middle_sum_ = sum;
     // What the next run's first step looks back to is kept.
-    const std::int64_t keep_from = middle_step_ - reach;
+    const std::int64_t keep_from = middle_step_ - back;
     if (keep_from > steps_first_) {
         steps_.erase(steps_.begin(), steps_.begin() + (keep_from - steps_first_));
         steps_first_ = keep_from;
