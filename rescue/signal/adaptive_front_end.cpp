@@ -47,12 +47,19 @@ void SmoothBy(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
     }
 }
 
-// Moves `count` samples of `q` by the middle of their step of eight (`middles`, one per eight
-// from the first on; saturating at full scale) into `z`, which may be `q` itself, returns the sum of their distances
+// Moves `count` samples of `q` by their middle (saturating at full scale) into `z`, which may
+// be `q` itself: `middles` holds one per step of eight from the first on, and one after, and a
+// sample's middle lies on the line from its step's to the next one's, returns the sum of their distances
 // from the middle and raises `peak` to the largest distance. With Mark, it also sets bit
 // i % 64 of marks[i / 64] for every i where the moved sample enters the zone above h or the
 // one below -h from the one before (for the first, `before0`, already moved), and clears the
 // other bits.
+// Twice the way from one step's middle to the next, as the vector code multiplies it, within
+// 16 bits (a middle moves far less than that in a step).
+Sample Towards(Sample from, Sample to) {
+    return static_cast<Sample>(std::clamp(2 * (to - from), -32768, 32767));
+}
+
 template <bool Mark>
 std::int32_t Centre(const Sample* q, Sample* z, std::size_t count,
                     const Sample* middles, Sample h, Sample before0, std::uint64_t* marks,
@@ -67,13 +74,19 @@ std::int32_t Centre(const Sample* q, Sample* z, std::size_t count,
     const __m128i zero = _mm_setzero_si128();
     const __m128i vh = _mm_set1_epi16(h);
     const __m128i vl = _mm_set1_epi16(low);
+    // The eighths of the way to the next step's middle, times 4096, for the high half of a
+    // product with twice the difference.
+    const __m128i ramp = _mm_setr_epi16(0, 4096, 8192, 12288, 16384, 20480, 24576, 28672);
     __m128i acc = _mm_setzero_si128();
     __m128i top = _mm_setzero_si128();
     // The sample before each lane: the lane before it, and for the first lane the last of the
     // group before (or `before0`).
     __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<std::uint16_t>(before0)), 14);
     const auto group = [&](std::size_t at) {
-        const __m128i m = _mm_set1_epi16(middles[at / 8]);
+        const Sample from = middles[at / 8];
+        const __m128i m = _mm_add_epi16(
+            _mm_set1_epi16(from),
+            _mm_mulhi_epi16(_mm_set1_epi16(Towards(from, middles[at / 8 + 1])), ramp));
         const __m128i d = _mm_subs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at)), m);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(z + at), d);
         const __m128i size = _mm_max_epi16(d, _mm_subs_epi16(zero, d));
@@ -103,7 +116,9 @@ std::int32_t Centre(const Sample* q, Sample* z, std::size_t count,
     for (Sample t : tops) most = std::max<int>(most, t);
 #endif
     for (; i < count; ++i) {
-        const int d = std::clamp(q[i] - middles[i / 8], -32768, 32767);
+        const Sample from = middles[i / 8];
+        const int middle = from + ((Towards(from, middles[i / 8 + 1]) * static_cast<int>(i % 8 * 4096)) >> 16);
+        const int d = std::clamp(q[i] - middle, -32768, 32767);
         z[i] = static_cast<Sample>(d);
         const int size = d < 0 ? std::min(-d, 32767) : d;
         distance += size;
@@ -121,7 +136,8 @@ std::int32_t Centre(const Sample* q, Sample* z, std::size_t count,
 }  // namespace
 
 AdaptiveFrontEnd::AdaptiveFrontEnd(int rate, bool inverse)
-    : inverse_(inverse), smooth_shift_(0), stretch_(rate > 66150 ? 256 : 128) {
+    : inverse_(inverse), rate_(static_cast<std::size_t>(std::max(rate, 1))), smooth_shift_(0),
+      stretch_(rate > 66150 ? 256 : 128) {
     // About eight samples at 44.1 kHz: well inside the shortest half period of a fast tape.
     const long taps = static_cast<long>(rate) * 8 / 44100;
     while (smooth_shift_ < 4 && (2L << smooth_shift_) <= taps) ++smooth_shift_;
@@ -214,9 +230,10 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
     std::memmove(pending_.data(), pending_.data() + count, kHistory * sizeof(Sample));
     smooth_end_ += count;
     AddSteps();
-    // A step's middle needs the steps its window reaches ahead.
+    // A step's samples need the middles of the step and the one after it, and a middle the
+    // steps its window reaches ahead.
     const std::int64_t ready_steps = steps_first_ + static_cast<std::int64_t>(steps_.size()) -
-                                     static_cast<std::int64_t>(middle_ahead_) + 1;
+                                     static_cast<std::int64_t>(middle_ahead_);
     const std::uint64_t ready = ready_steps > 0 ? static_cast<std::uint64_t>(ready_steps) * kStep : 0;
     const std::uint64_t open = ready > smoothed_end_ ? ready - smoothed_end_ : 0;
     const std::size_t whole = static_cast<std::size_t>(open) / stretch_ * stretch_;
@@ -278,7 +295,7 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
     const std::size_t words = (count + 63) / 64;
     if (marks_.size() < words) marks_.resize(words);
     const std::size_t steps = (count + kStep - 1) / kStep;
-    if (middles_.size() < steps) middles_.resize(steps);
+    if (middles_.size() < steps + 1) middles_.resize(steps + 1);
 
     // The middle of each step: the mean of the 2 * taps_ step means around it, kept as a
     // running sum, or near the recording's start and end of those within it. The first step is
@@ -326,6 +343,16 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         k = j - 1;
     }
     middle_sum_ = sum;
+    {
+        // The middle of the step after the run's last, which the samples of that last one are
+        // drawn towards.
+        const std::int64_t n = first_step + static_cast<std::int64_t>(steps);
+        const std::int64_t from = std::max<std::int64_t>(0, n - back);
+        const std::int64_t to = std::min(n + ahead, steps_recorded_);
+        std::int64_t part = 0;
+        for (std::int64_t m = from; m < to; ++m) part += means[m];
+        middles_[steps] = to > from ? static_cast<Sample>(part / (to - from)) : middles_[steps - 1];
+    }
     // What the next run's first step looks back to is kept.
     const std::int64_t keep_from = middle_step_ - back;
     if (keep_from > steps_first_) {
@@ -405,8 +432,10 @@ void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::siz
     // samples to show: at one or two, rounding makes any dither look like a square wave.
     const bool steady = peak > 2 && 5 * std::int64_t{distance} >=
                                         2 * std::int64_t{peak} * static_cast<std::int64_t>(length);
-    const bool tape_like =
-        steady && entries * std::max<std::size_t>(glitch_, 2) <= length;
+    // While edges are made, a tape also has one at least in every millisecond (its longest
+    // half, a slow tape's 0, is shorter), which what is left of hum after the middle has not.
+    const bool tape_like = steady && entries * std::max<std::size_t>(glitch_, 2) <= length &&
+                           (entries * rate_ >= length * 1000 || !edges_wanted_);
     // Faint only when this stretch and the one before both are: the stretch where the
     // signal stops still holds its last half periods.
     const bool faint = swing * 8 < held_swing_ * 3;

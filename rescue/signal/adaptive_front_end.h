@@ -4,10 +4,10 @@
 //   - smooths with a short running mean (8 samples at 44.1 kHz, fewer at lower rates), which
 //     cuts the hiss and leaves the edges in place;
 //   - takes the middle as the mean of the 16 such taps' worth of samples centred on it (128 at
-//     44.1 kHz, about 2.9 ms; 24 below 11 kHz), held for 8 samples at a time, so hum and
-//     rumble below the tape's lowest tone, DC offsets and steps of any size are followed and
-//     the tones are not: a hum of 150 Hz as large as the signal is left at about a quarter of
-//     it, one of 50 Hz at 3 %.
+//     44.1 kHz, about 2.9 ms; 24 below 11 kHz), worked out every 8 samples and drawn as a line
+//     between, so hum and rumble below the tape's lowest tone, DC offsets and steps of any
+//     size are followed and the tones are not: a hum of 150 Hz as large as the signal is left
+//     at about a quarter of it, one of 50 Hz at 3 %.
 //     A sample is centred, and handed on, once the half window after it has come in.
 // Per stretch of 128 samples (256 above 66 kHz) it measures the swing as the mean distance
 // from the middle, held with a slow decay, and sets the hysteresis at a quarter of it. Nothing
@@ -15,7 +15,7 @@
 // shape and against the channel's own noise floor: the mean swing of the stretches where a
 // signal has stopped or the line stands still but for a step or two. A stretch looks like a tape when its swing is steady (its peak at most
 // two and a half times its mean distance, and a few steps at least) and its edges come no
-// faster than one every few samples. No edges are made
+// faster than one every few samples, nor slower than one a millisecond. No edges are made
 //   - where neither the stretch nor the one before it stands out (looks like a tape twice in
 //     a row and swings twice the noise floor, if one is known, or swings three times it): a
 //     dead or dithered channel, or hiss; and so in the first stretch of a recording. A signal
@@ -58,6 +58,7 @@ private:
     void Walk(const Sample* centred, std::size_t count, std::vector<HalfPeriod>& out);
 
     bool inverse_;
+    std::size_t rate_;
     unsigned smooth_shift_;
     unsigned taps_;  // 2^smooth_shift_
     std::size_t stretch_;
@@ -88,7 +89,7 @@ private:
     bool middle_started_ = false;
     std::vector<Sample> middles_;   // one per step of the samples being centred
     int fresh_ = 0;  // the stretches still to be centred on their extremes, after a quiet one
-    std::array<Sample, 32> fresh_middles_{};  // one per step of a stretch
+    std::array<Sample, 33> fresh_middles_{};  // one per step of a stretch, and one after
 
     std::vector<std::uint64_t> marks_;
     std::vector<HalfPeriod> walked_;  // the halves one walk ends

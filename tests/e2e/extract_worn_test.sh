@@ -93,8 +93,8 @@ pass "every condition of the table: both files byte for byte, polarity and speed
 
 # A file read right through hiss of half the swing, but with bytes whose bits sat close to
 # their decision point: exit 6, the file written whole, the doubtful offsets in the report
-# and in the JSON. Hiss that heavy moves the pilot's measure by a few tenths of a percent
-# either way from seed to seed, so the pilot is checked to within 1 %.
+# and in the JSON. Hiss that heavy moves the pilot's measure by up to 1.3 % either way from
+# seed to seed (1452 to 1476 Hz over seeds 1 to 4), so the pilot is checked to within 2 %.
 "$SIGNAL" "$CORPUS/bstect.lvt" hiss.wav --bits 8 --hiss 0.5 --seed 1 > /dev/null
 status=0
 "$EXTRACT" -o hiss hiss.wav > report.txt 2>&1 || status=$?
@@ -107,7 +107,7 @@ status=0
 [[ $status == 6 ]] || fail "heavy hiss --json: exit status $status"
 perl -MJSON::PP -e 'local $/; my $f = decode_json(<STDIN>)->{recordings}[0]{files}[0];
     @{$f->{doubtful}} > 3 && !@{$f->{framing_errors}} && $f->{polarity} eq "normal" &&
-    abs($f->{pilot_hz} - 1470) <= 15 or die' < report.json || fail "heavy hiss: the JSON: $(cat report.json)"
+    abs($f->{pilot_hz} - 1470) <= 30 or die' < report.json || fail "heavy hiss: the JSON: $(cat report.json)"
 pass "doubtful bytes: exit 6, the offsets in the report and the JSON"
 
 # --inverse says the polarity instead of finding it; the files are the same.

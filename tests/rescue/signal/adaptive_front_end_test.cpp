@@ -47,8 +47,8 @@ std::vector<Sample> Record(const std::vector<double>& wave, const Condition& c) 
 }
 
 std::vector<HalfPeriod> Halves(const std::vector<Sample>& samples, std::size_t block = 1 << 20,
-                               bool inverse = false) {
-    AdaptiveFrontEnd front(kRate, inverse);
+                               bool inverse = false, int rate = kRate) {
+    AdaptiveFrontEnd front(rate, inverse);
     std::vector<HalfPeriod> out;
     for (std::size_t at = 0; at < samples.size(); at += block)
         front.Process(samples.data() + at, std::min(block, samples.size() - at), 1, out);
@@ -82,9 +82,10 @@ std::vector<std::uint32_t> TapeHalves() {
 // in, give or take the sample that the middle's ripple may move an edge by (`slack`): the
 // running mean delays every edge alike. Compared from the end backwards.
 void ExpectSameHalves(const std::vector<std::uint32_t>& in, const std::vector<HalfPeriod>& out,
-                      const std::string& what, std::uint32_t slack = 1, std::size_t extra = 2) {
+                      const std::string& what, std::uint32_t slack = 1, std::size_t extra = 2,
+                      std::size_t missing = 12) {
     const std::vector<std::uint32_t> got = Lengths(out);
-    ASSERT_GE(got.size() + 12, in.size()) << what;
+    ASSERT_GE(got.size() + missing, in.size()) << what;
     ASSERT_LE(got.size(), in.size() + extra) << what;
     for (std::size_t back = 2; back + 100 < in.size(); ++back)
         ASSERT_NEAR(got[got.size() - back], in[in.size() - back], slack)
@@ -250,6 +251,43 @@ TEST(AdaptiveFrontEnd, NothingButNoiseMakesNoEdgesAtAnyLevel) {
     ASSERT_GE(halves.size(), 590u);
     EXPECT_NEAR(halves[0].Length, 20000, 5) << "the tone is read from where it begins";
     for (std::size_t i = 4; i + 1 < halves.size(); ++i) ASSERT_NEAR(halves[i].Length, 15, 2) << "half " << i;
+}
+
+// At the low rates where the halves read the bytes, the middle's window is a few steps of
+// eight: it still follows hum and an offset, and leaves the halves of a tape of short halves
+// of 3 to 8 samples as they went in. The tape follows a lead at the offset, as on a side;
+// with hum on the lead, the stretch the tape begins in and the first it fills are judged
+// before they make edges, which at these rates costs the halves two stretches hold, and the
+// middle's window sees the tone coming, which may make a few halves just before it.
+TEST(AdaptiveFrontEnd, LowRatesKeepTheHalvesUnderHumAndOffset) {
+    struct Rate {
+        int Hz;
+        std::uint32_t Short;
+    };
+    for (const Rate rate : {Rate{8000, 3}, Rate{11025, 4}, Rate{16000, 5}, Rate{22050, 8}}) {
+        std::vector<std::uint32_t> lengths = {1000};
+        lengths.insert(lengths.end(), 400, rate.Short);
+        for (int bit = 0; bit < 40; ++bit) {
+            if (bit % 3 == 0) {
+                lengths.insert(lengths.end(), {2 * rate.Short, 2 * rate.Short});
+            } else {
+                lengths.insert(lengths.end(), 4, rate.Short);
+            }
+        }
+        lengths.insert(lengths.end(), 400, rate.Short);
+        std::vector<double> wave = Wave(lengths);
+        std::fill(wave.begin(), wave.begin() + 1000, 0.0);
+        for (const double hum : {0.0, 0.5}) {
+            std::vector<Sample> samples;
+            for (std::size_t i = 0; i < wave.size(); ++i)
+                samples.push_back(static_cast<Sample>(std::lround(
+                    6000 * wave[i] + 2000 +
+                    hum * 6000 * std::sin(2 * std::numbers::pi * 50 * static_cast<double>(i) / rate.Hz))));
+            const std::string what = std::to_string(rate.Hz) + " Hz" + (hum > 0 ? ", hum of 50 Hz" : "");
+            ExpectSameHalves(lengths, Halves(samples, 1 << 20, false, rate.Hz), what, 1, 10,
+                             2 * 128 / rate.Short + 4);
+        }
+    }
 }
 
 TEST(AdaptiveFrontEnd, BlockBoundariesChangeNothing) {
