@@ -3,7 +3,9 @@
 # and a BASIC one) written by korvel-signal in 16 bits on both timings, then put through one
 # condition (tests/e2e/worn_sides_lib.sh), then read. Prints one line per condition and
 # timing: "whole" when both files come back byte for byte, otherwise how many bytes differ and
-# how many of those the report does not flag. A sweep to compare builds by, not a test.
+# how many of those the report does not flag. A sweep to compare builds by, not a test. The
+# body pilots are long: a short one after a short pause is read or lost by where it falls
+# against the decoder's blocks, which would hide what the condition does.
 #
 #   bench/front_end_conditions.sh [BUILD_DIR] [RATE]
 set -euo pipefail
@@ -57,7 +59,7 @@ CONDITIONS=(
 
 for timing in castool machine; do
     "$SIGNAL" own.lvt basic.lvt side.wav --bits 16 --rate "$RATE" --swing "$SWING" \
-        --timing "$timing" --pilot1 1500 --pilot2 800 --file-gap 1 >/dev/null
+        --timing "$timing" --pilot1 1500 --pilot2 2000 --file-gap 1 >/dev/null
     for row in "${CONDITIONS[@]}"; do
         IFS='|' read -r name command <<< "$row"
         rm -rf out cond.*

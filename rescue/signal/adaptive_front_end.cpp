@@ -434,8 +434,8 @@ void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::siz
                                         2 * std::int64_t{peak} * static_cast<std::int64_t>(length);
     // While edges are made, a tape also has one at least in every millisecond (its longest
     // half, a slow tape's 0, is shorter), which what is left of hum after the middle has not.
-    const bool tape_like = steady && entries * std::max<std::size_t>(glitch_, 2) <= length &&
-                           (entries * rate_ >= length * 1000 || !edges_wanted_);
+    const bool paced = entries * rate_ >= length * 1000 || !edges_wanted_;
+    const bool tape_like = steady && paced && entries * std::max<std::size_t>(glitch_, 2) <= length;
     // Faint only when this stretch and the one before both are: the stretch where the
     // signal stops still holds its last half periods.
     const bool faint = swing * 8 < held_swing_ * 3;
@@ -453,7 +453,7 @@ void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::siz
     // Noise looks like a tape now and then, twice in a row seldom, and then no louder than
     // the floor. So a recording that begins in a tone makes its first edges in its second
     // stretch.
-    const bool above_floor = floor_known_ && swing256 > 3 * floor256_;
+    const bool above_floor = paced && floor_known_ && swing256 > 3 * floor256_;
     // A signal that has stood for a while goes on through a stretch that does not look like
     // a tape (a click, a step of the middle) as long as it keeps its swing.
     const bool bridged = standing_before_ && established_ >= kEstablished && !faint;

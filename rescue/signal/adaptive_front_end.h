@@ -17,9 +17,10 @@
 // two and a half times its mean distance, and a few steps at least) and its edges come no
 // faster than one every few samples, nor slower than one a millisecond. No edges are made
 //   - where neither the stretch nor the one before it stands out (looks like a tape twice in
-//     a row and swings twice the noise floor, if one is known, or swings three times it): a
-//     dead or dithered channel, or hiss; and so in the first stretch of a recording. A signal
-//     that has stood for eight stretches goes on standing while it keeps its swing;
+//     a row and swings twice the noise floor, if one is known, or swings three times it with
+//     an edge every millisecond): a dead or dithered channel, hiss, what is left of hum; and
+//     so in the first stretch of a recording. A signal that has stood for eight stretches
+//     goes on standing while it keeps its swing;
 //   - in a second stretch in a row much quieter than the held swing (a gap, a dropout), so the
 //     decoder sees one long half there, not a burst of noise.
 // The level then flips where the centred signal enters the opposite zone; a half period of a

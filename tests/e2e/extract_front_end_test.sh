@@ -6,7 +6,8 @@
 # steps and clicks give every file back byte for byte; a lossy copy gives every file whole or
 # every wrong byte flagged (doubtful or a framing error). Opus at 32 kbit/s on the machine's
 # timing loses the bytes' grid late in a body (the file comes back incomplete), so that
-# timing is held to 48 kbit/s.
+# timing is held to 48 kbit/s. The body pilots are long: a short one after a short pause is
+# read or lost by where it falls against the decoder's blocks.
 source "$2/tests/e2e/programs_lib.sh"
 source "$SOURCE_DIR/tests/e2e/worn_sides_lib.sh"
 for tool in sox soxi ffmpeg; do
@@ -64,7 +65,7 @@ run_row() {  # run_row TIMING INDEX: writes TIMING-INDEX.result, "ok" or the rea
 
 for timing in castool machine; do
     "$SIGNAL" own.lvt basic.lvt "side-$timing.wav" --bits 16 --swing "$SWING" --timing "$timing" \
-        --pilot1 1500 --pilot2 800 --file-gap 1 > /dev/null || fail "korvel-signal --timing $timing"
+        --pilot1 1500 --pilot2 2000 --file-gap 1 > /dev/null || fail "korvel-signal --timing $timing"
 done
 for timing in castool machine; do
     for i in "${!ROWS[@]}"; do

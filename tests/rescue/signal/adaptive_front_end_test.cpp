@@ -230,7 +230,7 @@ TEST(AdaptiveFrontEnd, FaintStretchesAndWhereAToneStops) {
 }
 
 // A channel with nothing on it, at any level: silence, dither of a step either way in 16 bits,
-// quiet or loud hiss from the first sample on; none makes edges. A tone of 16 steps after silence is read from about where it begins.
+// quiet or loud hiss from the first sample on, hum; none makes edges. A tone of 16 steps after silence is read from about where it begins.
 TEST(AdaptiveFrontEnd, NothingButNoiseMakesNoEdgesAtAnyLevel) {
     std::mt19937 random(5);
     struct Noise {
@@ -243,6 +243,15 @@ TEST(AdaptiveFrontEnd, NothingButNoiseMakesNoEdgesAtAnyLevel) {
         std::vector<Sample> samples(44100);
         for (Sample& s : samples) s = static_cast<Sample>(std::lround(gauss(random)));
         EXPECT_EQ(Halves(samples).size(), 1u) << noise.Name;
+    }
+    // Hum alone, which the middle takes out all but a little of: that little is slow, and
+    // no tape.
+    for (const int rate : {8000, 11025, 22050, kRate}) {
+        std::vector<Sample> hum(static_cast<std::size_t>(rate));
+        for (std::size_t i = 0; i < hum.size(); ++i)
+            hum[i] = static_cast<Sample>(std::lround(
+                3000 * std::sin(2 * std::numbers::pi * 50 * static_cast<double>(i) / rate)));
+        EXPECT_EQ(Halves(hum, 1 << 20, false, rate).size(), 1u) << "hum of 50 Hz at " << rate << " Hz";
     }
     std::vector<Sample> samples(20000, 0);
     const std::vector<Sample> tone = Record(Wave(std::vector<std::uint32_t>(600, 15)), {"", 16, 0, false});
