@@ -294,7 +294,6 @@ void AdaptiveFrontEnd::Finish(std::vector<HalfPeriod>& out) {
 void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& out) {
     const std::size_t words = (count + 63) / 64;
     if (marks_.size() < words) marks_.resize(words);
-    if (unmarked_.size() < (count >> stretch_shift_) + 1) unmarked_.resize((count >> stretch_shift_) + 1);
     const std::size_t steps = (count + kStep - 1) / kStep;
     if (middles_.size() < steps + 1) middles_.resize(steps + 1);
 
@@ -352,7 +351,12 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         const std::int64_t to = std::min(n + ahead, steps_recorded_);
         std::int64_t part = 0;
         for (std::int64_t m = from; m < to; ++m) part += means[m];
-        middles_[steps] = to > from ? static_cast<Sample>(part / (to - from)) : middles_[steps - 1];
+        // Worked out as that step's own run will work it out, rounded alike: else the samples
+        // at a run's end, and so the halves, would depend on where the blocks end.
+        const bool full = from == n - back && to == n + ahead;
+        middles_[steps] = to <= from ? middles_[steps - 1]
+                          : full     ? static_cast<Sample>((part * scale + round) >> 20)
+                                     : static_cast<Sample>(part / (to - from));
     }
     // What the next run's first step looks back to is kept.
     const std::int64_t keep_from = middle_step_ - back;
@@ -385,19 +389,16 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
                       static_cast<Sample>((int{*lowest} + *highest) / 2));
             middles = fresh_middles_.data();
         }
-        // With no edges wanted, what marking needs is kept, for EdgesFrom.
-        const std::size_t index = at >> stretch_shift_;
-        if (!edges_wanted_) unmarked_[index] = {zone, previous_, false};
+        // The zone entries are marked whether or not edges are wanted: how a stretch is
+        // judged, and so how the next ones are centred, must not depend on whether a reader
+        // of the smoothed samples was armed when its block came in.
         const std::int32_t distance =
-            edges_wanted_ ? Centre<true>(q + at, c + at, length, middles, zone, previous_, marks, peak)
-                          : Centre<false>(q + at, c + at, length, middles, zone, previous_, marks, peak);
+            Centre<true>(q + at, c + at, length, middles, zone, previous_, marks, peak);
         std::size_t entries = 0;
-        if (edges_wanted_)
-            for (std::size_t w = at / 64; w < (at + length + 63) / 64; ++w)
-                entries += static_cast<std::size_t>(__builtin_popcountll(marks_[w]));
+        for (std::size_t w = at / 64; w < (at + length + 63) / 64; ++w)
+            entries += static_cast<std::size_t>(__builtin_popcountll(marks_[w]));
         JudgeStretch(distance, peak, length, entries);
         if (quiet_) {
-            unmarked_[index].Quiet = true;
             std::fill(marks_.data() + at / 64, marks_.data() + (at + length + 63) / 64, 0);
             previous_ = 0;
             if (gap_) fresh_ = 2;
@@ -418,18 +419,12 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         Walk(c, 0, count, out);
     } else {
         // No edges: the half under way goes on over these samples, and the level is the
-        // zone the last sample outside the hysteresis lies in (it entered it last).
+        // zone the last mark entered; the marks stay for EdgesFrom.
         run_ += count;
         unwalked_high_ = raw_high_;
-        for (std::size_t at = (count - 1) / stretch_ * stretch_ + stretch_; at > 0;) {
-            at -= stretch_;
-            const Unmarked& stretch = unmarked_[at >> stretch_shift_];
-            if (stretch.Quiet) continue;
-            const Sample* z = c + at;
-            std::size_t i = std::min(stretch_, count - at);
-            while (i > 0 && z[i - 1] <= stretch.Zone && z[i - 1] >= -stretch.Zone) --i;
-            if (i == 0) continue;
-            raw_high_ = z[i - 1] > 0;
+        for (std::size_t w = (count + 63) / 64; w-- > 0;) {
+            if (marks_[w] == 0) continue;
+            raw_high_ = c[w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(marks_[w]))] > 0;
             break;
         }
     }
@@ -453,7 +448,7 @@ void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::siz
                                         2 * std::int64_t{peak} * static_cast<std::int64_t>(length);
     // While edges are made, a tape also has one at least in every millisecond (its longest
     // half, a slow tape's 0, is shorter), which what is left of hum after the middle has not.
-    const bool paced = entries * rate_ >= length * 1000 || !edges_wanted_;
+    const bool paced = entries * rate_ >= length * 1000;
     const bool tape_like = steady && paced && entries * std::max<std::size_t>(glitch_, 2) <= length;
     // Faint only when this stretch and the one before both are: the stretch where the
     // signal stops still holds its last half periods.
@@ -496,23 +491,7 @@ void AdaptiveFrontEnd::EdgesFrom(std::uint64_t from, std::vector<HalfPeriod>& ou
     if (from < smoothed_.First || seen >= smoothed_.First + count) return;
     const auto begin = static_cast<std::size_t>(seen - smoothed_.First);
     if (begin >= walked_from_) return;
-    // The marks Process left out, from the centred samples it handed on.
     const Sample* c = smoothed_.Data;
-    for (std::size_t at = 0; at < count; at += stretch_) {
-        const std::size_t length = std::min(stretch_, count - at);
-        const Unmarked& stretch = unmarked_[at >> stretch_shift_];
-        std::uint64_t* marks = marks_.data() + at / 64;
-        std::fill(marks, marks_.data() + (at + length + 63) / 64, 0);
-        if (stretch.Quiet) continue;
-        const Sample* z = c + at;
-        const auto h = stretch.Zone;
-        const auto low = static_cast<Sample>(-h);
-        for (std::size_t i = 0; i < length; ++i) {
-            const Sample b = i == 0 ? stretch.Before : z[i - 1];
-            const bool entry = (z[i] > h && b <= h) || (z[i] < low && b >= low);
-            marks[i / 64] |= static_cast<std::uint64_t>(entry) << (i % 64);
-        }
-    }
     // The level at `from` is the zone the last mark before it entered.
     bool high = unwalked_high_;
     for (std::size_t w = (begin + 63) / 64; w-- > 0;) {

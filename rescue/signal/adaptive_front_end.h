@@ -100,14 +100,6 @@ private:
     SmoothedSamples smoothed_;
     bool edges_wanted_ = true;
     std::size_t walked_from_ = 0;  // the last call's samples from here on made their edges
-    // Per stretch of a call that made no edges: its hysteresis, the zone before it, whether
-    // it was quiet.
-    struct Unmarked {
-        Sample Zone = 0;
-        Sample Before = 0;
-        bool Quiet = false;
-    };
-    std::vector<Unmarked> unmarked_;
     bool unwalked_high_ = false;  // the level before the samples that made no edges
 
     int held_swing_ = 0;

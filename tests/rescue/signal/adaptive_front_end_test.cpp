@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -310,6 +311,52 @@ TEST(AdaptiveFrontEnd, BlockBoundariesChangeNothing) {
         const std::vector<HalfPeriod> split = Halves(samples, block);
         EXPECT_EQ(Lengths(split), Lengths(whole)) << "block " << block;
     }
+}
+
+// The smoothed samples it hands on, every one, whatever the blocks and whether edges were
+// wanted: a reader of them must read the same bytes however the channel came in. A gap
+// between two tones has what follows it centred afresh.
+TEST(AdaptiveFrontEnd, HandsOnTheSameSmoothedSamplesWhateverTheBlocksAndTheEdgesWanted) {
+    std::vector<std::uint32_t> lengths = TapeHalves();
+    lengths.push_back(3000);
+    const std::vector<std::uint32_t> more = TapeHalves();
+    lengths.insert(lengths.end(), more.begin(), more.end());
+    std::vector<double> wave = Wave(lengths);
+    // The gap is silence, not a long half.
+    const std::size_t gap = std::accumulate(lengths.begin(), lengths.begin() + 880, std::size_t{0});
+    std::fill(wave.begin() + static_cast<std::ptrdiff_t>(gap),
+              wave.begin() + static_cast<std::ptrdiff_t>(gap + 3000), 0.0);
+    const std::vector<Sample> samples = Record(wave, {"", 6000, -2000, false});
+    const auto smoothed = [&](std::size_t block, bool toggle) {
+        AdaptiveFrontEnd front(kRate);
+        std::vector<HalfPeriod> out;
+        std::vector<Sample> got;
+        std::size_t calls = 0;
+        const auto take = [&] {
+            const SmoothedSamples view = front.Smoothed();
+            got.insert(got.end(), view.Data, view.Data + view.Count);
+        };
+        for (std::size_t at = 0; at < samples.size(); at += block) {
+            if (toggle) front.WantEdges(calls++ / 3 % 2 == 0);
+            front.Process(samples.data() + at, std::min(block, samples.size() - at), 1, out);
+            take();
+        }
+        front.Finish(out);
+        take();
+        return got;
+    };
+    const std::vector<Sample> whole = smoothed(samples.size(), false);
+    ASSERT_EQ(whole.size(), samples.size());
+    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{129},
+                                    std::size_t{1000}})
+        for (const bool toggle : {false, true}) {
+            const std::vector<Sample> got = smoothed(block, toggle);
+            ASSERT_EQ(got.size(), whole.size()) << "block " << block;
+            const auto differ = std::mismatch(got.begin(), got.end(), whole.begin());
+            EXPECT_TRUE(differ.first == got.end())
+                << "block " << block << (toggle ? ", edges wanted now and then" : "")
+                << ": first differs at sample " << (differ.first - got.begin());
+        }
 }
 
 TEST(AdaptiveFrontEnd, InverseSwapsTheLevelsOnly) {
