@@ -375,8 +375,6 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         // zone the one before ended in, not that sample, which this hysteresis might put in
         // another zone; the walk reads only samples that enter a zone, and those keep their
         // sign as a zone code.
-        const int h = std::max(1, held_swing_ / 4);
-        const auto zone = static_cast<Sample>(h);
         std::uint64_t* marks = marks_.data() + at / 64;
         Sample peak = 0;
         const Sample* middles = middles_.data() + at / kStep;
@@ -389,6 +387,16 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
                       static_cast<Sample>((int{*lowest} + *highest) / 2));
             middles = fresh_middles_.data();
         }
+        if (!judged_) {
+            // The first stretch of a recording has no swing before it to set the hysteresis
+            // by: its own swing does, measured on a copy first.
+            std::array<Sample, 256> copy;
+            Sample top = 0;
+            held_swing_ = Centre<false>(q + at, copy.data(), length, middles, 1, 0, nullptr, top) /
+                          static_cast<std::int32_t>(length);
+        }
+        const int h = std::max(1, held_swing_ / 4);
+        const auto zone = static_cast<Sample>(h);
         // The zone entries are marked whether or not edges are wanted: how a stretch is
         // judged, and so how the next ones are centred, must not depend on whether a reader
         // of the smoothed samples was armed when its block came in.
@@ -471,9 +479,13 @@ void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::siz
     // A signal that has stood for a while goes on through a stretch that does not look like
     // a tape (a click, a step of the middle) as long as it keeps its swing.
     const bool bridged = standing_before_ && established_ >= kEstablished && !faint;
+    // A recording that begins in a tone makes its edges from its start: the tone is judged
+    // by its first stretch alone, with nothing before it to be judged with.
+    const bool first = !judged_ && tape_like;
     const bool standing =
         (tape_like && tape_like_before_ && (!floor_known_ || swing256 > 2 * floor256_)) ||
-        above_floor || bridged;
+        above_floor || bridged || first;
+    judged_ = true;
     established_ = standing ? std::min(established_ + 1, kEstablished) : 0;
     quiet_ = !(standing || standing_before_) || (faint && faint_before_);
     // A gap or a dropout, not a signal that has yet to stand: what follows it is centred

@@ -18,9 +18,10 @@
 // faster than one every few samples, nor slower than one a millisecond. No edges are made
 //   - where neither the stretch nor the one before it stands out (looks like a tape twice in
 //     a row and swings twice the noise floor, if one is known, or swings three times it with
-//     an edge every millisecond): a dead or dithered channel, hiss, what is left of hum; and
-//     so in the first stretch of a recording. A signal that has stood for eight stretches
-//     goes on standing while it keeps its swing;
+//     an edge every millisecond): a dead or dithered channel, hiss, what is left of hum. The
+//     first stretch of a recording, with nothing before it, stands when it looks like a tape
+//     by itself, its hysteresis set by its own swing. A signal that has stood for eight
+//     stretches goes on standing while it keeps its swing;
 //   - in a second stretch in a row much quieter than the held swing (a gap, a dropout), so the
 //     decoder sees one long half there, not a burst of noise.
 // The level then flips where the centred signal enters the opposite zone; a half period of a
@@ -107,6 +108,7 @@ private:
     bool floor_known_ = false;
     static constexpr int kEstablished = 8;  // stretches in a row that make a signal stand
     int established_ = 0;  // the stretches in a row, up to kEstablished, that stood
+    bool judged_ = false;  // a stretch has been judged
     bool tape_like_before_ = false;
     bool standing_before_ = false;
     bool faint_before_ = false;

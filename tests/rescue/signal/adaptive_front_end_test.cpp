@@ -78,8 +78,7 @@ std::vector<std::uint32_t> TapeHalves() {
 }
 
 // Every half period after the first few (while the running mean fills and the middle and the
-// swing are learned, an edge may come or go; a recording that begins in a tone makes no edges
-// in its first stretch, where it is judged) and before the last comes out as long as it went
+// swing are learned, an edge may come or go) and before the last comes out as long as it went
 // in, give or take the sample that the middle's ripple may move an edge by (`slack`): the
 // running mean delays every edge alike. Compared from the end backwards.
 void ExpectSameHalves(const std::vector<std::uint32_t>& in, const std::vector<HalfPeriod>& out,
@@ -357,6 +356,25 @@ TEST(AdaptiveFrontEnd, HandsOnTheSameSmoothedSamplesWhateverTheBlocksAndTheEdges
                 << "block " << block << (toggle ? ", edges wanted now and then" : "")
                 << ": first differs at sample " << (differ.first - got.begin());
         }
+}
+
+// A recording that begins in a tone, clean or under a little hiss, makes its edges from its
+// first half on: a file is placed where its pilot begins, and at the start of a recording
+// that is its first sample.
+TEST(AdaptiveFrontEnd, ARecordingThatBeginsInAToneHasItsEdgesFromTheStart) {
+    const std::vector<std::uint32_t> lengths = TapeHalves();
+    for (const double hiss : {0.0, 0.1}) {
+        std::vector<double> wave = Wave(lengths);
+        std::mt19937 random(3);
+        std::normal_distribution<double> gauss(0.0, hiss);
+        for (double& v : wave) v += gauss(random);
+        const std::vector<HalfPeriod> halves = Halves(Record(wave, {"", 5000, 1000, false}));
+        ASSERT_GE(halves.size(), 8u);
+        const std::string what = "hiss " + std::to_string(hiss);
+        EXPECT_NEAR(static_cast<double>(halves[0].Length), 15.0, 2.0) << what;
+        for (std::size_t i = 1; i < 8; ++i)
+            EXPECT_NEAR(static_cast<double>(halves[i].Length), 15.0, 1.0) << what << ", half " << i;
+    }
 }
 
 TEST(AdaptiveFrontEnd, InverseSwapsTheLevelsOnly) {
