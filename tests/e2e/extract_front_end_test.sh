@@ -16,7 +16,7 @@ done
 
 make_lvt own.lvt D0 OWN01 4000 43FF 4000
 perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
-         pack("v", 0x2410), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
+         pack("v", 0x172E), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
 SWING=60
 PEAK=$(perl -e "printf '%.5f', $SWING / 255")
 
@@ -48,15 +48,16 @@ run_row() {  # run_row TIMING INDEX: writes TIMING-INDEX.result, "ok" or the rea
         recording=$(ls rec.*)
         "$EXTRACT" -o out "$recording" > report.txt 2>&1 || status=$?
         [[ " $allowed " == *" $status "* ]] || why="exit status $status, not $allowed"
-        [[ -z $why && $(ls out 2>/dev/null | tr '\n' ' ') != "01-OWN01.lvt 02-BAS.lvt " ]] &&
-            why="files: $(ls out 2>/dev/null | tr '\n' ' ')"
+        # The files go into the recording's own folder, beside its reports and listings.
+        [[ -z $why && $(cd out/rec 2>/dev/null && ls -- *.lvt | tr '\n' ' ') != "01-OWN01.lvt 02-BAS.lvt " ]] &&
+            why="files: $(ls out/rec 2>/dev/null | tr '\n' ' ')"
         if [[ -z $why && $want == whole ]]; then
-            cmp -s ../own.lvt out/01-OWN01.lvt || why="01-OWN01.lvt differs"
-            cmp -s ../basic.lvt out/02-BAS.lvt || why="02-BAS.lvt differs"
+            cmp -s ../own.lvt out/rec/01-OWN01.lvt || why="01-OWN01.lvt differs"
+            cmp -s ../basic.lvt out/rec/02-BAS.lvt || why="02-BAS.lvt differs"
         elif [[ -z $why ]]; then
             "$EXTRACT" --list --json "$recording" > report.json 2>/dev/null || true
             local left
-            left="$(unflagged_bytes ../own.lvt out/01-OWN01.lvt report.json 0)$(unflagged_bytes ../basic.lvt out/02-BAS.lvt report.json 1)"
+            left="$(unflagged_bytes ../own.lvt out/rec/01-OWN01.lvt report.json 0)$(unflagged_bytes ../basic.lvt out/rec/02-BAS.lvt report.json 1)"
             [[ -z $left ]] || why="wrong bytes not flagged: $left"
         fi
         if [[ -n $why ]]; then echo "$why; report: $(cat report.txt)"; else echo ok; fi
