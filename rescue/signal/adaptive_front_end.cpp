@@ -148,7 +148,16 @@ AdaptiveFrontEnd::AdaptiveFrontEnd(int rate, bool inverse)
     const unsigned window = taps_ == 1 ? 3 : 2 * taps_;
     middle_back_ = taps_ == 1 ? 1 : taps_;
     middle_ahead_ = window - middle_back_;
-    middle_scale_ = ((std::int64_t{1} << 20) + window / 2) / window;
+    // A triangle over the window (a running mean over half of it, run twice) passes hum and
+    // rumble as a plain mean of the window does, and the tones and bits, which a plain mean
+    // leaves a ripple of in the middle, far less.
+    std::int64_t total = 0;
+    for (unsigned j = 0; j < window; ++j) {
+        const auto w = static_cast<std::int32_t>(std::min({j + 1, window - j, std::max(1u, window / 2)}));
+        middle_weights_.push_back(w);
+        total += w;
+    }
+    middle_scale_ = ((std::int64_t{1} << 20) + total / 2) / total;
     stretch_shift_ = stretch_ == 256 ? 8 : 7;
     delay_ = taps_ / 2;
     pending_.assign(kHistory + stretch_, 0);
@@ -297,69 +306,40 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
     const std::size_t steps = (count + kStep - 1) / kStep;
     if (middles_.size() < steps + 1) middles_.resize(steps + 1);
 
-    // The middle of each step: the mean of the 2 * taps_ step means around it, kept as a
-    // running sum, or near the recording's start and end of those within it. The first step is
-    // smoothed_end_ / kStep: runs before the last one are of whole stretches.
+    // The middle of each step, and of the one after the run's last (which the samples of that
+    // last one are drawn towards): the step means in the window around it, weighted as a
+    // triangle, or near the recording's start and end those of them within it. Each is
+    // worked out from its own window alone, so it is the same however the runs fall.
     const auto first_step = static_cast<std::int64_t>(smoothed_end_ / kStep);
     const auto back = static_cast<std::int64_t>(middle_back_);
     const auto ahead = static_cast<std::int64_t>(middle_ahead_);
+    const std::int64_t window = back + ahead;
     const std::int64_t scale = middle_scale_;
     const std::int64_t round = std::int64_t{1} << 19;
+    const std::int32_t* weights = middle_weights_.data();
     // means[m] is the mean of step m.
     const std::int32_t* means = steps_.data() - steps_first_;
-    std::int64_t sum = middle_sum_;
-    for (std::size_t k = 0; k < steps; ++k) {
+    for (std::size_t k = 0; k <= steps; ++k) {
         const std::int64_t n = first_step + static_cast<std::int64_t>(k);
         const std::int64_t from = std::max<std::int64_t>(0, n - back);
         const std::int64_t to = std::min(n + ahead, steps_recorded_);
-        if (from != n - back || to != n + ahead) {
-            std::int64_t part = 0;
-            for (std::int64_t m = from; m < to; ++m) part += means[m];
-            middles_[k] = static_cast<Sample>(part / (to - from));
+        if (from == n - back && to == n + ahead) {
+            const std::int32_t* m = means + from;
+            std::int64_t sum = 0;
+            for (std::int64_t j = 0; j < window; ++j) sum += std::int64_t{weights[j]} * m[j];
+            middles_[k] = static_cast<Sample>((sum * scale + round) >> 20);
             continue;
         }
-        if (!middle_started_) {
-            middle_started_ = true;
-            sum = 0;
-            for (std::int64_t m = n - back; m < n + ahead; ++m) sum += means[m];
-        } else {
-            sum += means[n + ahead - 1] - means[n - back - 1];
+        std::int64_t sum = 0, weight = 0;
+        for (std::int64_t m = from; m < to; ++m) {
+            const std::int32_t w = weights[m - (n - back)];
+            sum += std::int64_t{w} * means[m];
+            weight += w;
         }
-        middle_step_ = n;
-        middles_[k] = static_cast<Sample>((sum * scale + round) >> 20);
-        // The steps whose whole window is in, up to the end of this run: the running sum alone.
-        const std::int64_t last = std::min(first_step + static_cast<std::int64_t>(steps),
-                                           steps_recorded_ - ahead + 1);
-        std::int32_t running = static_cast<std::int32_t>(sum);
-        // Divided by a multiplication and a shift by a constant: a shift by a count held in a
-        // register costs several steps of its own.
-        std::size_t j = k + 1;
-        for (std::int64_t m = n + 1; m < last; ++m, ++j) {
-            running += means[m + ahead - 1] - means[m - back - 1];
-            middles_[j] = static_cast<Sample>((running * scale + round) >> 20);
-        }
-        sum = running;
-        middle_step_ = last - 1 > n ? last - 1 : n;
-        k = j - 1;
-    }
-    middle_sum_ = sum;
-    {
-        // The middle of the step after the run's last, which the samples of that last one are
-        // drawn towards.
-        const std::int64_t n = first_step + static_cast<std::int64_t>(steps);
-        const std::int64_t from = std::max<std::int64_t>(0, n - back);
-        const std::int64_t to = std::min(n + ahead, steps_recorded_);
-        std::int64_t part = 0;
-        for (std::int64_t m = from; m < to; ++m) part += means[m];
-        // Worked out as that step's own run will work it out, rounded alike: else the samples
-        // at a run's end, and so the halves, would depend on where the blocks end.
-        const bool full = from == n - back && to == n + ahead;
-        middles_[steps] = to <= from ? middles_[steps - 1]
-                          : full     ? static_cast<Sample>((part * scale + round) >> 20)
-                                     : static_cast<Sample>(part / (to - from));
+        middles_[k] = weight > 0 ? static_cast<Sample>(sum / weight) : middles_[k > 0 ? k - 1 : 0];
     }
     // What the next run's first step looks back to is kept.
-    const std::int64_t keep_from = middle_step_ - back;
+    const std::int64_t keep_from = first_step + static_cast<std::int64_t>(steps) - back;
     if (keep_from > steps_first_) {
         steps_.erase(steps_.begin(), steps_.begin() + (keep_from - steps_first_));
         steps_first_ = keep_from;

@@ -4,10 +4,12 @@
 //   - smooths with a short running mean (8 samples at 44.1 kHz, fewer at lower rates), which
 //     cuts the hiss and leaves the edges in place;
 //   - takes the middle as the mean of the 16 such taps' worth of samples centred on it (128 at
-//     44.1 kHz, about 2.9 ms; 24 below 11 kHz), worked out every 8 samples and drawn as a line
-//     between, so hum and rumble below the tape's lowest tone, DC offsets and steps of any
-//     size are followed and the tones are not: a hum of 150 Hz as large as the signal is left
-//     at about a quarter of it, one of 50 Hz at 3 %.
+//     44.1 kHz, about 2.9 ms; 24 below 11 kHz, plain there), weighted as a triangle (a running mean over
+//     half the window, run twice), worked out every 8 samples and drawn as a line between, so
+//     hum and rumble below the tape's lowest tone, DC offsets and steps of any size are
+//     followed and the tones and bits are not (a plain mean of the window would leave a
+//     ripple of them in the middle, which under heavy hiss costs bits): a hum of 150 Hz as
+//     large as the signal is left at about a sixth of it, one of 50 Hz at 2 %.
 //     A sample is centred, and handed on, once the half window after it has come in.
 // Per stretch of 128 samples (256 above 66 kHz) it measures the swing as the mean distance
 // from the middle, held with a slow decay, and sets the hysteresis at a quarter of it. Nothing
@@ -87,10 +89,8 @@ private:
     std::int64_t steps_recorded_ = INT64_MAX;  // the steps there are, once the recording ended
     unsigned middle_back_ = 0;      // the steps the middle's window takes before a step
     unsigned middle_ahead_ = 0;     // ... and from it on
-    std::int64_t middle_scale_ = 0;  // 2^20 over the window's steps
-    std::int64_t middle_step_ = 0;  // the step whose middle middle_sum_ holds
-    std::int64_t middle_sum_ = 0;   // the sum of the step means in its window
-    bool middle_started_ = false;
+    std::vector<std::int32_t> middle_weights_;  // one per step of the window
+    std::int64_t middle_scale_ = 0;  // 2^20 over the weights' sum
     std::vector<Sample> middles_;   // one per step of the samples being centred
     int fresh_ = 0;  // the stretches still to be centred on their extremes, after a quiet one
     std::array<Sample, 33> fresh_middles_{};  // one per step of a stretch, and one after

@@ -493,14 +493,19 @@ TEST(AdaptiveFrontEnd, HandsOnItsSmoothedSamplesAndMakesEdgesOnlyWhenWanted) {
     EXPECT_EQ(total, samples.size()) << "the halves still cover the channel";
     ASSERT_GE(smoothed.size() + 128, samples.size());
     // Each smoothed sample is the mean of the eight recorded ones ending there, less the
-    // middle: the mean of the 128 recorded around it, give or take how far that moves in the
-    // eight samples it is held for (a sixteenth of the swing). A sample out of place by one
-    // would be off by a quarter of the swing at every edge.
+    // middle: the mean of the 128 recorded around it weighted as a triangle, give or take how
+    // far that moves in the eight samples it is held for (a sixteenth of the swing). A sample
+    // out of place by one would be off by a quarter of the swing at every edge.
     for (std::size_t i = 2000; i + 200 < smoothed.size(); ++i) {
-        double sum = 0, around = 0;
+        double sum = 0, around = 0, weights = 0;
         for (std::size_t k = 0; k < 8; ++k) sum += samples[i - k];
-        for (std::size_t k = i - 67; k < i + 61; ++k) around += samples[k];
-        ASSERT_NEAR(smoothed[i], sum / 8 - around / 128, 600) << "sample " << i;
+        const std::size_t from = i - 67, to = i + 61;
+        for (std::size_t k = from; k < to; ++k) {
+            const double w = static_cast<double>(std::min({k - from + 1, to - k, std::size_t{64}}));
+            around += w * samples[k];
+            weights += w;
+        }
+        ASSERT_NEAR(smoothed[i], sum / 8 - around / weights, 600) << "sample " << i;
     }
 }
 
