@@ -308,35 +308,60 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
 
     // The middle of each step, and of the one after the run's last (which the samples of that
     // last one are drawn towards): the step means in the window around it, weighted as a
-    // triangle, or near the recording's start and end those of them within it. Each is
-    // worked out from its own window alone, so it is the same however the runs fall.
+    // triangle, or near the recording's start and end those of them within it. The triangle
+    // is a running sum over `box_a` of running sums over `box_b`, begun afresh in every run:
+    // sums of whole numbers, so a middle is the same however the runs fall.
     const auto first_step = static_cast<std::int64_t>(smoothed_end_ / kStep);
     const auto back = static_cast<std::int64_t>(middle_back_);
     const auto ahead = static_cast<std::int64_t>(middle_ahead_);
     const std::int64_t window = back + ahead;
+    const std::int64_t box_a = std::max<std::int64_t>(1, window / 2);
+    const std::int64_t box_b = window - box_a + 1;
     const std::int64_t scale = middle_scale_;
     const std::int64_t round = std::int64_t{1} << 19;
-    const std::int32_t* weights = middle_weights_.data();
+    const auto places = static_cast<std::int64_t>(steps) + 1;
     // means[m] is the mean of step m.
     const std::int32_t* means = steps_.data() - steps_first_;
-    for (std::size_t k = 0; k <= steps; ++k) {
-        const std::int64_t n = first_step + static_cast<std::int64_t>(k);
+    // The places whose window lies whole within the recording.
+    const std::int64_t whole_from = std::clamp<std::int64_t>(back - first_step, 0, places);
+    const std::int64_t whole_to = std::clamp<std::int64_t>(
+        steps_recorded_ == INT64_MAX ? places : steps_recorded_ - ahead - first_step + 1,
+        whole_from, places);
+    if (whole_to > whole_from) {
+        const std::int64_t m0 = first_step + whole_from - back;
+        const auto boxes = static_cast<std::size_t>(whole_to - whole_from + box_a - 1);
+        if (boxes_.size() < boxes) boxes_.resize(boxes);
+        std::int32_t box = 0;
+        for (std::int64_t m = m0; m < m0 + box_b; ++m) box += means[m];
+        boxes_[0] = box;
+        for (std::size_t i = 1; i < boxes; ++i) {
+            const std::int64_t m = m0 + static_cast<std::int64_t>(i);
+            box += means[m + box_b - 1] - means[m - 1];
+            boxes_[i] = box;
+        }
+        std::int32_t sum = 0;
+        for (std::int64_t i = 0; i < box_a; ++i) sum += boxes_[static_cast<std::size_t>(i)];
+        const std::int32_t* c = boxes_.data() - whole_from;
+        for (std::int64_t k = whole_from;;) {
+            middles_[static_cast<std::size_t>(k)] = static_cast<Sample>((sum * scale + round) >> 20);
+            if (++k == whole_to) break;
+            sum += c[k + box_a - 1] - c[k - 1];
+        }
+    }
+    for (std::int64_t k = 0; k < places; ++k) {
+        if (k == whole_from && whole_to > whole_from) k = whole_to;
+        if (k >= places) break;
+        const std::int64_t n = first_step + k;
         const std::int64_t from = std::max<std::int64_t>(0, n - back);
         const std::int64_t to = std::min(n + ahead, steps_recorded_);
-        if (from == n - back && to == n + ahead) {
-            const std::int32_t* m = means + from;
-            std::int64_t sum = 0;
-            for (std::int64_t j = 0; j < window; ++j) sum += std::int64_t{weights[j]} * m[j];
-            middles_[k] = static_cast<Sample>((sum * scale + round) >> 20);
-            continue;
-        }
         std::int64_t sum = 0, weight = 0;
         for (std::int64_t m = from; m < to; ++m) {
-            const std::int32_t w = weights[m - (n - back)];
+            const std::int32_t w = middle_weights_[static_cast<std::size_t>(m - (n - back))];
             sum += std::int64_t{w} * means[m];
             weight += w;
         }
-        middles_[k] = weight > 0 ? static_cast<Sample>(sum / weight) : middles_[k > 0 ? k - 1 : 0];
+        const auto at = static_cast<std::size_t>(k);
+        middles_[at] = weight > 0 ? static_cast<Sample>(sum / weight) : middles_[at > 0 ? at - 1 : 0];
     }
     // What the next run's first step looks back to is kept.
     const std::int64_t keep_from = first_step + static_cast<std::int64_t>(steps) - back;
