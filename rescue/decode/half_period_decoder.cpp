@@ -175,6 +175,7 @@ bool HalfPeriodDecoder::NearUnits(std::int64_t fine, std::int64_t units) const {
 // alternating as the tone's do, or wait for more; false when they cannot, and the run breaks.
 // A single half of two is the start bit of data, never mended.
 bool HalfPeriodDecoder::MendOdd(std::int64_t fine) {
+    grid_halves_ = -1;  // the halves mended are not counted one by one
     odd_fine_ += fine;
     ++odd_count_;
     for (std::int64_t units = 1; units <= 3; ++units) {
@@ -203,11 +204,18 @@ void HalfPeriodDecoder::Hunt(std::uint64_t length, bool high, std::vector<TapeEv
     // it; where it comes back turned over, two tones beat (a test tone), and that is no pilot.
     if (run_count_ >= kDropoutRun && 2 * fine >= 7 * average &&
         fine <= static_cast<std::int64_t>(kDropoutHalves) * average) {
+        // The halves counted over the steady stretch before tell their length better than
+        // the running average, which the halves fading into the dropout pull off.
+        const std::int64_t unit =
+            grid_halves_ >= kGridHalves
+                ? static_cast<std::int64_t>(steady_start_ - grid_start_) * kFine / grid_halves_
+                : average;
         const std::int64_t spanned = static_cast<std::int64_t>(pos_ + length - steady_start_) * kFine;
-        const bool odd = ((spanned + average / 2) / average) % 2 == 1;
+        const bool odd = ((spanned + unit / 2) / unit) % 2 == 1;
         if (!high == (steady_high_ != odd)) {
             odd_fine_ = 0;
             odd_count_ = 0;
+            grid_halves_ = -1;
             return;
         }
     }
@@ -223,6 +231,12 @@ void HalfPeriodDecoder::Hunt(std::uint64_t length, bool high, std::vector<TapeEv
     } else if (!off) {
         ++run_count_;
         run_fine_ = average + (fine - average) / 16;
+        if (grid_halves_ < 0) {
+            grid_start_ = pos_;
+            grid_halves_ = 0;
+        } else {
+            ++grid_halves_;
+        }
         steady_start_ = pos_;
         steady_high_ = high;
         if (run_count_ >= kLockHalves && run_fine_ >= lowest_fine_ && run_fine_ <= highest_fine_) {
@@ -238,7 +252,8 @@ void HalfPeriodDecoder::Hunt(std::uint64_t length, bool high, std::vector<TapeEv
     }
     run_count_ = 1;
     run_fine_ = fine;
-    run_start_ = steady_start_ = pos_;
+    run_start_ = steady_start_ = grid_start_ = pos_;
+    grid_halves_ = 0;
     steady_high_ = high;
     mended_ = 0;
 }

@@ -8,7 +8,7 @@
 // the tone goes on; inside the bytes the tape ran on under it, so the bytes whose place it
 // covered are given damaged (framing errors, no margin) and reading goes on at the next byte.
 // Only a pilot locks: a tone within the machine's range that comes back in step after each
-// fade. The speed follows the data bits too, so a tape that wows stays read.
+// fade, judged by the length of the steady halves counted before it. The speed follows the data bits too, so a tape that wows stays read.
 // A data bit is judged by the sum of its first two halves, about 2 short halves for a 1 and 4
 // for a 0: the sum moves only with its two outer edges, against a margin twice a single
 // half's, so hiss that shifts edges misjudges it far less often; a 1 then checks the sum of
@@ -38,6 +38,8 @@ public:
     static constexpr std::uint32_t kDropoutHalves = 96;
     // Steady halves a run needs before a dropout or a few halves of hiss no longer break it.
     static constexpr std::uint32_t kDropoutRun = 64;
+    // Steady halves counted in a row that tell the tone's half better than its running average.
+    static constexpr std::int64_t kGridHalves = 16;
     // At most one group of halves mended per this many halves of a run.
     static constexpr std::uint32_t kHalvesPerMend = 16;
     // The tones a pilot may have, in Hz: the machine's normal (about 1.47-1.57 kHz) and fast
@@ -107,6 +109,11 @@ private:
     std::uint64_t run_start_ = 0;
     std::uint64_t steady_start_ = 0;  // where its last steady half began, and at which level
     bool steady_high_ = false;
+    // The steady halves in a row, none mended, from grid_start_ to steady_start_: how long
+    // the tone's halves are over them, for the step a dropout must come back in. Below 0 the
+    // count begins afresh at the next steady half.
+    std::uint64_t grid_start_ = 0;
+    std::int64_t grid_halves_ = 0;
     // Hiss inside a run: halves off the average, held until together they make whole ones.
     std::int64_t odd_fine_ = 0;
     std::uint64_t odd_count_ = 0;

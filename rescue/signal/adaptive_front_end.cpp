@@ -11,77 +11,87 @@ namespace korvel::rescue {
 namespace {
 
 // The running mean over 2^Shift samples ending at each of `count` places of `x`, which has
-// the 2^Shift - 1 places before it in place, into `z`; returns the sum of the means. The
-// samples come scaled down by 2^Shift, so the sum of a mean stays in 16 bits and the loop runs
-// eight samples a step in vector code; the bits lost are far below the smallest swing read.
-// With more than one tap each place holds a sample plus the one before it, so every other
-// place makes the sum.
+// the 2^Shift - 1 places before it in place, into `z`. The samples come scaled down by
+// 2^Shift, so a mean stays in 16 bits and the loop runs eight samples a step in vector code;
+// the bits lost are the recording's own lowest ones. With more than one tap each place holds
+// a sample plus the one before it, so every other place makes the sum.
 template <unsigned Shift>
-std::int32_t SmoothAndSum(const Sample* __restrict x, std::size_t count, Sample* __restrict z) {
+void Smooth(const Sample* __restrict x, std::size_t count, Sample* __restrict z) {
     constexpr std::ptrdiff_t kTaps = std::ptrdiff_t{1} << Shift;
-    constexpr std::ptrdiff_t kStep = Shift > 0 ? 2 : 1;  // x holds pairs of samples
+    constexpr std::ptrdiff_t kPair = Shift > 0 ? 2 : 1;  // x holds pairs of samples
     std::size_t i = 0;
-    std::int32_t sum = 0;
 #ifdef __SSE2__
-    const __m128i ones = _mm_set1_epi16(1);
-    __m128i acc = _mm_setzero_si128();
     for (; i + 8 <= count; i += 8) {
         __m128i mean = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
-        for (std::ptrdiff_t j = kStep; j < kTaps; j += kStep)
+        for (std::ptrdiff_t j = kPair; j < kTaps; j += kPair)
             mean = _mm_add_epi16(mean, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
                                            x + static_cast<std::ptrdiff_t>(i) - j)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(z + i), mean);
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(mean, ones));
     }
-    alignas(16) std::int32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
-    sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
 #endif
     for (; i < count; ++i) {
         Sample mean = 0;
-        for (std::ptrdiff_t j = 0; j < kTaps; j += kStep)
+        for (std::ptrdiff_t j = 0; j < kTaps; j += kPair)
             mean = static_cast<Sample>(mean + x[static_cast<std::ptrdiff_t>(i) - j]);
         z[i] = mean;
-        sum += mean;
     }
-    return sum;
 }
 
-std::int32_t SmoothAndSumBy(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
+void SmoothBy(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
     switch (shift) {
-    case 0: return SmoothAndSum<0>(x, count, z);
-    case 1: return SmoothAndSum<1>(x, count, z);
-    case 2: return SmoothAndSum<2>(x, count, z);
-    case 3: return SmoothAndSum<3>(x, count, z);
-    default: return SmoothAndSum<4>(x, count, z);
+    case 0: return Smooth<0>(x, count, z);
+    case 1: return Smooth<1>(x, count, z);
+    case 2: return Smooth<2>(x, count, z);
+    case 3: return Smooth<3>(x, count, z);
+    default: return Smooth<4>(x, count, z);
     }
 }
 
-// Moves `count` samples of `z` by `middle` (saturating at full scale) and returns the sum of
-// their distances from the middle. With Mark, it also sets bit i % 64 of marks[i / 64] for
-// every i where the moved sample enters the zone above h or the one below -h from the one
-// before (for the first, `before0`, already moved), and clears the other bits.
+// Moves `count` samples of `q` by their middle (saturating at full scale) into `z`, which may
+// be `q` itself: `middles` holds one per step of eight from the first on, and one after, and a
+// sample's middle lies on the line from its step's to the next one's, returns the sum of their distances
+// from the middle and raises `peak` to the largest distance. With Mark, it also sets bit
+// i % 64 of marks[i / 64] for every i where the moved sample enters the zone above h or the
+// one below -h from the one before (for the first, `before0`, already moved), and clears the
+// other bits.
+// Twice the way from one step's middle to the next, as the vector code multiplies it, within
+// 16 bits (a middle moves far less than that in a step).
+Sample Towards(Sample from, Sample to) {
+    return static_cast<Sample>(std::clamp(2 * (to - from), -32768, 32767));
+}
+
 template <bool Mark>
-std::int32_t Centre(Sample* z, std::size_t count, Sample middle, Sample h, Sample before0,
-                    std::uint64_t* marks) {
+std::int32_t Centre(const Sample* q, Sample* z, std::size_t count,
+                    const Sample* middles, Sample h, Sample before0, std::uint64_t* marks,
+                    Sample& peak) {
     const auto low = static_cast<Sample>(-h);
     if constexpr (Mark) std::fill(marks, marks + (count + 63) / 64, 0);
     std::size_t i = 0;
     std::int32_t distance = 0;
+    int most = peak;
 #ifdef __SSE2__
     const __m128i ones = _mm_set1_epi16(1);
-    const __m128i m = _mm_set1_epi16(middle);
     const __m128i zero = _mm_setzero_si128();
     const __m128i vh = _mm_set1_epi16(h);
     const __m128i vl = _mm_set1_epi16(low);
+    // The eighths of the way to the next step's middle, times 4096, for the high half of a
+    // product with twice the difference.
+    const __m128i ramp = _mm_setr_epi16(0, 4096, 8192, 12288, 16384, 20480, 24576, 28672);
     __m128i acc = _mm_setzero_si128();
+    __m128i top = _mm_setzero_si128();
     // The sample before each lane: the lane before it, and for the first lane the last of the
     // group before (or `before0`).
     __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<std::uint16_t>(before0)), 14);
     const auto group = [&](std::size_t at) {
-        const __m128i d = _mm_subs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z + at)), m);
+        const Sample from = middles[at / 8];
+        const __m128i m = _mm_add_epi16(
+            _mm_set1_epi16(from),
+            _mm_mulhi_epi16(_mm_set1_epi16(Towards(from, middles[at / 8 + 1])), ramp));
+        const __m128i d = _mm_subs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at)), m);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(z + at), d);
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_max_epi16(d, _mm_subs_epi16(zero, d)), ones));
+        const __m128i size = _mm_max_epi16(d, _mm_subs_epi16(zero, d));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(size, ones));
+        top = _mm_max_epi16(top, size);
         if constexpr (!Mark) return zero;
         const __m128i b = _mm_or_si128(_mm_slli_si128(d, 2), _mm_srli_si128(before, 14));
         before = d;
@@ -101,29 +111,55 @@ std::int32_t Centre(Sample* z, std::size_t count, Sample middle, Sample h, Sampl
     alignas(16) std::int32_t lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
     distance = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    alignas(16) Sample tops[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(tops), top);
+    for (Sample t : tops) most = std::max<int>(most, t);
 #endif
     for (; i < count; ++i) {
-        const int d = std::clamp(z[i] - middle, -32768, 32767);
+        const Sample from = middles[i / 8];
+        const int middle = from + ((Towards(from, middles[i / 8 + 1]) * static_cast<int>(i % 8 * 4096)) >> 16);
+        const int d = std::clamp(q[i] - middle, -32768, 32767);
         z[i] = static_cast<Sample>(d);
-        distance += d < 0 ? std::min(-d, 32767) : d;
+        const int size = d < 0 ? std::min(-d, 32767) : d;
+        distance += size;
+        most = std::max(most, size);
         if constexpr (Mark) {
             const Sample s = z[i], b = i == 0 ? before0 : z[i - 1];
             const bool entry = (s > h && b <= h) || (s < low && b >= low);
             marks[i / 64] |= static_cast<std::uint64_t>(entry) << (i % 64);
         }
     }
+    peak = static_cast<Sample>(most);
     return distance;
 }
 
 }  // namespace
 
 AdaptiveFrontEnd::AdaptiveFrontEnd(int rate, bool inverse)
-    : inverse_(inverse), smooth_shift_(0), stretch_(rate > 66150 ? 256 : 128) {
+    : inverse_(inverse), rate_(static_cast<std::size_t>(std::max(rate, 1))), smooth_shift_(0),
+      stretch_(rate > 66150 ? 256 : 128) {
     // About eight samples at 44.1 kHz: well inside the shortest half period of a fast tape.
     const long taps = static_cast<long>(rate) * 8 / 44100;
     while (smooth_shift_ < 4 && (2L << smooth_shift_) <= taps) ++smooth_shift_;
+    taps_ = 1u << smooth_shift_;
+    // The middle's window: two taps' worth of steps, centred on the smoothed samples of a
+    // step; with one tap (below 11 kHz) three steps, which the samples of a step lie in the
+    // middle of.
+    const unsigned window = taps_ == 1 ? 3 : 2 * taps_;
+    middle_back_ = taps_ == 1 ? 1 : taps_;
+    middle_ahead_ = window - middle_back_;
+    // A triangle over the window (a running mean over half of it, run twice) passes hum and
+    // rumble as a plain mean of the window does, and the tones and bits, which a plain mean
+    // leaves a ripple of in the middle, far less.
+    std::int64_t total = 0;
+    for (unsigned j = 0; j < window; ++j) {
+        const auto w = static_cast<std::int32_t>(std::min({j + 1, window - j, std::max(1u, window / 2)}));
+        middle_weights_.push_back(w);
+        total += w;
+    }
+    middle_scale_ = ((std::int64_t{1} << 20) + total / 2) / total;
     stretch_shift_ = stretch_ == 256 ? 8 : 7;
-    delay_ = (1u << smooth_shift_) / 2;
+    delay_ = taps_ / 2;
     pending_.assign(kHistory + stretch_, 0);
     glitch_ = static_cast<std::uint32_t>(static_cast<long>(rate) * 4 / 44100);
 }
@@ -132,12 +168,10 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
                                std::vector<HalfPeriod>& out) {
     smoothed_.Count = 0;
     if (count == 0) return;
-    if (pending_.size() < kHistory + pending_count_ + count)
-        pending_.resize(kHistory + pending_count_ + count);
+    if (pending_.size() < kHistory + count) pending_.resize(kHistory + count);
     // Samples are kept scaled down for the running mean, and with more than one tap as the
-    // sum of each with the one before it, which halves the running mean's work (see
-    // SmoothAndSum).
-    Sample* __restrict to = pending_.data() + kHistory + pending_count_;
+    // sum of each with the one before it, which halves the running mean's work (see Smooth).
+    Sample* __restrict to = pending_.data() + kHistory;
     const unsigned shift = smooth_shift_;
     const bool pairs = shift > 0;
     if (!fed_) {
@@ -189,20 +223,75 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
         to[i] = static_cast<Sample>((samples[i * stride] >> shift) + (pairs ? before >> shift : 0));
     }
     last_ = samples[(count - 1) * stride];
-    pending_count_ += count;
-    const std::size_t whole = pending_count_ / stretch_ * stretch_;
-    if (whole == 0) return;
-    RunStretches(whole, out);
-    // The history and the samples left over move to the front for the next block.
-    std::memmove(pending_.data(), pending_.data() + whole,
-                 (kHistory + pending_count_ - whole) * sizeof(Sample));
-    pending_count_ -= whole;
+
+    // What the last call centred is handed on until this one: only now is it dropped. The
+    // buffer only grows, and is never cleared: every place read has been written.
+    if (smooth_head_ > 0) {
+        std::memmove(smooth_.data(), smooth_.data() + smooth_head_,
+                     (smooth_count_ - smooth_head_) * sizeof(Sample));
+        smooth_count_ -= smooth_head_;
+        smooth_head_ = 0;
+    }
+    if (smooth_.size() < smooth_count_ + count) smooth_.resize(smooth_count_ + count);
+    SmoothBy(smooth_shift_, to, count, smooth_.data() + smooth_count_);
+    smooth_count_ += count;
+    // The history moves to the front for the next block.
+    std::memmove(pending_.data(), pending_.data() + count, kHistory * sizeof(Sample));
+    smooth_end_ += count;
+    AddSteps();
+    // A step's samples need the middles of the step and the one after it, and a middle the
+    // steps its window reaches ahead.
+    const std::int64_t ready_steps = steps_first_ + static_cast<std::int64_t>(steps_.size()) -
+                                     static_cast<std::int64_t>(middle_ahead_);
+    const std::uint64_t ready = ready_steps > 0 ? static_cast<std::uint64_t>(ready_steps) * kStep : 0;
+    const std::uint64_t open = ready > smoothed_end_ ? ready - smoothed_end_ : 0;
+    const std::size_t whole = static_cast<std::size_t>(open) / stretch_ * stretch_;
+    if (whole > 0) RunStretches(whole, out);
+}
+
+// The mean of every step whose eight smoothed samples are all in: the last smoothed sample of
+// the step where the taps cover it, else the mean of those that together do.
+void AdaptiveFrontEnd::AddSteps() {
+    const std::uint64_t base = smooth_end_ - smooth_count_;
+    const std::size_t apart = std::min<std::size_t>(taps_, kStep);
+    unsigned by = 0;
+    while ((apart << by) < kStep) ++by;
+    const std::size_t had = steps_.size();
+    const auto first_new = static_cast<std::uint64_t>(steps_first_ + static_cast<std::int64_t>(had));
+    const std::uint64_t complete = smooth_end_ / kStep;
+    if (complete <= first_new) return;
+    steps_.resize(had + static_cast<std::size_t>(complete - first_new));
+    std::int32_t* to = steps_.data() + had;
+    const Sample* q = smooth_.data() + (first_new * kStep + kStep - 1 - base);
+    const std::size_t count = static_cast<std::size_t>(complete - first_new);
+    if (apart == kStep) {
+        for (std::size_t k = 0; k < count; ++k) to[k] = q[k * kStep];
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k, q += kStep) {
+        std::int32_t sum = 0;
+        for (std::size_t j = 0; j < kStep / apart; ++j) sum += q[-static_cast<std::ptrdiff_t>(j * apart)];
+        to[k] = sum >> by;
+    }
 }
 
 void AdaptiveFrontEnd::Finish(std::vector<HalfPeriod>& out) {
     smoothed_.Count = 0;
-    if (pending_count_ > 0) RunStretches(pending_count_, out);
-    pending_count_ = 0;
+    const std::uint64_t recorded = smooth_end_;
+    if (recorded > smoothed_end_) {
+        // The last step is filled up with the last smoothed sample; the middles near the end
+        // are the means of the steps recorded.
+        const std::uint64_t padded = (recorded + kStep - 1) / kStep * kStep;
+        const auto fill = static_cast<std::size_t>(padded - recorded);
+        if (smooth_.size() < smooth_count_ + fill) smooth_.resize(smooth_count_ + fill);
+        std::fill(smooth_.data() + smooth_count_, smooth_.data() + smooth_count_ + fill,
+                  smooth_[smooth_count_ - 1]);
+        smooth_count_ += fill;
+        smooth_end_ = padded;
+        AddSteps();
+        steps_recorded_ = steps_first_ + static_cast<std::int64_t>(steps_.size());
+        RunStretches(static_cast<std::size_t>(recorded - smoothed_end_), out);
+    }
     if (held_.Length > 0) out.push_back(held_);
     held_.Length = 0;
     run_ += owed_;
@@ -212,69 +301,124 @@ void AdaptiveFrontEnd::Finish(std::vector<HalfPeriod>& out) {
 }
 
 void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& out) {
-    if (centred_.size() < count) centred_.resize(count);
-    if (unmarked_.size() < (count >> stretch_shift_) + 1) unmarked_.resize((count >> stretch_shift_) + 1);
     const std::size_t words = (count + 63) / 64;
     if (marks_.size() < words) marks_.resize(words);
-    Sample* c = centred_.data();
-    const Sample* x = pending_.data() + kHistory;
+    const std::size_t steps = (count + kStep - 1) / kStep;
+    if (middles_.size() < steps + 1) middles_.resize(steps + 1);
 
+    // The middle of each step, and of the one after the run's last (which the samples of that
+    // last one are drawn towards): the step means in the window around it, weighted as a
+    // triangle, or near the recording's start and end those of them within it. The triangle
+    // is a running sum over `box_a` of running sums over `box_b`, begun afresh in every run:
+    // sums of whole numbers, so a middle is the same however the runs fall.
+    const auto first_step = static_cast<std::int64_t>(smoothed_end_ / kStep);
+    const auto back = static_cast<std::int64_t>(middle_back_);
+    const auto ahead = static_cast<std::int64_t>(middle_ahead_);
+    const std::int64_t window = back + ahead;
+    const std::int64_t box_a = std::max<std::int64_t>(1, window / 2);
+    const std::int64_t box_b = window - box_a + 1;
+    const std::int64_t scale = middle_scale_;
+    const std::int64_t round = std::int64_t{1} << 19;
+    const auto places = static_cast<std::int64_t>(steps) + 1;
+    // means[m] is the mean of step m.
+    const std::int32_t* means = steps_.data() - steps_first_;
+    // The places whose window lies whole within the recording.
+    const std::int64_t whole_from = std::clamp<std::int64_t>(back - first_step, 0, places);
+    const std::int64_t whole_to = std::clamp<std::int64_t>(
+        steps_recorded_ == INT64_MAX ? places : steps_recorded_ - ahead - first_step + 1,
+        whole_from, places);
+    if (whole_to > whole_from) {
+        const std::int64_t m0 = first_step + whole_from - back;
+        const auto boxes = static_cast<std::size_t>(whole_to - whole_from + box_a - 1);
+        if (boxes_.size() < boxes) boxes_.resize(boxes);
+        std::int32_t box = 0;
+        for (std::int64_t m = m0; m < m0 + box_b; ++m) box += means[m];
+        boxes_[0] = box;
+        for (std::size_t i = 1; i < boxes; ++i) {
+            const std::int64_t m = m0 + static_cast<std::int64_t>(i);
+            box += means[m + box_b - 1] - means[m - 1];
+            boxes_[i] = box;
+        }
+        std::int32_t sum = 0;
+        for (std::int64_t i = 0; i < box_a; ++i) sum += boxes_[static_cast<std::size_t>(i)];
+        const std::int32_t* c = boxes_.data() - whole_from;
+        for (std::int64_t k = whole_from;;) {
+            middles_[static_cast<std::size_t>(k)] = static_cast<Sample>((sum * scale + round) >> 20);
+            if (++k == whole_to) break;
+            sum += c[k + box_a - 1] - c[k - 1];
+        }
+    }
+    for (std::int64_t k = 0; k < places; ++k) {
+        if (k == whole_from && whole_to > whole_from) k = whole_to;
+        if (k >= places) break;
+        const std::int64_t n = first_step + k;
+        const std::int64_t from = std::max<std::int64_t>(0, n - back);
+        const std::int64_t to = std::min(n + ahead, steps_recorded_);
+        std::int64_t sum = 0, weight = 0;
+        for (std::int64_t m = from; m < to; ++m) {
+            const std::int32_t w = middle_weights_[static_cast<std::size_t>(m - (n - back))];
+            sum += std::int64_t{w} * means[m];
+            weight += w;
+        }
+        const auto at = static_cast<std::size_t>(k);
+        middles_[at] = weight > 0 ? static_cast<Sample>(sum / weight) : middles_[at > 0 ? at - 1 : 0];
+    }
+    // What the next run's first step looks back to is kept.
+    const std::int64_t keep_from = first_step + static_cast<std::int64_t>(steps) - back;
+    if (keep_from > steps_first_) {
+        steps_.erase(steps_.begin(), steps_.begin() + (keep_from - steps_first_));
+        steps_first_ = keep_from;
+    }
+
+    // The samples are centred where they were smoothed.
+    Sample* c = smooth_.data() + smooth_head_;
+    const Sample* q = c;
     for (std::size_t at = 0; at < count; at += stretch_) {
         const std::size_t length = std::min(stretch_, count - at);
-        Sample* z = c + at;
-        // Whole stretches once the ring is full, which is all but the first few and the last,
-        // divide by shifts: the per-stretch work must stay small next to 128 samples.
-        const bool whole = length == stretch_;
-        const std::int64_t sum = SmoothAndSumBy(smooth_shift_, x + at, length, z);
-        std::int64_t stretch_sum = whole ? sum : sum * static_cast<std::int64_t>(stretch_) /
-                                                      static_cast<std::int64_t>(length);
-        if (quiet_before_) {
-            // A signal that begins after quiet stretches: the middle is learned afresh, from
-            // halfway between this stretch's extremes, since the stretch may still hold some
-            // of the level the quiet held, which would pull its mean off the middle.
-            const auto [low, high] = std::minmax_element(z, z + length);
-            stretch_sum = (std::int64_t{*low} + *high) / 2 * static_cast<std::int64_t>(stretch_);
-            sums_filled_ = sums_next_ = 0;
-        }
-        sums_[sums_next_] = stretch_sum;
-        sums_next_ = (sums_next_ + 1) % kMiddleStretches;
-        sums_filled_ = std::min(sums_filled_ + 1, kMiddleStretches);
-        std::int64_t total = 0;
-        for (std::size_t k = 0; k < sums_filled_; ++k) total += sums_[k];
-        const std::int64_t middle64 =
-            sums_filled_ == kMiddleStretches
-                ? total >> (stretch_shift_ + kMiddleShift)
-                : total / static_cast<std::int64_t>(sums_filled_ * stretch_);
-        const auto middle = static_cast<Sample>(middle64);
-
         // The hysteresis comes from the swing held up to the stretch before, so one pass
         // centres, measures and marks. What the stretch sees before its first sample is the
         // zone the one before ended in, not that sample, which this hysteresis might put in
         // another zone; the walk reads only samples that enter a zone, and those keep their
         // sign as a zone code.
-        const int h = std::max(kMinHysteresis, held_swing_ / 4);
-        const auto zone = static_cast<Sample>(h);
         std::uint64_t* marks = marks_.data() + at / 64;
-        // With no edges wanted, what marking needs is kept, for EdgesFrom.
-        const std::size_t index = at >> stretch_shift_;
-        if (!edges_wanted_) unmarked_[index] = {zone, previous_, false};
-        const std::int32_t distance = edges_wanted_
-                                          ? Centre<true>(z, length, middle, zone, previous_, marks)
-                                          : Centre<false>(z, length, middle, zone, previous_, marks);
-        const int swing = whole ? distance >> stretch_shift_ : distance / static_cast<int>(length);
-        held_swing_ = std::max(swing, held_swing_ - held_swing_ / 512);
-        // Quiet only when this stretch and the one before both are: the stretch where the
-        // signal stops still holds its last half periods.
-        const bool faint = swing * 8 < held_swing_ * 3;
-        const bool quiet = held_swing_ < kMinSwing || (faint && faint_before_);
-        faint_before_ = faint;
-        quiet_before_ = quiet;
-        if (quiet) {
-            unmarked_[index].Quiet = true;
+        Sample peak = 0;
+        const Sample* middles = middles_.data() + at / kStep;
+        if (fresh_ > 0) {
+            // A signal that begins after a quiet stretch: the window of the middle still holds
+            // some of the level the quiet held, which would pull it off the signal's middle,
+            // so for two stretches the middle is halfway between the stretch's extremes.
+            const auto [lowest, highest] = std::minmax_element(q + at, q + at + length);
+            std::fill(fresh_middles_.begin(), fresh_middles_.end(),
+                      static_cast<Sample>((int{*lowest} + *highest) / 2));
+            middles = fresh_middles_.data();
+        }
+        if (!judged_) {
+            // The first stretch of a recording has no swing before it to set the hysteresis
+            // by: its own swing does, measured on a copy first.
+            std::array<Sample, 256> copy;
+            Sample top = 0;
+            held_swing_ = Centre<false>(q + at, copy.data(), length, middles, 1, 0, nullptr, top) /
+                          static_cast<std::int32_t>(length);
+        }
+        const int h = std::max(1, held_swing_ / 4);
+        const auto zone = static_cast<Sample>(h);
+        // The zone entries are marked whether or not edges are wanted: how a stretch is
+        // judged, and so how the next ones are centred, must not depend on whether a reader
+        // of the smoothed samples was armed when its block came in.
+        const std::int32_t distance =
+            Centre<true>(q + at, c + at, length, middles, zone, previous_, marks, peak);
+        std::size_t entries = 0;
+        for (std::size_t w = at / 64; w < (at + length + 63) / 64; ++w)
+            entries += static_cast<std::size_t>(__builtin_popcountll(marks_[w]));
+        JudgeStretch(distance, peak, length, entries);
+        if (quiet_) {
             std::fill(marks_.data() + at / 64, marks_.data() + (at + length + 63) / 64, 0);
             previous_ = 0;
+            if (gap_) fresh_ = 2;
             continue;
         }
+        if (fresh_ > 0) --fresh_;
+        Sample* z = c + at;
         if (!started_) {
             // The level before the first edge is the one the signal starts at.
             started_ = true;
@@ -285,26 +429,76 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
     }
     walked_from_ = edges_wanted_ ? 0 : count;
     if (edges_wanted_) {
-        Walk(0, count, out);
+        Walk(c, 0, count, out);
     } else {
         // No edges: the half under way goes on over these samples, and the level is the
-        // zone the last sample outside the hysteresis lies in (it entered it last).
+        // zone the last mark entered; the marks stay for EdgesFrom.
         run_ += count;
         unwalked_high_ = raw_high_;
-        for (std::size_t at = (count - 1) / stretch_ * stretch_ + stretch_; at > 0;) {
-            at -= stretch_;
-            const Unmarked& stretch = unmarked_[at >> stretch_shift_];
-            if (stretch.Quiet) continue;
-            const Sample* z = c + at;
-            std::size_t i = std::min(stretch_, count - at);
-            while (i > 0 && z[i - 1] <= stretch.Zone && z[i - 1] >= -stretch.Zone) --i;
-            if (i == 0) continue;
-            raw_high_ = z[i - 1] > 0;
+        for (std::size_t w = (count + 63) / 64; w-- > 0;) {
+            if (marks_[w] == 0) continue;
+            raw_high_ = c[w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(marks_[w]))] > 0;
             break;
         }
     }
-    smoothed_ = {c, count, smoothed_end_, 1u << smooth_shift_};
+    smoothed_ = {c, count, smoothed_end_, taps_};
     smoothed_end_ += count;
+    smooth_head_ += count;
+}
+
+// Whether the stretch makes edges, from its distance from the middle summed, its largest
+// distance and the zone entries it holds (none counted while no edges are wanted).
+void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::size_t length,
+                                    std::size_t entries) {
+    const int swing = length == stretch_ ? distance >> stretch_shift_
+                                         : distance / static_cast<int>(length);
+    held_swing_ = std::max(swing, held_swing_ - held_swing_ / 512);
+    // A tape holds its level between edges: its swing is steady, and its halves are longer
+    // than spikes. Over a stretch, hiss peaks at about three times its mean distance, a tape
+    // under hiss of half its swing at about twice. A shape needs a few steps of the smoothed
+    // samples to show: at one or two, rounding makes any dither look like a square wave.
+    const bool steady = peak > 2 && 5 * std::int64_t{distance} >=
+                                        2 * std::int64_t{peak} * static_cast<std::int64_t>(length);
+    // While edges are made, a tape also has one at least in every millisecond (its longest
+    // half, a slow tape's 0, is shorter), which what is left of hum after the middle has not.
+    const bool paced = entries * rate_ >= length * 1000;
+    const bool tape_like = steady && paced && entries * std::max<std::size_t>(glitch_, 2) <= length;
+    // Faint only when this stretch and the one before both are: the stretch where the
+    // signal stops still holds its last half periods.
+    const bool faint = swing * 8 < held_swing_ * 3;
+    // The swing to a 256th, for the floor: noise of a step or two is mostly zeros.
+    const std::int64_t swing256 =
+        length == stretch_ ? (std::int64_t{distance} << 8) >> stretch_shift_
+                           : std::int64_t{distance} * 256 / static_cast<std::int64_t>(length);
+    if (faint || peak <= 2) {
+        // The floor is measured where there is no signal: where it has stopped, or where the
+        // line stands still but for a step or two. It follows the swing's mean there, so
+        // that it rises with hiss that grows.
+        floor256_ = floor_known_ ? floor256_ + (swing256 - floor256_) / 16 : swing256;
+        floor_known_ = true;
+    }
+    // Noise looks like a tape now and then, twice in a row seldom, and then no louder than
+    // the floor. So a recording that begins in a tone makes its first edges in its second
+    // stretch.
+    const bool above_floor = paced && floor_known_ && swing256 > 3 * floor256_;
+    // A signal that has stood for a while goes on through a stretch that does not look like
+    // a tape (a click, a step of the middle) as long as it keeps its swing.
+    const bool bridged = standing_before_ && established_ >= kEstablished && !faint;
+    // A recording that begins in a tone makes its edges from its start: the tone is judged
+    // by its first stretch alone, with nothing before it to be judged with.
+    const bool first = !judged_ && tape_like;
+    const bool standing =
+        (tape_like && tape_like_before_ && (!floor_known_ || swing256 > 2 * floor256_)) ||
+        above_floor || bridged || first;
+    judged_ = true;
+    established_ = standing ? std::min(established_ + 1, kEstablished) : 0;
+    quiet_ = !(standing || standing_before_) || (faint && faint_before_);
+    // A gap or a dropout, not a signal that has yet to stand: what follows it is centred
+    // afresh.
+    gap_ = quiet_ && (faint || swing == 0);
+    tape_like_before_ = tape_like;
+    standing_before_ = standing;
+    faint_before_ = faint;
 }
 
 void AdaptiveFrontEnd::EdgesFrom(std::uint64_t from, std::vector<HalfPeriod>& out) {
@@ -314,29 +508,14 @@ void AdaptiveFrontEnd::EdgesFrom(std::uint64_t from, std::vector<HalfPeriod>& ou
     if (from < smoothed_.First || seen >= smoothed_.First + count) return;
     const auto begin = static_cast<std::size_t>(seen - smoothed_.First);
     if (begin >= walked_from_) return;
-    // The marks Process left out.
-    for (std::size_t at = 0; at < count; at += stretch_) {
-        const std::size_t length = std::min(stretch_, count - at);
-        const Unmarked& stretch = unmarked_[at >> stretch_shift_];
-        std::uint64_t* marks = marks_.data() + at / 64;
-        std::fill(marks, marks_.data() + (at + length + 63) / 64, 0);
-        if (stretch.Quiet) continue;
-        const Sample* z = centred_.data() + at;
-        const auto h = stretch.Zone;
-        const auto low = static_cast<Sample>(-h);
-        for (std::size_t i = 0; i < length; ++i) {
-            const Sample b = i == 0 ? stretch.Before : z[i - 1];
-            const bool entry = (z[i] > h && b <= h) || (z[i] < low && b >= low);
-            marks[i / 64] |= static_cast<std::uint64_t>(entry) << (i % 64);
-        }
-    }
+    const Sample* c = smoothed_.Data;
     // The level at `from` is the zone the last mark before it entered.
     bool high = unwalked_high_;
     for (std::size_t w = (begin + 63) / 64; w-- > 0;) {
         std::uint64_t word = marks_[w];
         if (w == begin / 64) word &= (std::uint64_t{1} << (begin % 64)) - 1;
         if (word == 0) continue;
-        high = centred_[w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(word))] > 0;
+        high = c[w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(word))] > 0;
         break;
     }
     // The half under way, and the one held, end at `from`; the walk goes on from there.
@@ -346,16 +525,16 @@ void AdaptiveFrontEnd::EdgesFrom(std::uint64_t from, std::vector<HalfPeriod>& ou
     held_ = {};
     run_ = 0;
     raw_high_ = high;
-    Walk(begin, count, out);
+    Walk(c, begin, count, out);
     walked_from_ = begin;
 }
 
-void AdaptiveFrontEnd::Walk(std::size_t begin, std::size_t count, std::vector<HalfPeriod>& out) {
+void AdaptiveFrontEnd::Walk(const Sample* c, std::size_t begin, std::size_t count,
+                            std::vector<HalfPeriod>& out) {
     // The halves go into a buffer of our own through a plain pointer, and into `out` in one
     // copy at the end: a push per edge would store the vector's end at every edge.
     if (walked_.size() < count + 2) walked_.resize(count + 2);
     HalfPeriod* to = walked_.data();
-    const Sample* c = centred_.data();
     bool raw_high = raw_high_;
     std::size_t half_start = begin;
     std::uint64_t carried = run_;

@@ -1,9 +1,10 @@
 #pragma once
 // The signal front end: samples of one channel in; half periods, and the samples smoothed and
-// centred, out. It is the one stage that looks at raw sample values: the stages after it see
-// the lengths of the stretches between level changes, and (to read bytes where hiss makes and
-// swallows edges) the smoothed samples, never the recording itself. A better front end (DC
-// removal, filters, polarity) replaces this one without touching the stages behind it.
+// centred on the signal's middle, out. It is the one stage that looks at the recorded values:
+// the stages after it see the lengths of the stretches between level changes, and the byte
+// reader that reads from the samples sees them smoothed and centred, with the recording's
+// level, offset and hum taken out. A better front end replaces this one without touching the
+// stages behind it.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -188,7 +188,8 @@ fi
 
 # A file read right through hiss of half the swing, but with bytes whose bits sat close to
 # their decision point: exit 6, the file written whole, the doubtful offsets in the report
-# and in the JSON.
+# and in the JSON. Hiss that heavy moves the pilot's measure by up to 1.3 % either way from
+# seed to seed (1452 to 1476 Hz over seeds 1 to 4), so the pilot is checked to within 2 %.
 "$SIGNAL" "$CORPUS/bstect.lvt" hiss.wav --bits 8 --hiss 0.5 --seed 1 > /dev/null
 status=0
 "$EXTRACT" -o hiss hiss.wav > report.txt 2>&1 || status=$?
@@ -201,6 +202,6 @@ status=0
 [[ $status == 6 ]] || fail "heavy hiss --json: exit status $status"
 perl -MJSON::PP -e 'local $/; my $f = decode_json(<STDIN>)->{recordings}[0]{files}[0];
     @{$f->{doubtful}} > 3 && !@{$f->{framing_errors}} && $f->{polarity} eq "normal" &&
-    $f->{pilot_hz} == 1470 or die' < report.json || fail "heavy hiss: the JSON: $(cat report.json)"
+    abs($f->{pilot_hz} - 1470) <= 30 or die' < report.json || fail "heavy hiss: the JSON: $(cat report.json)"
 pass "doubtful bytes: exit 6, the offsets in the report and the JSON"
 

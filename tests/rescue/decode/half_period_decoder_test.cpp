@@ -145,6 +145,27 @@ TEST(HalfPeriodDecoder, ATurnedOverToneAfterEachFadeIsNoPilot) {
     }
 }
 
+// Beating tones fade through halves drawn long, which pull the running average off the
+// tone's half: whether the tone comes back in step is judged by the halves counted before
+// the fade. Here 159 samples from the last steady half's start to the fade's end are 10.6
+// halves of 15 (turned over), 10.47 of the average the long halves leave (in step).
+TEST(HalfPeriodDecoder, HalvesDrawnLongIntoAFadeDoNotHideATurnedOverTone) {
+    struct Case {
+        const char* what;
+        std::uint32_t fade;
+        bool locks;
+    };
+    for (const Case& c : {Case{"turned over", 142, false}, Case{"in step", 163, true}}) {
+        Halves h;
+        h.Pilot(100);
+        for (int fade = 0; fade < 12; ++fade) h.Run(16, 1).Run(17, 1).Run(c.fade, 1).Pilot(72);
+        h.Silence();
+        const std::vector<TapeEvent> events = Decode(h);
+        const bool locked = !events.empty() && events[0].Kind == TapeEventKind::PilotLocked;
+        EXPECT_EQ(locked, c.locks) << c.what;
+    }
+}
+
 // How long a dropout inside a locked pilot may last: 25 ms (73 short halves at 1.47 kHz) is
 // a dropout, after which the bytes follow the same tone; 40 ms (118) is the tone's end.
 TEST(HalfPeriodDecoder, APilotDropoutOf25MsKeepsTheToneAndOf40MsEndsIt) {
