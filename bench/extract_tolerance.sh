@@ -35,7 +35,7 @@ image() {  # image FILE TYPE NAME START END
 }
 image one.lvt D0 ONE 4000 43FF
 image two.lvt D0 TWO 8000 80FF
-perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"), pack("v", 0x2410), pack("v", 10),
+perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"), pack("v", 0x172E), pack("v", 10),
          "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > bas.lvt
 export EXTRACT SIGNAL LOSSY RATE BITS WORK
 

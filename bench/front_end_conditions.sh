@@ -25,7 +25,7 @@ cd "$WORK"
 perl -e 'print "LVOV/2.0/", pack("C", 0xD0), pack("a6", "OWN01"), pack("v3", 0x4000, 0x45FF, 0x4000);
          print pack("C*", map { ($_ * 37 + 11) & 255 } 0x4000 .. 0x45FF)' > own.lvt
 perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
-         pack("v", 0x2410), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
+         pack("v", 0x172E), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
 
 # The signal's peak: --swing 60 of 255 levels, so that hum of three tones each as large as it
 # still fits in full scale.
