@@ -54,6 +54,18 @@ std::string Html(std::string_view utf8) {
     return out;
 }
 
+std::string Number(double value) {
+    const double scaled = value * 10.0;
+    if (!(scaled > -9e15 && scaled < 9e15)) return "0";
+    const auto tenths = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    const unsigned long long size = static_cast<unsigned long long>(tenths < 0 ? -tenths : tenths);
+    std::string out = tenths < 0 ? "-" : "";
+    out += std::to_string(size / 10);
+    out += '.';
+    out += static_cast<char>('0' + size % 10);
+    return out;
+}
+
 std::string LinkPart(std::string_view bytes) {
     std::string out;
     for (char c : bytes) {

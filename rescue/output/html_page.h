@@ -23,8 +23,9 @@ std::string Format(const char* format, Values... values) {
     return text;
 }
 
-// A length on the page's plots: one decimal.
-inline std::string Number(double value) { return Format("%.1f", value); }
+// A length on the page's plots: one decimal, by integer arithmetic (a page holds tens of
+// thousands of them, and printf's floating point would cost a good part of writing it).
+std::string Number(double value);
 
 // "<!DOCTYPE html>..." up to the opening body, titled `title` (HTML text already).
 std::string PageHead(const std::string& title);

@@ -32,10 +32,10 @@ bool Flagged(const TapeEvent& event) {
 struct PieceScan {
     Sample Low = 0;
     Sample High = 0;
-    std::array<std::uint64_t, 4> Above{};
-    std::array<std::uint64_t, 4> Below{};
+    std::array<std::uint64_t, 2> Above{};
+    std::array<std::uint64_t, 2> Below{};
 };
-constexpr std::size_t kWholePiece = 256;  // the samples of a whole piece: four mask words
+constexpr std::size_t kWholePiece = 128;  // the samples of a whole piece: two mask words
 static_assert(kWholePiece == SignalSketch::kPiece);
 
 // A whole piece; the masks only with `Masks`.

@@ -32,7 +32,9 @@ public:
     static constexpr std::size_t kSlices = 1024;
     static constexpr std::size_t kHalfBins = 128;  // the last bin counts every longer half
     static constexpr std::size_t kMaxSpots = 512;
-    static constexpr std::uint64_t kPiece = 256;  // samples looked at together; divides every envelope stretch
+    // Samples looked at together: a front end's stretch, so that its runs of whole stretches
+    // come in whole pieces; it divides every envelope stretch.
+    static constexpr std::uint64_t kPiece = 128;
 
     struct EnvelopePoint {
         Sample Low = 0;

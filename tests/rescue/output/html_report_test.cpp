@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files/test_files.h"
+#include "rescue/output/html_page.h"
 
 namespace korvel::rescue {
 namespace {
@@ -138,6 +139,16 @@ TEST(ReportHtml, ShowsABasicProgramsListingWithItsDoubtfulLineMarked) {
     EXPECT_NE(page.find("34 PRINT TAB(11);&quot;НАБЕРИТЕ ЧИСЛО И&quot;"), std::string::npos);
     EXPECT_EQ(Count(page, "<span class=\"note\">&#39;! [^<]*СОМНИТЕЛЬНЫЙ"), 1u);
     EXPECT_EQ(Count(page, "<span class=\"noted\">"), 1u);
+}
+
+// The plots' coordinates: one decimal, rounded, without printf.
+TEST(HtmlPage, NumbersHaveOneDecimalRounded) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{0, "0.0"}, {12.34, "12.3"}, {12.36, "12.4"}, {-3.06, "-3.1"},
+                 {999.96, "1000.0"}, {760.0, "760.0"}, {1e30, "0"}};
+    for (const auto& c : cases) EXPECT_EQ(Number(c.value), c.text) << c.value;
 }
 
 TEST(ReportHtml, AnUnopenableRecordingAndOneWithoutSketchStillMakeAPage) {
