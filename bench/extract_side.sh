@@ -2,7 +2,7 @@
 # korvel-extract over a whole side against reading the same file, in the same run: a
 # 45-minute recording in 16-bit stereo at 48 kHz (about 500 MB) holding six tape files with
 # gaps, made from castool recordings with sox. Goals: the whole extraction (files written) takes
-# at most 4 times as long as `cat FILE > /dev/null`, and its peak memory stays under 64 MiB. With
+# at most 2 times as long as `cat FILE > /dev/null`, and its peak memory stays under 64 MiB. With
 # --html (the report's page, its plots sketched while decoding) it takes at most 10 % longer;
 # the page's size is printed, and the same for the bundled example recording.
 #
@@ -81,7 +81,7 @@ perl -e '
     my $ratio = $ext / $cat;
     printf "recording:      %d bytes (45 min, 16-bit stereo, 48 kHz, six tape files)\n", $bytes;
     printf "cat:            %8.1f ms\n", $cat * 1000;
-    printf "korvel-extract: %8.1f ms  (%.2f times cat, goal at most 4)\n", $ext * 1000, $ratio;
+    printf "korvel-extract: %8.1f ms  (%.2f times cat, goal at most 2)\n", $ext * 1000, $ratio;
     printf "  --list:       %8.1f ms  (%.2f times cat)\n", $list * 1000, $list / $cat;
     printf "peak memory:    %8d KiB (goal under 65536)\n", $rss;
     printf "  --html:       %8.1f ms  (%.2f times without it, goal at most 1.10), page %d bytes, peak %d KiB\n",
@@ -90,7 +90,7 @@ perl -e '
     my $ok = 1;
     if ($html > 1.10 * $ext) { print "GOAL MISSED: --html takes more than 10 % longer\n"; $ok = 0 }
     if ($html_rss >= 65536) { print "GOAL MISSED: peak memory of 64 MiB or more with --html\n"; $ok = 0 }
-    if ($ratio > 4) { print "GOAL MISSED: the extraction takes more than 4 times as long as cat\n"; $ok = 0 }
+    if ($ratio > 2) { print "GOAL MISSED: the extraction takes more than 2 times as long as cat\n"; $ok = 0 }
     if ($rss >= 65536) { print "GOAL MISSED: peak memory of 64 MiB or more\n"; $ok = 0 }
     print "both goals met\n" if $ok;
     exit($ok ? 0 : 1);
