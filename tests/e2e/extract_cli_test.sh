@@ -14,8 +14,7 @@ castool_wav() { castool convert lviv "$1" "$2" >/dev/null; }
 
 # Our own images: a binary one, and a BASIC one with its program text and closing zeros.
 make_lvt own.lvt D0 OWN01 4000 47FF 4000
-perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
-         pack("v", 0x172E), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
+make_basic_lvt basic.lvt
 castool_wav own.lvt own.wav
 castool_wav basic.lvt basic.wav
 castool_wav "$CORPUS/aerocobr.lvt" aero.wav

@@ -9,8 +9,7 @@
 # comes back as it was (the half periods give the bytes under a dropout as damaged).
 source "$2/tests/e2e/programs_lib.sh"
 make_lvt long.lvt D0 DMG01 4000 42FF 4000
-perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
-         pack("v", 0x172E), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
+make_basic_lvt basic.lvt
 # name|korvel-signal options|rates
 ROWS=(
     "three dropouts of 20 ms at 15 %|--body-dropouts 3,20,0.15|44100 22050 11025"

@@ -15,8 +15,7 @@ for tool in sox soxi ffmpeg; do
 done
 
 make_lvt own.lvt D0 OWN01 4000 43FF 4000
-perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
-         pack("v", 0x172E), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
+make_basic_lvt basic.lvt
 SWING=60
 PEAK=$(perl -e "printf '%.5f', $SWING / 255")
 

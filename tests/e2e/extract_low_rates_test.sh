@@ -5,8 +5,7 @@
 # across each body, a tape 22 % slow (the lowest pilot) or 20 % fast and wow.
 source "$2/tests/e2e/programs_lib.sh"
 make_lvt own.lvt D0 OWN01 4000 40FF 4000
-perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
-         pack("v", 0x172E), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
+make_basic_lvt basic.lvt
 ROWS=(
     "clean|"
     "dropouts of 25 ms in the pilots|--dropouts 2,25"
@@ -21,14 +20,9 @@ run_row() {  # run_row LABEL OPTIONS: writes LABEL's result file
     mkdir -p "$dir"
     "$SIGNAL" own.lvt basic.lvt "$dir/side.wav" "$@" > "$dir/signal.txt" 2>&1 ||
         { echo "korvel-signal refused: $(cat "$dir/signal.txt")" > "$dir.result"; return; }
-    local status=0 why=""
+    local status=0
     "$EXTRACT" -o "$dir/out" "$dir/side.wav" > "$dir/report.txt" 2>&1 || status=$?
-    [[ $status == 0 ]] || why="exit status $status"
-    [[ -z $why ]] && ! cmp -s own.lvt "$dir/out/side/01-OWN01.lvt" && why="01-OWN01.lvt differs"
-    [[ -z $why ]] && ! cmp -s basic.lvt "$dir/out/side/02-BAS.lvt" && why="02-BAS.lvt differs"
-    [[ -z $why && $(ls "$dir/out/side" | grep -c "\.lvt$") != 2 ]] && why="files: $(ls "$dir/out/side" | tr '\n' ' ')"
-    if [[ -n $why ]]; then echo "$why; report: $(cat "$dir/report.txt")" > "$dir.result"
-    else echo ok > "$dir.result"; fi
+    side_result "$dir" "$status" 0
 }
 labels=()
 n=0

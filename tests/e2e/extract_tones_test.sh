@@ -5,8 +5,7 @@
 # begins, on both timings and at the common rates.
 source "$2/tests/e2e/programs_lib.sh"
 make_lvt own.lvt D0 OWN01 4000 40FF 4000
-perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
-         pack("v", 0x172E), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
+make_basic_lvt basic.lvt
 TONES=20
 for timing in castool machine; do
     for rate in 44100 22050 11025; do

@@ -9,8 +9,7 @@ source "$2/tests/e2e/programs_lib.sh"
 
 # Two small files to a side: a binary one and a BASIC one, whose end only silence tells.
 make_lvt own.lvt D0 OWN01 4000 45FF 4000
-perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
-         pack("v", 0x172E), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > basic.lvt
+make_basic_lvt basic.lvt
 SHORT="--pilot1 1500 --pilot2 800 --file-gap 1"
 # The hard-tape rows' first file: 256 bytes, a body of 3.6 s. Their sides keep the pilots of
 # their timing: a short body pilot after a short pause loses a body at 22.05 kHz today

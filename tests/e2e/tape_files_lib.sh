@@ -11,6 +11,25 @@ make_lvt() {
         print pack("C*", map { ($_ * 37 + 11) & 255 } $s .. $e);
     ' "$2" "$3" "$4" "$5" "$6" > "$1"
 }
+# A BASIC image the machine could have saved: make_basic_lvt FILE writes one line (10 PRINT
+# "HI") at 1723h, its link to the next line's address (172Eh), the zero link, the 7 pad zeros.
+make_basic_lvt() {
+    perl -e 'print "LVOV/2.0/", pack("C", 0xD3), pack("a6", "BAS"),
+             pack("v", 0x172E), pack("v", 10), "\x95 \"HI\"\0", pack("v", 0), "\0" x 7' > "$1"
+}
+# Whether a side of own.lvt and basic.lvt came back: side_result DIR STATUS ALLOWED... writes
+# DIR.result, "ok" or why not (the exit status one of ALLOWED, both files byte for byte in
+# DIR/out/side and no other LVT file there).
+side_result() {
+    local dir=$1 status=$2 why="exit status $2"
+    shift 2
+    for allowed; do [[ $status == "$allowed" ]] && why=""; done
+    [[ -z $why ]] && ! cmp -s own.lvt "$dir/out/side/01-OWN01.lvt" && why="01-OWN01.lvt differs"
+    [[ -z $why ]] && ! cmp -s basic.lvt "$dir/out/side/02-BAS.lvt" && why="02-BAS.lvt differs"
+    [[ -z $why && $(ls "$dir/out/side" | grep -c "\.lvt$") != 2 ]] && why="files: $(ls "$dir/out/side" | tr '\n' ' ')"
+    if [[ -n $why ]]; then echo "$why; report: $(cat "$dir/report.txt")" > "$dir.result"
+    else echo ok > "$dir.result"; fi
+}
 # The recording of an LVT image as an 8-bit unsigned mono WAV file: record LVT WAV.
 record() {
     command -v castool >/dev/null || fail "castool (mame-tools) is not installed"
