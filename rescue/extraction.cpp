@@ -104,6 +104,9 @@ bool DecodeChannel(BlockReader& reader, std::size_t consumer, std::size_t channe
     for (;;) {
         const BlockReader::Block block = reader.Next(consumer);
         if (block.Frames == 0 || StopAsked(hooks)) {
+            // A consumer stopped before the end leaves the reader, which would otherwise wait
+            // for it while the other pass reads on.
+            if (block.Frames != 0) reader.Leave(consumer);
             decoder.Finish();
             after_block(read_to, true);
             return !block.Failed;

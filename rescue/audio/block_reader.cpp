@@ -6,7 +6,7 @@ namespace korvel::rescue {
 
 BlockReader::BlockReader(AudioSource& source, std::size_t block_frames, std::size_t consumers)
     : source_(source), slots_(kSlots), taken_(std::max<std::size_t>(consumers, 1), 0),
-      holding_(taken_.size(), false) {
+      holding_(taken_.size(), false), left_(taken_.size(), false) {
     const auto channels = static_cast<std::size_t>(source.Info().Channels);
     for (Slot& slot : slots_) slot.Samples.resize(block_frames * channels);
     thread_ = std::thread([this] { ReadAhead(); });
@@ -24,8 +24,9 @@ BlockReader::~BlockReader() {
 std::uint64_t BlockReader::Released() const {
     std::uint64_t released = UINT64_MAX;
     for (std::size_t c = 0; c < taken_.size(); ++c)
-        released = std::min(released, taken_[c] - (holding_[c] ? 1 : 0));
-    return released;
+        if (!left_[c]) released = std::min(released, taken_[c] - (holding_[c] ? 1 : 0));
+    // With every consumer gone, nothing more is read ahead.
+    return released == UINT64_MAX ? produced_ - std::min<std::uint64_t>(produced_, kSlots) : released;
 }
 
 void BlockReader::ReadAhead() {
@@ -52,6 +53,15 @@ void BlockReader::ReadAhead() {
         changed_.notify_all();
         if (last) return;
     }
+}
+
+void BlockReader::Leave(std::size_t consumer) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        left_[consumer] = true;
+        holding_[consumer] = false;
+    }
+    changed_.notify_all();
 }
 
 BlockReader::Block BlockReader::Next(std::size_t consumer) {

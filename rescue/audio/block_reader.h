@@ -35,6 +35,10 @@ public:
     // slowest consumer, so every consumer must read on to the end or the object be destroyed.
     Block Next(std::size_t consumer = 0);
 
+    // Consumer `consumer` reads no more (a run stopped early): the reader stops waiting for it
+    // and gives back the block it held. Its Next is not called again.
+    void Leave(std::size_t consumer);
+
 private:
     static constexpr std::size_t kSlots = 4;
 
@@ -57,6 +61,7 @@ private:
     bool ended_ = false;                  // the last block produced is the end
     std::vector<std::uint64_t> taken_;    // per consumer: blocks handed out
     std::vector<bool> holding_;           // per consumer: it holds its last block
+    std::vector<bool> left_;              // per consumer: it reads no more
     bool stopping_ = false;               // the consumers are gone
     std::thread thread_;
 };

@@ -4,6 +4,7 @@
 
 #include "console/terminal_text.h"
 #include "rescue/output/html_page.h"
+#include "rescue/output/html_plots.h"
 
 namespace korvel::rescue {
 namespace {
@@ -11,12 +12,6 @@ namespace {
 constexpr int kMapWidth = 1000;
 constexpr int kMapHeight = 40;
 constexpr std::size_t kColours = 6;  // the page's lend0 ... lend5
-
-std::string EscapedName(const TapeFile& file) {
-    std::size_t length = 0;
-    while (length < 6 && file.Name[length] != 0) ++length;
-    return console::EscapeCp866({reinterpret_cast<const char*>(file.Name), length});
-}
 
 // The link to a copy's card, when its recording's page shows it: the page shows the channel
 // whose files the recording kept.
@@ -69,7 +64,7 @@ std::string Card(const MergeReport& merge, std::size_t p, std::span<const Record
     std::string card = Format("<section class=\"card merged %s\" id=\"merged-%02zu\" data-index=\"%zu\">",
                               file.Complete ? "complete" : program.AllThere ? "doubtful" : "incomplete",
                               p + 1, p + 1);
-    card += Format("<h2>%02zu ", p + 1) + Html(EscapedName(file)) + " <small>" +
+    card += Format("<h2>%02zu ", p + 1) + Html(page::EscapedName(file)) + " <small>" +
             Html(StatusText(file)) + "</small></h2><table class=\"row\">";
     const auto row = [&card](const char* label, const std::string& value) {
         card += std::string("<tr><th>") + label + "</th><td>" + value + "</td></tr>";

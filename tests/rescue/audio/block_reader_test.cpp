@@ -76,6 +76,27 @@ TEST(BlockReader, StopsWhenItsConsumerLeavesEarly) {
     }
 }
 
+// Of two consumers, one that leaves after a few blocks (a run stopped) no longer holds the
+// other back: it reads every frame to the end, though the slots are fewer than the blocks.
+TEST(BlockReader, AConsumerThatLeavesNoLongerHoldsTheOtherBack) {
+    testfiles::TempDir dir;
+    const std::string path = (dir / "ramp.wav").string();
+    const std::vector<Sample> written = testing::Ramp(50'000, 1);
+    testing::WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, written);
+    for (int taken : {0, 1, 3}) {
+        std::string error;
+        const auto source = AudioSource::Open(path, error);
+        ASSERT_TRUE(source) << error;
+        BlockReader reader(*source, 777, 2);
+        std::thread leaving([&] {
+            for (int i = 0; i < taken; ++i) EXPECT_EQ(reader.Next(1).Frames, 777u);
+            reader.Leave(1);
+        });
+        EXPECT_EQ(ReadToTheEnd(reader, 0, 1), written) << taken;
+        leaving.join();
+    }
+}
+
 // A read that fails ends the blocks for every consumer with the failure marked, and the end
 // stays failed on every later call; the frames before it still come, in order. The recording
 // here shrinks once it is open, short of the frames its header declares.
