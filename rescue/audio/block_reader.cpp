@@ -17,7 +17,8 @@ BlockReader::~BlockReader() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
+    filled_.notify_all();
     thread_.join();
 }
 
@@ -30,13 +31,25 @@ std::uint64_t BlockReader::Released() const {
 }
 
 void BlockReader::ReadAhead() {
+    // Slots that must be free before the reader goes on: one while it has room, half of
+    // them once it has filled them all.
+    std::uint64_t need = 1;
     for (;;) {
         std::uint64_t next = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return stopping_ || produced_ < Released() + kSlots; });
+            const auto room = [this, need] {
+                return stopping_ || produced_ + need <= Released() + kSlots;
+            };
+            if (!room()) {
+                reader_waiting_ = true;
+                reader_wants_ = produced_ + need - kSlots;
+                room_.wait(lock, room);
+                reader_waiting_ = false;
+            }
             if (stopping_) return;
             next = produced_;
+            need = produced_ + 1 == Released() + kSlots ? kSlots / 2 : 1;
         }
         // The slot is the reader's alone until it is counted as produced: every consumer has
         // given back the block it held before.
@@ -45,12 +58,14 @@ void BlockReader::ReadAhead() {
         slot.Frames = got.value_or(0);
         slot.Failed = !got;
         const bool last = slot.Frames == 0;
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++produced_;
             ended_ = last;
+            wake = consumers_waiting_ > 0;
         }
-        changed_.notify_all();
+        if (wake) filled_.notify_all();
         if (last) return;
     }
 }
@@ -68,10 +83,14 @@ BlockReader::Block BlockReader::Next(std::size_t consumer) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (holding_[consumer]) {
         holding_[consumer] = false;
-        changed_.notify_all();
+        if (reader_waiting_ && Released() >= reader_wants_) room_.notify_one();
     }
     std::uint64_t& taken = taken_[consumer];
-    changed_.wait(lock, [this, taken] { return taken < produced_; });
+    if (taken >= produced_) {
+        ++consumers_waiting_;
+        filled_.wait(lock, [this, taken] { return taken < produced_; });
+        --consumers_waiting_;
+    }
     const Slot& slot = slots_[taken % kSlots];
     // The end (or a failure) is handed out again on every later call.
     if (ended_ && taken + 1 == produced_) return {nullptr, 0, slot.Failed};

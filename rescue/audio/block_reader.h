@@ -3,6 +3,9 @@
 // next blocks out of the file overlaps the decoding of this one. Each consumer (a pass over
 // one channel, on a thread of its own) gets every block in order; the file is read once for
 // all of them. Memory is a fixed handful of blocks, whatever the length of the recording.
+// The reader fills its slots and then sleeps until half of them are given back, and each side
+// is woken only when the other has what it waits for: a wake-up per block would cost more
+// than the copy.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +59,11 @@ private:
     std::vector<Slot> slots_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable room_;        // the reader waits here for slots given back
+    std::condition_variable filled_;      // consumers wait here for blocks read
+    bool reader_waiting_ = false;
+    std::uint64_t reader_wants_ = 0;      // the Released() the waiting reader needs
+    std::size_t consumers_waiting_ = 0;
     std::uint64_t produced_ = 0;          // blocks read so far, the end (or failure) included
     bool ended_ = false;                  // the last block produced is the end
     std::vector<std::uint64_t> taken_;    // per consumer: blocks handed out
