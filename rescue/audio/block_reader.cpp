@@ -76,7 +76,8 @@ void BlockReader::Leave(std::size_t consumer) {
         left_[consumer] = true;
         holding_[consumer] = false;
     }
-    changed_.notify_all();
+    // The reader may have waited for this consumer's slot.
+    room_.notify_one();
 }
 
 BlockReader::Block BlockReader::Next(std::size_t consumer) {
