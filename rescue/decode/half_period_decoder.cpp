@@ -45,10 +45,24 @@ std::size_t HalfPeriodDecoder::SkipTo(std::span<const HalfPeriod> halves,
 
 void HalfPeriodDecoder::Restart() {
     pass_next_ = true;
-    state_ = State::Hunt;
-    run_count_ = 0;
+    HuntAgain();
     odd_count_ = 0;
     odd_fine_ = 0;
+}
+
+void HalfPeriodDecoder::HuntAgain() {
+    state_ = State::Hunt;
+    run_count_ = 0;
+}
+
+// A tone found (at the speed learnt from it) or lost, at `position`.
+void HalfPeriodDecoder::TellTone(TapeEventKind kind, std::uint64_t position,
+                                 std::vector<TapeEvent>& out) const {
+    TapeEvent event;
+    event.Kind = kind;
+    event.Position = position;
+    if (kind == TapeEventKind::PilotLocked) event.ShortHalf16 = short16_;
+    out.push_back(event);
 }
 
 void HalfPeriodDecoder::Finish(std::vector<TapeEvent>& out) {
@@ -58,8 +72,7 @@ void HalfPeriodDecoder::Finish(std::vector<TapeEvent>& out) {
     event.Position = pos_;
     event.CutInsideByte = state_ == State::Bits || (state_ == State::StartSecond && !from_pilot_);
     out.push_back(event);
-    state_ = State::Hunt;
-    run_count_ = 0;
+    HuntAgain();
 }
 
 // Short below 1.5 short halves, long below 3.5: a long half is about two short ones, and the
@@ -242,11 +255,7 @@ void HalfPeriodDecoder::Hunt(std::uint64_t length, bool high, std::vector<TapeEv
         if (run_count_ >= kLockHalves && run_fine_ >= lowest_fine_ && run_fine_ <= highest_fine_) {
             state_ = State::Pilot;
             SetSpeed(run_fine_);
-            TapeEvent event;
-            event.Kind = TapeEventKind::PilotLocked;
-            event.Position = run_start_;
-            event.ShortHalf16 = short16_;
-            out.push_back(event);
+            TellTone(TapeEventKind::PilotLocked, run_start_, out);
         }
         return;
     }
@@ -300,12 +309,8 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
         } else if (IsDropout(length)) {
             // A dropout: the tone comes back after it.
         } else {
-            TapeEvent event;
-            event.Kind = TapeEventKind::PilotLost;
-            event.Position = pos_;
-            out.push_back(event);
-            state_ = State::Hunt;
-            run_count_ = 0;
+            TellTone(TapeEventKind::PilotLost, pos_, out);
+            HuntAgain();
         }
         break;
     case State::StartSecond:
@@ -324,15 +329,11 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
             state_ = State::Pilot;
         } else {
             if (from_pilot_) {
-                TapeEvent event;
-                event.Kind = TapeEventKind::PilotLost;
-                event.Position = pos_;
-                out.push_back(event);
+                TellTone(TapeEventKind::PilotLost, pos_, out);
             } else {
                 EndBytes(false, out);
             }
-            state_ = State::Hunt;
-            run_count_ = 0;
+            HuntAgain();
         }
         break;
     case State::Bits: break;
@@ -352,11 +353,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
             if (shorts_between_ >= kResumeHalves) {
                 EndBytes(true, out);
                 state_ = State::Pilot;
-                TapeEvent event;
-                event.Kind = TapeEventKind::PilotLocked;
-                event.Position = shorts_start_;
-                event.ShortHalf16 = short16_;
-                out.push_back(event);
+                TellTone(TapeEventKind::PilotLocked, shorts_start_, out);
             }
         } else if (kind == Kind::Long && shorts_between_ == 1 &&
                    !PairIsShort(first_between_.Length + length)) {
@@ -381,8 +378,7 @@ void HalfPeriodDecoder::OnHalf(const HalfPeriod& half, std::vector<TapeEvent>& o
             Gap(pos_ + length, last_byte_end_, false, out);
         } else {
             EndBytes(false, out);
-            state_ = State::Hunt;
-            run_count_ = 0;
+            HuntAgain();
         }
         break;
     case State::Resync: break;
@@ -475,8 +471,7 @@ void HalfPeriodDecoder::Step(Kind kind, std::uint64_t length, std::uint64_t end,
         FinishBit(true, end, out);
         if (kind == Kind::Silence) {
             EndBytes(false, out);
-            state_ = State::Hunt;
-            run_count_ = 0;
+            HuntAgain();
         }
         return;
     }
@@ -514,8 +509,7 @@ void HalfPeriodDecoder::Step(Kind kind, std::uint64_t length, std::uint64_t end,
         event.StartHigh = start_high_;
         out.push_back(event);
         EndBytes(false, out);
-        state_ = State::Hunt;
-        run_count_ = 0;
+        HuntAgain();
         return;
     }
     Weigh(HalfMargin(length));

@@ -96,6 +96,9 @@ private:
     void BeginBits();
     void FinishBit(bool one, std::uint64_t end, std::vector<TapeEvent>& out);
     void EndBytes(bool pilot_follows, std::vector<TapeEvent>& out);
+    // The hunt for a tone begins afresh.
+    void HuntAgain();
+    void TellTone(TapeEventKind kind, std::uint64_t position, std::vector<TapeEvent>& out) const;
     void NoteBetween(std::uint64_t length, bool high);
     void Gap(std::uint64_t gap_end, std::uint64_t from, bool inside, std::vector<TapeEvent>& out);
 
