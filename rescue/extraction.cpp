@@ -9,6 +9,7 @@
 #include "rescue/audio/block_reader.h"
 #include "rescue/decode/channel_decoder.h"
 #include "rescue/signal/adaptive_front_end.h"
+#include "rescue/signal/channel_front_end.h"
 
 namespace korvel::rescue {
 namespace {
@@ -21,9 +22,8 @@ constexpr std::size_t kBlockFrames = 32768;
 constexpr std::uint64_t kEventsSettled = 4 * kBlockFrames;
 
 std::unique_ptr<ChannelDecoder> MakeDecoder(const AudioInfo& info) {
-    return std::make_unique<ChannelDecoder>(std::make_unique<AdaptiveFrontEnd>(info.Rate),
-                                            kMaxPauseSeconds *
-                                                static_cast<std::uint64_t>(info.Rate), info.Rate);
+    return std::make_unique<ChannelDecoder>(kMaxPauseSeconds * static_cast<std::uint64_t>(info.Rate),
+                                            info.Rate);
 }
 
 // A sketch of the channel `decoder` reads, when the options ask for one.
@@ -37,37 +37,7 @@ void SketchChannel(const ExtractOptions& options, ChannelUsed channel, ChannelDe
 
 }  // namespace
 
-void SplitChannels(const Sample* frames, std::size_t count, std::size_t channels, Sample* first,
-                   Sample* second) {
-    if (channels == 2) {
-        // The common case in a loop of its own, which the compiler turns into shuffles.
-        for (std::size_t i = 0; i < count; ++i) {
-            first[i] = frames[2 * i];
-            second[i] = frames[2 * i + 1];
-        }
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        first[i] = frames[i * channels];
-        second[i] = frames[i * channels + 1];
-    }
-}
-
-void TakeChannel(const Sample* frames, std::size_t count, std::size_t channels,
-                 std::size_t which, Sample* out) {
-    const Sample* from = frames + which;
-    if (channels == 2) {
-        // The common case with a fixed stride, which the compiler turns into shuffles.
-        for (std::size_t i = 0; i < count; ++i) out[i] = from[2 * i];
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i) out[i] = from[i * channels];
-}
-
 namespace {
-
-// What one pass over the recording reads: the channel picked, or the mix of the first two.
-enum class Pass : std::uint8_t { First, Second, Mix };
 
 // The polarity is found from the start bits; --inverse says what it is instead. Either way
 // the reading is the same, since the decoder goes by the lengths of the halves alone.
@@ -85,6 +55,13 @@ std::vector<TapeFile> TakeFresh(ChannelDecoder& decoder, ChannelUsed channel,
     return files;
 }
 
+// Whether `passes` passes may each run their front end on a thread of its own: the block
+// reader, every pass and every front end then have a core each.
+bool SpareCores(const ExtractOptions& options, unsigned passes) {
+    const unsigned cores = options.Cores > 0 ? options.Cores : std::thread::hardware_concurrency();
+    return cores >= 2 * passes + 1;
+}
+
 bool StopAsked(const ExtractHooks& hooks) {
     return hooks.Stop && hooks.Stop->load(std::memory_order_relaxed);
 }
@@ -93,43 +70,33 @@ bool StopAsked(const ExtractHooks& hooks) {
 // more after the decoder is finished.
 using AfterBlock = std::function<void(std::uint64_t read_to, bool ended)>;
 
-// Takes the blocks of `reader` meant for `consumer` to their end into `decoder` and finishes
-// it. False when a read failed.
-bool DecodeChannel(BlockReader& reader, std::size_t consumer, std::size_t channels, Pass pass,
-                   ChannelDecoder& decoder, const ExtractHooks& hooks,
-                   std::atomic<std::uint64_t>* frames_done, const AfterBlock& after_block) {
-    std::vector<Sample> first(channels > 1 ? kBlockFrames : 0);
-    std::vector<Sample> second(channels > 1 && pass == Pass::Mix ? kBlockFrames : 0);
+// Takes the blocks of `reader` meant for `consumer` to their end through a front end into
+// `decoder` and finishes it. False when a read failed.
+bool DecodeChannel(BlockReader& reader, std::size_t consumer, std::size_t channels,
+                   ChannelPick pick, bool own_thread, int rate, ChannelDecoder& decoder,
+                   const ExtractHooks& hooks, std::atomic<std::uint64_t>* frames_done,
+                   const AfterBlock& after_block) {
+    ChannelFrontEnd front(reader, consumer, channels, pick, std::make_unique<AdaptiveFrontEnd>(rate),
+                          own_thread);
     std::uint64_t read_to = 0;
     for (;;) {
-        const BlockReader::Block block = reader.Next(consumer);
+        const ChannelFrontEnd::Output block = front.Next();
         if (block.Frames == 0 || StopAsked(hooks)) {
-            // A consumer stopped before the end leaves the reader, which would otherwise wait
-            // for it while the other pass reads on.
-            if (block.Frames != 0) reader.Leave(consumer);
-            decoder.Finish();
+            if (block.Frames == 0) {
+                decoder.Finish(*block.Block);
+            } else {
+                // A pass stopped before the end leaves the reader, which would otherwise wait
+                // for it while the other pass reads on; the file being read ends here.
+                front.Leave();
+                decoder.Finish(FrontEndBlock{});
+            }
             after_block(read_to, true);
             return !block.Failed;
         }
-        const std::size_t got = block.Frames;
-        if (channels == 1) {
-            decoder.Feed(block.Samples, got, 1);
-        } else if (pass == Pass::Mix) {
-            SplitChannels(block.Samples, got, channels, first.data(), second.data());
-            for (std::size_t i = 0; i < got; ++i)
-                first[i] = static_cast<Sample>((first[i] + second[i]) / 2);
-            decoder.Feed(first.data(), got, 1);
-        } else if (channels == 2) {
-            // The front end takes its channel out of the frames itself, in its first pass.
-            decoder.Feed(block.Samples + (pass == Pass::Second ? 1 : 0), got, 2);
-        } else {
-            // A pass reads one channel: only that one is copied out of the frames.
-            TakeChannel(block.Samples, got, channels, pass == Pass::Second ? 1 : 0, first.data());
-            decoder.Feed(first.data(), got, 1);
-        }
-        read_to += got;
+        decoder.Decode(*block.Block);
+        read_to += block.Frames;
         if (read_to > kEventsSettled) decoder.SettleTo(read_to - kEventsSettled);
-        if (frames_done) frames_done->fetch_add(got, std::memory_order_relaxed);
+        if (frames_done) frames_done->fetch_add(block.Frames, std::memory_order_relaxed);
         after_block(read_to, false);
     }
 }
@@ -186,13 +153,13 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
     };
 
     if (mode != ChannelMode::Best) {
-        const Pass pass = !stereo || mode == ChannelMode::Left ? Pass::First
-                          : mode == ChannelMode::Right         ? Pass::Second
-                                                               : Pass::Mix;
+        const ChannelPick pick = !stereo || mode == ChannelMode::Left ? ChannelPick::First
+                                 : mode == ChannelMode::Right         ? ChannelPick::Second
+                                                                      : ChannelPick::Mix;
         result.Channel = !stereo ? ChannelUsed::Mono
-                         : pass == Pass::First ? ChannelUsed::Left
-                         : pass == Pass::Second ? ChannelUsed::Right
-                                                : ChannelUsed::Mix;
+                         : pick == ChannelPick::First ? ChannelUsed::Left
+                         : pick == ChannelPick::Second ? ChannelUsed::Right
+                                                       : ChannelUsed::Mix;
         auto decoder = MakeDecoder(result.Info);
         SketchChannel(options, result.Channel, *decoder, result);
         BlockReader reader(*source, kBlockFrames);
@@ -200,7 +167,8 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
             for (TapeFile& file : TakeFresh(*decoder, result.Channel, options))
                 Keep(result, hooks, std::move(file));
         };
-        if (!DecodeChannel(reader, 0, channels, pass, *decoder, hooks, frames_done, hand_on))
+        if (!DecodeChannel(reader, 0, channels, pick, SpareCores(options, 1), result.Info.Rate,
+                           *decoder, hooks, frames_done, hand_on))
             fail_read();
         result.Stopped = StopAsked(hooks);
         return result;
@@ -242,9 +210,11 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
         }
         chosen.clear();
     };
+    const bool overlap = SpareCores(options, 2);
     bool right_ok = false;
     std::thread right_pass([&] {
-        right_ok = DecodeChannel(reader, 1, channels, Pass::Second, *right, hooks, nullptr, right_done);
+        right_ok = DecodeChannel(reader, 1, channels, ChannelPick::Second, overlap,
+                                 result.Info.Rate, *right, hooks, nullptr, right_done);
     });
     std::uint64_t left_read = 0;
     const AfterBlock left_done = [&](std::uint64_t read_to, bool ended) {
@@ -252,8 +222,8 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
         // At its end the left pass waits for the right one below, then pairs the rest.
         if (!ended) pair(read_to, false);
     };
-    const bool left_ok =
-        DecodeChannel(reader, 0, channels, Pass::First, *left, hooks, frames_done, left_done);
+    const bool left_ok = DecodeChannel(reader, 0, channels, ChannelPick::First, overlap,
+                                       result.Info.Rate, *left, hooks, frames_done, left_done);
     right_pass.join();
     pair(left_read, true);
     if (!left_ok || !right_ok) fail_read();

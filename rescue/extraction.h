@@ -22,6 +22,9 @@ struct ExtractOptions {
     ChannelMode Channel = ChannelMode::Best;
     bool Inverse = false;
     bool Sketch = false;  // keep a sketch of each channel's signal for a report's plots
+    // The cores this recording may keep busy (0: all the machine has): with one to spare for
+    // each channel read, each channel's front end runs on a thread of its own.
+    unsigned Cores = 0;
 };
 
 // The sketch of one channel decoded.
@@ -66,15 +69,6 @@ struct ExtractHooks {
 
 // The longest pause between a name header and its body's pilot tone, in seconds.
 inline constexpr std::uint64_t kMaxPauseSeconds = 5;
-
-// The first two channels of `count` interleaved frames of `channels` (two or more) samples,
-// each into a plane of its own.
-void SplitChannels(const Sample* frames, std::size_t count, std::size_t channels, Sample* first,
-                   Sample* second);
-
-// Channel `which` of `count` interleaved frames of `channels` samples, into a plane.
-void TakeChannel(const Sample* frames, std::size_t count, std::size_t channels,
-                 std::size_t which, Sample* out);
 
 // Reads `path` through.
 Extraction ExtractRecording(const std::string& path, const ExtractOptions& options,

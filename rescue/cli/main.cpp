@@ -141,6 +141,10 @@ int main(int argc, char** argv) {
     const std::size_t jobs = JobsWithin(args.Jobs, std::thread::hardware_concurrency(), count,
                                         OpenFileLimit(), OpenFilesNow());
 
+    // The jobs share the cores: each recording keeps its own share busy.
+    const auto cores_per_job = static_cast<unsigned>(
+        std::max<std::size_t>(1, std::thread::hardware_concurrency() / jobs));
+
     ProgressStop progress_stop;
     std::thread progress_thread;
     if (::isatty(STDERR_FILENO) == 1)
@@ -158,7 +162,8 @@ int main(int argc, char** argv) {
             hooks.Opened = [&entry = progress[i]](const AudioInfo& info) { entry.Opened(info); };
             hooks.FramesDone = &progress[i].FramesDone;
             hooks.Stop = &signals.Stop();
-            reports[i] = RunRecording(args.Recordings[i], args.OutputDir, folders[i], args, hooks);
+            reports[i] = RunRecording(args.Recordings[i], args.OutputDir, folders[i], args, hooks,
+                                      cores_per_job);
             if (args.Merge && !signals.Stop().load()) other_channels[i] = OtherChannelFiles(reports[i], args);
             progress[i].Now.store(RecordingProgress::Finished);
         }

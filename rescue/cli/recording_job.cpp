@@ -49,7 +49,8 @@ std::string WriteListingIn(const OutputFolder& place, const std::filesystem::pat
 }  // namespace
 
 RecordingReport RunRecording(const std::string& path, const std::filesystem::path& output_dir,
-                             const std::string& folder, const Arguments& args, ExtractHooks hooks) {
+                             const std::string& folder, const Arguments& args, ExtractHooks hooks,
+                             unsigned cores) {
     RecordingReport report;
     report.Path = path;
     LazyFolder out(output_dir, folder);
@@ -91,6 +92,7 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
     hooks.FileDone = write;
     ExtractOptions options{args.Channel, args.Inverse};
     options.Sketch = args.Html && !args.List;
+    options.Cores = cores;
     report.Result = ExtractRecording(path, options, hooks);
     // Files the run did not hand on one by one are written now, so each has its outcome.
     for (std::size_t i = report.WriteErrors.size(); i < report.Result.Files.size(); ++i)

@@ -16,10 +16,12 @@
 
 namespace korvel::rescue {
 
-// Reads `path` with `hooks` (their FileDone is the job's own) and writes what it found into
-// `output_dir`/`folder`. No folder is made for a recording that cannot be opened.
+// Reads `path` with `hooks` (their FileDone is the job's own), keeping up to `cores` cores
+// busy (0: all the machine has), and writes what it found into `output_dir`/`folder`. No
+// folder is made for a recording that cannot be opened.
 RecordingReport RunRecording(const std::string& path, const std::filesystem::path& output_dir,
-                             const std::string& folder, const Arguments& args, ExtractHooks hooks);
+                             const std::string& folder, const Arguments& args, ExtractHooks hooks,
+                             unsigned cores = 0);
 
 // The report as the recording's folder keeps it: the recording by its file name, the files
 // by theirs, and nothing of how this run's writing went, so that a run again on the same

@@ -2,29 +2,24 @@
 
 namespace korvel::rescue {
 
-ChannelDecoder::ChannelDecoder(std::unique_ptr<SignalFrontEnd> front_end,
-                               std::uint64_t max_pause, int rate)
-    : front_end_(std::move(front_end)), halves_decoder_(rate), assembler_(max_pause) {}
+ChannelDecoder::ChannelDecoder(std::uint64_t max_pause, int rate)
+    : halves_decoder_(rate), assembler_(max_pause) {}
 
 // Whoever reads leads. While the samples reader is armed it reads as far as the samples go,
 // and the halves it has settled are passed over; once it disarms, the halves decoder hunts
 // afresh from where it left off. While disarmed, the halves are read one event at a time, so
 // that a tone they lock arms the samples reader before any half after it is looked at.
-void ChannelDecoder::Drain(bool finished) {
-    samples_reader_.Take(front_end_->Smoothed());
-    std::span<const HalfPeriod> halves(halves_);
+void ChannelDecoder::Drain(const FrontEndBlock& block, bool finished) {
+    if (observer_) observer_->Smoothed(block.View());
+    samples_reader_.Take(block.View());
+    halves_.insert(halves_.end(), block.Halves.begin(), block.Halves.end());
+    const std::span<const HalfPeriod> halves(halves_);
     for (;;) {
         if (samples_reader_.Armed()) {
             samples_reader_.Read(events_);
             halves_at_ += halves_decoder_.SkipTo(halves.subspan(halves_at_),
                                                  samples_reader_.SettledTo());
             if (samples_reader_.Armed()) break;
-            // It disarmed inside these samples: their halves from there on are made after all.
-            if (!edges_made_) front_end_->EdgesFrom(samples_reader_.SettledTo(), halves_);
-            edges_made_ = true;
-            halves = std::span<const HalfPeriod>(halves_);
-            halves_at_ += halves_decoder_.SkipTo(halves.subspan(halves_at_),
-                                                 samples_reader_.SettledTo());
             halves_decoder_.Restart();
         }
         if (halves_at_ == halves.size()) break;
@@ -61,22 +56,8 @@ void ChannelDecoder::Route(const TapeEvent& event) {
     events_.push_back(event);
 }
 
-void ChannelDecoder::Feed(const Sample* samples, std::size_t frames, std::size_t stride) {
-    // While the samples reader is armed the halves would only be passed over; should it
-    // disarm inside these samples, the front end makes the halves from there on.
-    edges_made_ = !samples_reader_.Armed();
-    front_end_->WantEdges(edges_made_);
-    front_end_->Process(samples, frames, stride, halves_);
-    if (observer_) observer_->Smoothed(front_end_->Smoothed());
-    Drain(false);
-}
+void ChannelDecoder::Decode(const FrontEndBlock& block) { Drain(block, false); }
 
-void ChannelDecoder::Finish() {
-    edges_made_ = true;
-    front_end_->WantEdges(true);
-    front_end_->Finish(halves_);
-    if (observer_) observer_->Smoothed(front_end_->Smoothed());
-    Drain(true);
-}
+void ChannelDecoder::Finish(const FrontEndBlock& last) { Drain(last, true); }
 
 }  // namespace korvel::rescue

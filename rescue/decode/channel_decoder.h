@@ -1,6 +1,7 @@
 #pragma once
-// One channel through the decoding stages: front end, bits and bytes, tape files. Blocks of
-// interleaved samples go in; the tape files found on the channel come out.
+// One channel through the decoding stages after the front end: bits and bytes, tape files.
+// What the front end hands on for each block goes in (its halves and its smoothed samples);
+// the tape files found on the channel come out. Nothing goes back to the front end.
 //
 // The halves find the pilot tones. Where the smoothed samples hold enough of each half, the
 // tone and the bytes after it are read from those samples (which holds where hiss makes and
@@ -8,7 +9,6 @@
 // the bytes too. Every hand-off happens at a position the signal sets, never at a block's
 // edge: the files and their bytes do not depend on how the recording is split into blocks.
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,12 +24,13 @@ namespace korvel::rescue {
 class ChannelDecoder {
 public:
     // `rate`, the channel's samples a second, bounds the tones that are pilots (0: any).
-    ChannelDecoder(std::unique_ptr<SignalFrontEnd> front_end, std::uint64_t max_pause, int rate = 0);
+    explicit ChannelDecoder(std::uint64_t max_pause, int rate = 0);
 
-    // `frames` samples of this channel, `stride` apart from `samples` on.
-    void Feed(const Sample* samples, std::size_t frames, std::size_t stride);
-    // The recording has ended; every file found is in Files() from now on.
-    void Finish();
+    // What the front end handed on for the next block of the channel.
+    void Decode(const FrontEndBlock& block);
+    // What the front end's Finish handed on: the recording has ended, and every file found is
+    // in Files() from now on.
+    void Finish(const FrontEndBlock& last);
 
     // Shows every block's smoothed samples and events to `observer` (none: nullptr), which
     // must outlive the decoder's feeding.
@@ -46,17 +47,15 @@ public:
     std::vector<TapeFile> TakeFiles() { return std::move(files_); }
 
 private:
-    void Drain(bool finished);
+    void Drain(const FrontEndBlock& block, bool finished);
     void Route(const TapeEvent& event);
 
-    std::unique_ptr<SignalFrontEnd> front_end_;
     HalfPeriodDecoder halves_decoder_;
     SampleByteReader samples_reader_;
     bool samples_read_bytes_ = false;  // the bytes after the last tone come from the samples
     TapeFileAssembler assembler_;
     std::vector<HalfPeriod> halves_;
     std::size_t halves_at_ = 0;      // the first of halves_ not yet passed on
-    bool edges_made_ = true;         // the front end made the halves of the last samples
     std::vector<TapeEvent> found_;   // what the halves told
     std::vector<TapeEvent> events_;  // what goes on to the assembler
     std::vector<TapeFile> files_;

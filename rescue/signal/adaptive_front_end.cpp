@@ -2,141 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 
 namespace korvel::rescue {
-namespace {
 
-// The running mean over 2^Shift samples ending at each of `count` places of `x`, which has
-// the 2^Shift - 1 places before it in place, into `z`. The samples come scaled down by
-// 2^Shift, so a mean stays in 16 bits and the loop runs eight samples a step in vector code;
-// the bits lost are the recording's own lowest ones. With more than one tap each place holds
-// a sample plus the one before it, so every other place makes the sum.
-template <unsigned Shift>
-void Smooth(const Sample* __restrict x, std::size_t count, Sample* __restrict z) {
-    constexpr std::ptrdiff_t kTaps = std::ptrdiff_t{1} << Shift;
-    constexpr std::ptrdiff_t kPair = Shift > 0 ? 2 : 1;  // x holds pairs of samples
-    std::size_t i = 0;
-#ifdef __SSE2__
-    for (; i + 8 <= count; i += 8) {
-        __m128i mean = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
-        for (std::ptrdiff_t j = kPair; j < kTaps; j += kPair)
-            mean = _mm_add_epi16(mean, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                           x + static_cast<std::ptrdiff_t>(i) - j)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(z + i), mean);
-    }
-#endif
-    for (; i < count; ++i) {
-        Sample mean = 0;
-        for (std::ptrdiff_t j = 0; j < kTaps; j += kPair)
-            mean = static_cast<Sample>(mean + x[static_cast<std::ptrdiff_t>(i) - j]);
-        z[i] = mean;
-    }
-}
-
-void SmoothBy(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
-    switch (shift) {
-    case 0: return Smooth<0>(x, count, z);
-    case 1: return Smooth<1>(x, count, z);
-    case 2: return Smooth<2>(x, count, z);
-    case 3: return Smooth<3>(x, count, z);
-    default: return Smooth<4>(x, count, z);
-    }
-}
-
-// Moves `count` samples of `q` by their middle (saturating at full scale) into `z`, which may
-// be `q` itself: `middles` holds one per step of eight from the first on, and one after, and a
-// sample's middle lies on the line from its step's to the next one's, returns the sum of their distances
-// from the middle and raises `peak` to the largest distance. With Mark, it also sets bit
-// i % 64 of marks[i / 64] for every i where the moved sample enters the zone above h or the
-// one below -h from the one before (for the first, `before0`, already moved), and clears the
-// other bits.
-// Twice the way from one step's middle to the next, as the vector code multiplies it, within
-// 16 bits (a middle moves far less than that in a step).
-Sample Towards(Sample from, Sample to) {
-    return static_cast<Sample>(std::clamp(2 * (to - from), -32768, 32767));
-}
-
-template <bool Mark>
-std::int32_t Centre(const Sample* q, Sample* z, std::size_t count,
-                    const Sample* middles, Sample h, Sample before0, std::uint64_t* marks,
-                    Sample& peak) {
-    const auto low = static_cast<Sample>(-h);
-    if constexpr (Mark) std::fill(marks, marks + (count + 63) / 64, 0);
-    std::size_t i = 0;
-    std::int32_t distance = 0;
-    int most = peak;
-#ifdef __SSE2__
-    const __m128i ones = _mm_set1_epi16(1);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i vh = _mm_set1_epi16(h);
-    const __m128i vl = _mm_set1_epi16(low);
-    // The eighths of the way to the next step's middle, times 4096, for the high half of a
-    // product with twice the difference.
-    const __m128i ramp = _mm_setr_epi16(0, 4096, 8192, 12288, 16384, 20480, 24576, 28672);
-    __m128i acc = _mm_setzero_si128();
-    __m128i top = _mm_setzero_si128();
-    // The sample before each lane: the lane before it, and for the first lane the last of the
-    // group before (or `before0`).
-    __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<std::uint16_t>(before0)), 14);
-    const auto group = [&](std::size_t at) {
-        const Sample from = middles[at / 8];
-        const __m128i m = _mm_add_epi16(
-            _mm_set1_epi16(from),
-            _mm_mulhi_epi16(_mm_set1_epi16(Towards(from, middles[at / 8 + 1])), ramp));
-        const __m128i d = _mm_subs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at)), m);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(z + at), d);
-        const __m128i size = _mm_max_epi16(d, _mm_subs_epi16(zero, d));
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(size, ones));
-        top = _mm_max_epi16(top, size);
-        if constexpr (!Mark) return zero;
-        const __m128i b = _mm_or_si128(_mm_slli_si128(d, 2), _mm_srli_si128(before, 14));
-        before = d;
-        const __m128i up = _mm_andnot_si128(_mm_cmpgt_epi16(b, vh), _mm_cmpgt_epi16(d, vh));
-        const __m128i down = _mm_andnot_si128(_mm_cmplt_epi16(b, vl), _mm_cmplt_epi16(d, vl));
-        return _mm_or_si128(up, down);
-    };
-    for (; i + 16 <= count; i += 16) {
-        const __m128i first = group(i);
-        const __m128i both = _mm_packs_epi16(first, group(i + 8));
-        if constexpr (Mark) {
-            const auto bits =
-                static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(both)));
-            marks[i / 64] |= bits << (i % 64);
-        }
-    }
-    alignas(16) std::int32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
-    distance = lanes[0] + lanes[1] + lanes[2] + lanes[3];
-    alignas(16) Sample tops[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(tops), top);
-    for (Sample t : tops) most = std::max<int>(most, t);
-#endif
-    for (; i < count; ++i) {
-        const Sample from = middles[i / 8];
-        const int middle = from + ((Towards(from, middles[i / 8 + 1]) * static_cast<int>(i % 8 * 4096)) >> 16);
-        const int d = std::clamp(q[i] - middle, -32768, 32767);
-        z[i] = static_cast<Sample>(d);
-        const int size = d < 0 ? std::min(-d, 32767) : d;
-        distance += size;
-        most = std::max(most, size);
-        if constexpr (Mark) {
-            const Sample s = z[i], b = i == 0 ? before0 : z[i - 1];
-            const bool entry = (s > h && b <= h) || (s < low && b >= low);
-            marks[i / 64] |= static_cast<std::uint64_t>(entry) << (i % 64);
-        }
-    }
-    peak = static_cast<Sample>(most);
-    return distance;
-}
-
-}  // namespace
-
-AdaptiveFrontEnd::AdaptiveFrontEnd(int rate, bool inverse)
-    : inverse_(inverse), rate_(static_cast<std::size_t>(std::max(rate, 1))), smooth_shift_(0),
+AdaptiveFrontEnd::AdaptiveFrontEnd(int rate, bool inverse, FrontEndKernels kernels)
+    : kernels_(kernels), inverse_(inverse), rate_(static_cast<std::size_t>(std::max(rate, 1))), smooth_shift_(0),
       stretch_(rate > 66150 ? 256 : 128) {
     // About eight samples at 44.1 kHz: well inside the shortest half period of a fast tape.
     const long taps = static_cast<long>(rate) * 8 / 44100;
@@ -165,8 +36,11 @@ AdaptiveFrontEnd::AdaptiveFrontEnd(int rate, bool inverse)
 }
 
 void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::size_t stride,
-                               std::vector<HalfPeriod>& out) {
-    smoothed_.Count = 0;
+                               FrontEndBlock& out) {
+    out.Halves.clear();
+    out.Smoothed.clear();
+    out.First = smoothed_end_;
+    out.Taps = taps_;
     if (count == 0) return;
     if (pending_.size() < kHistory + count) pending_.resize(kHistory + count);
     // Samples are kept scaled down for the running mean, and with more than one tap as the
@@ -182,50 +56,11 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
         const auto at_rest = static_cast<Sample>((samples[0] >> shift) * (pairs ? 2 : 1));
         std::fill(pending_.begin(), pending_.begin() + kHistory, at_rest);
     }
-    std::size_t i = 0;
-    if (stride == 1) {
-#ifdef __SSE2__
-        const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
-        if (count >= 9) {
-            to[0] = static_cast<Sample>((samples[0] >> shift) + (pairs ? last_ >> shift : 0));
-            for (i = 1; i + 8 <= count; i += 8) {
-                const __m128i v = _mm_sra_epi16(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)), by);
-                const __m128i b = _mm_sra_epi16(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i - 1)), by);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                                 pairs ? _mm_add_epi16(v, b) : v);
-            }
-        }
-#endif
-    } else if (stride == 2) {
-#ifdef __SSE2__
-        // One channel of two out of the frames in the same pass: the channel's samples are
-        // every other lane of 16, sign-extended and packed back to eight. The loop stops a
-        // group short of the end, where the last lane loaded would lie past the frames.
-        const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
-        const auto even = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
-        __m128i carry = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<std::uint16_t>(last_)), 14);
-        for (; i + 8 < count; i += 8) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i + 8));
-            const __m128i now = _mm_packs_epi32(even(a), even(b));
-            const __m128i before = _mm_or_si128(_mm_slli_si128(now, 2), _mm_srli_si128(carry, 14));
-            carry = now;
-            const __m128i v = _mm_sra_epi16(now, by);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                             pairs ? _mm_add_epi16(v, _mm_sra_epi16(before, by)) : v);
-        }
-#endif
-    }
-    for (; i < count; ++i) {
-        const Sample before = i == 0 ? last_ : samples[(i - 1) * stride];
-        to[i] = static_cast<Sample>((samples[i * stride] >> shift) + (pairs ? before >> shift : 0));
-    }
+    kernels_.Take(samples, count, stride, shift, pairs, last_, to);
     last_ = samples[(count - 1) * stride];
 
-    // What the last call centred is handed on until this one: only now is it dropped. The
-    // buffer only grows, and is never cleared: every place read has been written.
+    // What the last call centred is done with. The buffer only grows, and is never cleared:
+    // every place read has been written.
     if (smooth_head_ > 0) {
         std::memmove(smooth_.data(), smooth_.data() + smooth_head_,
                      (smooth_count_ - smooth_head_) * sizeof(Sample));
@@ -233,7 +68,7 @@ void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::si
         smooth_head_ = 0;
     }
     if (smooth_.size() < smooth_count_ + count) smooth_.resize(smooth_count_ + count);
-    SmoothBy(smooth_shift_, to, count, smooth_.data() + smooth_count_);
+    kernels_.Smooth(smooth_shift_, to, count, smooth_.data() + smooth_count_);
     smooth_count_ += count;
     // The history moves to the front for the next block.
     std::memmove(pending_.data(), pending_.data() + count, kHistory * sizeof(Sample));
@@ -275,8 +110,11 @@ void AdaptiveFrontEnd::AddSteps() {
     }
 }
 
-void AdaptiveFrontEnd::Finish(std::vector<HalfPeriod>& out) {
-    smoothed_.Count = 0;
+void AdaptiveFrontEnd::Finish(FrontEndBlock& out) {
+    out.Halves.clear();
+    out.Smoothed.clear();
+    out.First = smoothed_end_;
+    out.Taps = taps_;
     const std::uint64_t recorded = smooth_end_;
     if (recorded > smoothed_end_) {
         // The last step is filled up with the last smoothed sample; the middles near the end
@@ -292,15 +130,15 @@ void AdaptiveFrontEnd::Finish(std::vector<HalfPeriod>& out) {
         steps_recorded_ = steps_first_ + static_cast<std::int64_t>(steps_.size());
         RunStretches(static_cast<std::size_t>(recorded - smoothed_end_), out);
     }
-    if (held_.Length > 0) out.push_back(held_);
+    if (held_.Length > 0) out.Halves.push_back(held_);
     held_.Length = 0;
     run_ += owed_;
     owed_ = 0;
-    if (run_ > 0) out.push_back({run_, raw_high_ != inverse_});
+    if (run_ > 0) out.Halves.push_back({run_, raw_high_ != inverse_});
     run_ = 0;
 }
 
-void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& out) {
+void AdaptiveFrontEnd::RunStretches(std::size_t count, FrontEndBlock& out) {
     const std::size_t words = (count + 63) / 64;
     if (marks_.size() < words) marks_.resize(words);
     const std::size_t steps = (count + kStep - 1) / kStep;
@@ -370,9 +208,10 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         steps_first_ = keep_from;
     }
 
-    // The samples are centred where they were smoothed.
-    Sample* c = smooth_.data() + smooth_head_;
-    const Sample* q = c;
+    // The samples are centred into the block handed on.
+    out.Smoothed.resize(count);
+    Sample* c = out.Smoothed.data();
+    const Sample* q = smooth_.data() + smooth_head_;
     for (std::size_t at = 0; at < count; at += stretch_) {
         const std::size_t length = std::min(stretch_, count - at);
         // The hysteresis comes from the swing held up to the stretch before, so one pass
@@ -381,7 +220,6 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         // another zone; the walk reads only samples that enter a zone, and those keep their
         // sign as a zone code.
         std::uint64_t* marks = marks_.data() + at / 64;
-        Sample peak = 0;
         const Sample* middles = middles_.data() + at / kStep;
         if (fresh_ > 0) {
             // A signal that begins after a quiet stretch: the window of the middle still holds
@@ -396,21 +234,15 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
             // The first stretch of a recording has no swing before it to set the hysteresis
             // by: its own swing does, measured on a copy first.
             std::array<Sample, 256> copy;
-            Sample top = 0;
-            held_swing_ = Centre<false>(q + at, copy.data(), length, middles, 1, 0, nullptr, top) /
+            held_swing_ = kernels_.Centre(q + at, copy.data(), length, middles, 1, 0, nullptr, 0)
+                              .Distance /
                           static_cast<std::int32_t>(length);
         }
         const int h = std::max(1, held_swing_ / 4);
         const auto zone = static_cast<Sample>(h);
-        // The zone entries are marked whether or not edges are wanted: how a stretch is
-        // judged, and so how the next ones are centred, must not depend on whether a reader
-        // of the smoothed samples was armed when its block came in.
-        const std::int32_t distance =
-            Centre<true>(q + at, c + at, length, middles, zone, previous_, marks, peak);
-        std::size_t entries = 0;
-        for (std::size_t w = at / 64; w < (at + length + 63) / 64; ++w)
-            entries += static_cast<std::size_t>(__builtin_popcountll(marks_[w]));
-        JudgeStretch(distance, peak, length, entries);
+        const CentreSums sums =
+            kernels_.Centre(q + at, c + at, length, middles, zone, previous_, marks, 0);
+        JudgeStretch(sums.Distance, static_cast<Sample>(sums.Peak), length, sums.Entries);
         if (quiet_) {
             std::fill(marks_.data() + at / 64, marks_.data() + (at + length + 63) / 64, 0);
             previous_ = 0;
@@ -427,27 +259,13 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, std::vector<HalfPeriod>& 
         const Sample last = z[length - 1];
         previous_ = last > h ? Sample{32767} : last < -h ? Sample{-32767} : Sample{0};
     }
-    walked_from_ = edges_wanted_ ? 0 : count;
-    if (edges_wanted_) {
-        Walk(c, 0, count, out);
-    } else {
-        // No edges: the half under way goes on over these samples, and the level is the
-        // zone the last mark entered; the marks stay for EdgesFrom.
-        run_ += count;
-        unwalked_high_ = raw_high_;
-        for (std::size_t w = (count + 63) / 64; w-- > 0;) {
-            if (marks_[w] == 0) continue;
-            raw_high_ = c[w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(marks_[w]))] > 0;
-            break;
-        }
-    }
-    smoothed_ = {c, count, smoothed_end_, taps_};
+    Walk(c, 0, count, out.Halves);
     smoothed_end_ += count;
     smooth_head_ += count;
 }
 
 // Whether the stretch makes edges, from its distance from the middle summed, its largest
-// distance and the zone entries it holds (none counted while no edges are wanted).
+// distance and the zone entries it holds.
 void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::size_t length,
                                     std::size_t entries) {
     const int swing = length == stretch_ ? distance >> stretch_shift_
@@ -499,34 +317,6 @@ void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::siz
     tape_like_before_ = tape_like;
     standing_before_ = standing;
     faint_before_ = faint;
-}
-
-void AdaptiveFrontEnd::EdgesFrom(std::uint64_t from, std::vector<HalfPeriod>& out) {
-    const std::size_t count = smoothed_.Count;
-    // The running mean sees an edge `delay_` samples after it lies (see Walk).
-    const std::uint64_t seen = from + (edged_ ? delay_ : 0);
-    if (from < smoothed_.First || seen >= smoothed_.First + count) return;
-    const auto begin = static_cast<std::size_t>(seen - smoothed_.First);
-    if (begin >= walked_from_) return;
-    const Sample* c = smoothed_.Data;
-    // The level at `from` is the zone the last mark before it entered.
-    bool high = unwalked_high_;
-    for (std::size_t w = (begin + 63) / 64; w-- > 0;) {
-        std::uint64_t word = marks_[w];
-        if (w == begin / 64) word &= (std::uint64_t{1} << (begin % 64)) - 1;
-        if (word == 0) continue;
-        high = c[w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(word))] > 0;
-        break;
-    }
-    // The half under way, and the one held, end at `from`; the walk goes on from there.
-    run_ -= walked_from_ - begin;
-    if (held_.Length > 0) out.push_back(held_);
-    if (run_ > 0) out.push_back({run_, unwalked_high_ != inverse_});
-    held_ = {};
-    run_ = 0;
-    raw_high_ = high;
-    Walk(c, begin, count, out);
-    walked_from_ = begin;
 }
 
 void AdaptiveFrontEnd::Walk(const Sample* c, std::size_t begin, std::size_t count,

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rescue/signal/front_end_kernels.h"
 #include "rescue/signal/signal_front_end.h"
 
 namespace korvel::rescue {
@@ -44,25 +45,25 @@ class AdaptiveFrontEnd final : public SignalFrontEnd {
 public:
     // `rate` sets the smoothing, the middle's window and the stretch length; `inverse` swaps
     // high and low.
-    explicit AdaptiveFrontEnd(int rate, bool inverse = false);
+    // `kernels` are the per-sample loops to run (any version gives the same results).
+    explicit AdaptiveFrontEnd(int rate, bool inverse = false,
+                              FrontEndKernels kernels = FrontEndKernels::Best());
 
     void Process(const Sample* samples, std::size_t count, std::size_t stride,
-                 std::vector<HalfPeriod>& out) override;
-    void Finish(std::vector<HalfPeriod>& out) override;
-    SmoothedSamples Smoothed() const override { return smoothed_; }
-    void WantEdges(bool wanted) override { edges_wanted_ = wanted; }
-    void EdgesFrom(std::uint64_t from, std::vector<HalfPeriod>& out) override;
+                 FrontEndBlock& out) override;
+    void Finish(FrontEndBlock& out) override;
 
 private:
     static constexpr std::size_t kHistory = 15;  // raw samples kept for the running mean
     static constexpr std::size_t kStep = 8;      // samples that share one middle
 
     void AddSteps();
-    void RunStretches(std::size_t count, std::vector<HalfPeriod>& out);
+    void RunStretches(std::size_t count, FrontEndBlock& out);
     void JudgeStretch(std::int32_t distance, Sample peak, std::size_t length, std::size_t entries);
     void Walk(const Sample* centred, std::size_t begin, std::size_t count,
               std::vector<HalfPeriod>& out);
 
+    FrontEndKernels kernels_;
     bool inverse_;
     std::size_t rate_;
     unsigned smooth_shift_;
@@ -76,12 +77,11 @@ private:
     Sample last_ = 0;  // the last raw sample taken
     bool fed_ = false; // a sample has been taken
 
-    // The smoothed samples, from the first handed on by the last call (centred in place) on,
-    // and the channel position after the last (after Finish: after the last recorded, or of
-    // the last step filled up).
+    // The smoothed samples not yet centred, and the channel position after the last (after
+    // Finish: after the last recorded, or of the last step filled up).
     std::vector<Sample> smooth_;
     std::size_t smooth_count_ = 0;  // the places of smooth_ in use
-    std::size_t smooth_head_ = 0;   // the first not yet centred; those before were handed on
+    std::size_t smooth_head_ = 0;   // the first not yet centred; those before are done with
     std::uint64_t smooth_end_ = 0;
     // The mean of each step of kStep smoothed samples, from step steps_first_ on.
     std::vector<std::int32_t> steps_;
@@ -99,10 +99,6 @@ private:
     std::vector<std::uint64_t> marks_;
     std::vector<HalfPeriod> walked_;  // the halves one walk ends
     std::uint64_t smoothed_end_ = 0;  // the channel position after the last sample centred
-    SmoothedSamples smoothed_;
-    bool edges_wanted_ = true;
-    std::size_t walked_from_ = 0;  // the last call's samples from here on made their edges
-    bool unwalked_high_ = false;  // the level before the samples that made no edges
 
     int held_swing_ = 0;
     std::int64_t floor256_ = 0;  // the noise floor, in 1/256 of the swing's units

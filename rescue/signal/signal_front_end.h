@@ -22,9 +22,8 @@ struct HalfPeriod {
     bool High = false;
 };
 
-// The samples a front end smoothed and centred in its last call, one per channel position from
-// `First` on: each is the mean of the `Taps` samples ending at its position, less the middle
-// of the signal there.
+// A view of smoothed and centred samples, one per channel position from `First` on: each is
+// the mean of the `Taps` samples ending at its position, less the middle of the signal there.
 struct SmoothedSamples {
     const Sample* Data = nullptr;
     std::size_t Count = 0;
@@ -32,35 +31,34 @@ struct SmoothedSamples {
     unsigned Taps = 1;
 };
 
+// What one call of a front end hands on: the half periods that ended in it, and the samples it
+// smoothed and centred (which lag the samples taken by the front end's look ahead, so the
+// last call, Finish, hands on the rest). The block is the caller's, reused call after call.
+struct FrontEndBlock {
+    std::vector<HalfPeriod> Halves;
+    std::vector<Sample> Smoothed;
+    std::uint64_t First = 0;  // the channel position of Smoothed[0]
+    unsigned Taps = 1;
+
+    SmoothedSamples View() const { return {Smoothed.data(), Smoothed.size(), First, Taps}; }
+};
+
+// Every stage after the front end takes what it hands on and gives nothing back: a front end
+// makes its halves and its smoothed samples the same whoever reads them.
 class SignalFrontEnd {
 public:
     virtual ~SignalFrontEnd() = default;
 
     // Takes the next block of one channel: `count` samples, `stride` apart from `samples` on
-    // (the channel's place in interleaved frames). Appends every half period that ended in
-    // the block; the one still running is kept for the next block.
+    // (the channel's place in interleaved frames), and puts into `out` (replacing what it
+    // held) every half period that ended in the block and the samples smoothed so far; the
+    // half still running is kept for the next block.
     virtual void Process(const Sample* samples, std::size_t count, std::size_t stride,
-                         std::vector<HalfPeriod>& out) = 0;
+                         FrontEndBlock& out) = 0;
 
-    // The recording has ended: appends the half period still running, if any.
-    virtual void Finish(std::vector<HalfPeriod>& out) = 0;
-
-    // What the last Process or Finish smoothed, valid until the next call; none when this
-    // front end keeps no smoothed samples.
-    virtual SmoothedSamples Smoothed() const { return {}; }
-
-    // With false, the samples from the next call on make no half periods: what comes is read
-    // from the smoothed samples alone, and the half under way goes on over them. A front end
-    // that keeps no smoothed samples makes halves regardless.
-    virtual void WantEdges(bool wanted) { (void)wanted; }
-    // After a call that made no half periods: appends those of its samples from channel
-    // position `from` on, the same a call that wanted them would have made after `from`; the
-    // stretch before `from`, from the half under way on, is handed out as one or two halves
-    // ending there. Nothing for a position outside that call's samples.
-    virtual void EdgesFrom(std::uint64_t from, std::vector<HalfPeriod>& out) {
-        (void)from;
-        (void)out;
-    }
+    // The recording has ended: puts into `out` the samples still to smooth and the half
+    // periods still running.
+    virtual void Finish(FrontEndBlock& out) = 0;
 };
 
 }  // namespace korvel::rescue

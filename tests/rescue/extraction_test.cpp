@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/test_files.h"
+#include "rescue/signal/channel_front_end.h"
 #include "tools/test_signal.h"
 
 namespace korvel::rescue {

@@ -34,10 +34,15 @@ std::vector<Sample> Wide(const std::vector<std::uint8_t>& samples, double sigma 
 
 // The channel decoder over `samples` in blocks of `block`.
 std::vector<TapeFile> Decode(const std::vector<Sample>& samples, std::size_t block, int rate = 44100) {
-    ChannelDecoder decoder(std::make_unique<AdaptiveFrontEnd>(rate), kMaxPause);
-    for (std::size_t at = 0; at < samples.size(); at += block)
-        decoder.Feed(samples.data() + at, std::min(block, samples.size() - at), 1);
-    decoder.Finish();
+    AdaptiveFrontEnd front(rate);
+    ChannelDecoder decoder(kMaxPause);
+    FrontEndBlock handed;
+    for (std::size_t at = 0; at < samples.size(); at += block) {
+        front.Process(samples.data() + at, std::min(block, samples.size() - at), 1, handed);
+        decoder.Decode(handed);
+    }
+    front.Finish(handed);
+    decoder.Finish(handed);
     return decoder.TakeFiles();
 }
 

@@ -51,9 +51,13 @@ std::vector<HalfPeriod> Halves(const std::vector<Sample>& samples, std::size_t b
                                bool inverse = false, int rate = kRate) {
     AdaptiveFrontEnd front(rate, inverse);
     std::vector<HalfPeriod> out;
-    for (std::size_t at = 0; at < samples.size(); at += block)
-        front.Process(samples.data() + at, std::min(block, samples.size() - at), 1, out);
-    front.Finish(out);
+    FrontEndBlock handed;
+    for (std::size_t at = 0; at < samples.size(); at += block) {
+        front.Process(samples.data() + at, std::min(block, samples.size() - at), 1, handed);
+        out.insert(out.end(), handed.Halves.begin(), handed.Halves.end());
+    }
+    front.Finish(handed);
+    out.insert(out.end(), handed.Halves.begin(), handed.Halves.end());
     return out;
 }
 
@@ -312,10 +316,10 @@ TEST(AdaptiveFrontEnd, BlockBoundariesChangeNothing) {
     }
 }
 
-// The smoothed samples it hands on, every one, whatever the blocks and whether edges were
-// wanted: a reader of them must read the same bytes however the channel came in. A gap
-// between two tones has what follows it centred afresh.
-TEST(AdaptiveFrontEnd, HandsOnTheSameSmoothedSamplesWhateverTheBlocksAndTheEdgesWanted) {
+// The smoothed samples it hands on, every one, whatever the blocks: a reader of them must read
+// the same bytes however the channel came in. A gap between two tones has what follows it
+// centred afresh.
+TEST(AdaptiveFrontEnd, HandsOnTheSameSmoothedSamplesWhateverTheBlocks) {
     std::vector<std::uint32_t> lengths = TapeHalves();
     lengths.push_back(3000);
     const std::vector<std::uint32_t> more = TapeHalves();
@@ -326,36 +330,32 @@ TEST(AdaptiveFrontEnd, HandsOnTheSameSmoothedSamplesWhateverTheBlocksAndTheEdges
     std::fill(wave.begin() + static_cast<std::ptrdiff_t>(gap),
               wave.begin() + static_cast<std::ptrdiff_t>(gap + 3000), 0.0);
     const std::vector<Sample> samples = Record(wave, {"", 6000, -2000, false});
-    const auto smoothed = [&](std::size_t block, bool toggle) {
+    const auto smoothed = [&](std::size_t block) {
         AdaptiveFrontEnd front(kRate);
-        std::vector<HalfPeriod> out;
+        FrontEndBlock handed;
         std::vector<Sample> got;
-        std::size_t calls = 0;
         const auto take = [&] {
-            const SmoothedSamples view = front.Smoothed();
-            got.insert(got.end(), view.Data, view.Data + view.Count);
+            EXPECT_EQ(handed.First, got.size()) << "block " << block;
+            got.insert(got.end(), handed.Smoothed.begin(), handed.Smoothed.end());
         };
         for (std::size_t at = 0; at < samples.size(); at += block) {
-            if (toggle) front.WantEdges(calls++ / 3 % 2 == 0);
-            front.Process(samples.data() + at, std::min(block, samples.size() - at), 1, out);
+            front.Process(samples.data() + at, std::min(block, samples.size() - at), 1, handed);
             take();
         }
-        front.Finish(out);
+        front.Finish(handed);
         take();
         return got;
     };
-    const std::vector<Sample> whole = smoothed(samples.size(), false);
+    const std::vector<Sample> whole = smoothed(samples.size());
     ASSERT_EQ(whole.size(), samples.size());
     for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{129},
-                                    std::size_t{1000}})
-        for (const bool toggle : {false, true}) {
-            const std::vector<Sample> got = smoothed(block, toggle);
-            ASSERT_EQ(got.size(), whole.size()) << "block " << block;
-            const auto differ = std::mismatch(got.begin(), got.end(), whole.begin());
-            EXPECT_TRUE(differ.first == got.end())
-                << "block " << block << (toggle ? ", edges wanted now and then" : "")
-                << ": first differs at sample " << (differ.first - got.begin());
-        }
+                                    std::size_t{1000}}) {
+        const std::vector<Sample> got = smoothed(block);
+        ASSERT_EQ(got.size(), whole.size()) << "block " << block;
+        const auto differ = std::mismatch(got.begin(), got.end(), whole.begin());
+        EXPECT_TRUE(differ.first == got.end())
+            << "block " << block << ": first differs at sample " << (differ.first - got.begin());
+    }
 }
 
 // A recording that begins in a tone, clean or under a little hiss, makes its edges from its
@@ -459,38 +459,36 @@ TEST(AdaptiveFrontEnd, StrideReadsOneChannelOfInterleavedFrames) {
     std::vector<Sample> frames;
     for (Sample s : left) frames.insert(frames.end(), {Sample{0}, s});
     AdaptiveFrontEnd front(kRate);
-    std::vector<HalfPeriod> out;
-    front.Process(frames.data() + 1, left.size(), 2, out);
-    front.Finish(out);
+    FrontEndBlock handed;
+    front.Process(frames.data() + 1, left.size(), 2, handed);
+    std::vector<HalfPeriod> out = handed.Halves;
+    front.Finish(handed);
+    out.insert(out.end(), handed.Halves.begin(), handed.Halves.end());
     EXPECT_EQ(Lengths(out), Lengths(Halves(left)));
 }
 
 // The smoothed samples handed on are the running mean of the taps ending at each sample, less
-// the middle, whatever the block; unwanted edges make no halves, and the half under way then
-// covers those samples.
-TEST(AdaptiveFrontEnd, HandsOnItsSmoothedSamplesAndMakesEdgesOnlyWhenWanted) {
+// the middle, whatever the block, and the halves cover the channel.
+TEST(AdaptiveFrontEnd, HandsOnItsSmoothedSamples) {
     const std::vector<std::uint32_t> lengths = TapeHalves();
     const std::vector<Sample> samples = Record(Wave(lengths), {"", 8000, 3000, false});
     AdaptiveFrontEnd front(kRate);
+    FrontEndBlock handed;
     std::vector<HalfPeriod> out;
     std::vector<Sample> smoothed;
     const std::size_t block = 1000;
     for (std::size_t at = 0; at < samples.size(); at += block) {
-        front.WantEdges(at < 4 * block || at >= 9 * block);
-        const std::size_t before = out.size();
-        front.Process(samples.data() + at, std::min(block, samples.size() - at), 1, out);
-        if (at >= 5 * block && at < 9 * block) {
-            EXPECT_EQ(out.size(), before) << "block at " << at;
-        }
-        const SmoothedSamples view = front.Smoothed();
-        EXPECT_EQ(view.First, smoothed.size());
-        EXPECT_EQ(view.Taps, 8u);
-        smoothed.insert(smoothed.end(), view.Data, view.Data + view.Count);
+        front.Process(samples.data() + at, std::min(block, samples.size() - at), 1, handed);
+        out.insert(out.end(), handed.Halves.begin(), handed.Halves.end());
+        EXPECT_EQ(handed.First, smoothed.size());
+        EXPECT_EQ(handed.Taps, 8u);
+        smoothed.insert(smoothed.end(), handed.Smoothed.begin(), handed.Smoothed.end());
     }
-    front.Finish(out);
+    front.Finish(handed);
+    out.insert(out.end(), handed.Halves.begin(), handed.Halves.end());
     std::uint64_t total = 0;
     for (const HalfPeriod& h : out) total += h.Length;
-    EXPECT_EQ(total, samples.size()) << "the halves still cover the channel";
+    EXPECT_EQ(total, samples.size()) << "the halves cover the channel";
     ASSERT_GE(smoothed.size() + 128, samples.size());
     // Each smoothed sample is the mean of the eight recorded ones ending there, less the
     // middle: the mean of the 128 recorded around it weighted as a triangle, give or take how
@@ -506,47 +504,6 @@ TEST(AdaptiveFrontEnd, HandsOnItsSmoothedSamplesAndMakesEdgesOnlyWhenWanted) {
             weights += w;
         }
         ASSERT_NEAR(smoothed[i], sum / 8 - around / weights, 600) << "sample " << i;
-    }
-}
-
-}  // namespace
-}  // namespace korvel::rescue
-
-namespace korvel::rescue {
-namespace {
-
-// Where it made no edges, it makes them after all from a place inside the last call's
-// samples: the halves that end after that place are the ones a run that always wanted
-// edges made, and all the halves still cover the channel.
-TEST(AdaptiveFrontEnd, MakesTheEdgesItLeftOutFromAPlaceOn) {
-    const std::vector<Sample> samples = Record(Wave(TapeHalves()), {"", 8000, 3000, false});
-    const auto ends = [](const std::vector<HalfPeriod>& halves, std::uint64_t after) {
-        std::vector<std::uint64_t> out;
-        std::uint64_t at = 0;
-        for (const HalfPeriod& h : halves) {
-            at += h.Length;
-            if (at > after) out.push_back(at);
-        }
-        return out;
-    };
-    const std::vector<HalfPeriod> always = Halves(samples);
-    constexpr std::size_t kBlock = 1000;
-    for (const std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{377},
-                                     std::size_t{999}}) {
-        const std::uint64_t from = 5 * kBlock + offset;
-        AdaptiveFrontEnd front(kRate);
-        std::vector<HalfPeriod> out;
-        for (std::size_t at = 0; at < samples.size(); at += kBlock) {
-            const bool off = at >= 3 * kBlock && at <= 5 * kBlock;
-            front.WantEdges(!off);
-            front.Process(samples.data() + at, std::min(kBlock, samples.size() - at), 1, out);
-            if (at == 5 * kBlock) front.EdgesFrom(from, out);
-        }
-        front.Finish(out);
-        EXPECT_EQ(ends(out, from), ends(always, from)) << "from " << from;
-        std::uint64_t total = 0;
-        for (const HalfPeriod& h : out) total += h.Length;
-        EXPECT_EQ(total, samples.size()) << "from " << from;
     }
 }
 

@@ -1,0 +1,367 @@
+#include "rescue/signal/front_end_kernels.h"
+
+#include <algorithm>
+#include <cstring>
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace korvel::rescue {
+namespace {
+
+// Twice the way from one step's middle to the next, as the vector code multiplies it, within
+// 16 bits (a middle moves far less than that in a step).
+Sample Towards(Sample from, Sample to) {
+    return static_cast<Sample>(std::clamp(2 * (to - from), -32768, 32767));
+}
+
+// The plain loops, which the vector versions end with for what is left of a block.
+void TakeFrom(std::size_t i, const Sample* samples, std::size_t count, std::size_t stride,
+              unsigned shift, bool pairs, Sample before, Sample* to) {
+    for (; i < count; ++i) {
+        const Sample b = i == 0 ? before : samples[(i - 1) * stride];
+        to[i] = static_cast<Sample>((samples[i * stride] >> shift) + (pairs ? b >> shift : 0));
+    }
+}
+
+void TakePlain(const Sample* samples, std::size_t count, std::size_t stride, unsigned shift,
+               bool pairs, Sample before, Sample* to) {
+    TakeFrom(0, samples, count, stride, shift, pairs, before, to);
+}
+
+template <unsigned Shift>
+void SmoothFrom(std::size_t i, const Sample* x, std::size_t count, Sample* z) {
+    constexpr std::ptrdiff_t kTaps = std::ptrdiff_t{1} << Shift;
+    constexpr std::ptrdiff_t kPair = Shift > 0 ? 2 : 1;  // x holds pairs of samples
+    for (; i < count; ++i) {
+        Sample mean = 0;
+        for (std::ptrdiff_t j = 0; j < kTaps; j += kPair)
+            mean = static_cast<Sample>(mean + x[static_cast<std::ptrdiff_t>(i) - j]);
+        z[i] = mean;
+    }
+}
+
+template <template <unsigned> class Kernel>
+void SmoothBy(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
+    switch (shift) {
+    case 0: return Kernel<0>::Run(x, count, z);
+    case 1: return Kernel<1>::Run(x, count, z);
+    case 2: return Kernel<2>::Run(x, count, z);
+    case 3: return Kernel<3>::Run(x, count, z);
+    default: return Kernel<4>::Run(x, count, z);
+    }
+}
+
+template <unsigned Shift>
+struct SmoothPlainKernel {
+    static void Run(const Sample* x, std::size_t count, Sample* z) { SmoothFrom<Shift>(0, x, count, z); }
+};
+
+void SmoothPlain(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
+    SmoothBy<SmoothPlainKernel>(shift, x, count, z);
+}
+
+void CentreFrom(std::size_t i, const Sample* q, Sample* z, std::size_t count, const Sample* middles,
+                Sample h, Sample before0, std::uint64_t* marks, CentreSums& sums) {
+    const int low = -h;
+    for (; i < count; ++i) {
+        const Sample from = middles[i / 8];
+        const int middle =
+            from + ((Towards(from, middles[i / 8 + 1]) * static_cast<int>(i % 8 * 4096)) >> 16);
+        const int d = std::clamp(q[i] - middle, -32768, 32767);
+        const Sample b = i == 0 ? before0 : z[i - 1];
+        z[i] = static_cast<Sample>(d);
+        const int size = d < 0 ? std::min(-d, 32767) : d;
+        sums.Distance += size;
+        sums.Peak = std::max(sums.Peak, size);
+        if (marks) {
+            const bool entry = (d > h && b <= h) || (d < low && b >= low);
+            marks[i / 64] |= static_cast<std::uint64_t>(entry) << (i % 64);
+            sums.Entries += entry ? 1 : 0;
+        }
+    }
+}
+
+CentreSums CentrePlain(const Sample* q, Sample* z, std::size_t count, const Sample* middles,
+                       Sample h, Sample before0, std::uint64_t* marks, std::int32_t peak) {
+    if (marks) std::fill(marks, marks + (count + 63) / 64, 0);
+    CentreSums sums;
+    sums.Peak = peak;
+    CentreFrom(0, q, z, count, middles, h, before0, marks, sums);
+    return sums;
+}
+
+#ifdef __SSE2__
+// 128-bit vectors: eight samples a step.
+
+void TakeSse2(const Sample* samples, std::size_t count, std::size_t stride, unsigned shift,
+              bool pairs, Sample before, Sample* to) {
+    std::size_t i = 0;
+    const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
+    if (stride == 1 && count >= 9) {
+        to[0] = static_cast<Sample>((samples[0] >> shift) + (pairs ? before >> shift : 0));
+        for (i = 1; i + 8 <= count; i += 8) {
+            const __m128i v =
+                _mm_sra_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)), by);
+            const __m128i b = _mm_sra_epi16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i - 1)), by);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), pairs ? _mm_add_epi16(v, b) : v);
+        }
+    } else if (stride == 2) {
+        // One channel of two out of the frames in the same pass: the channel's samples are
+        // every other lane of 16, sign-extended and packed back to eight. The loop stops a
+        // group short of the end, where the last lane loaded would lie past the frames.
+        const auto even = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
+        __m128i carry = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<std::uint16_t>(before)), 14);
+        for (; i + 8 < count; i += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i + 8));
+            const __m128i now = _mm_packs_epi32(even(a), even(b));
+            const __m128i prior = _mm_or_si128(_mm_slli_si128(now, 2), _mm_srli_si128(carry, 14));
+            carry = now;
+            const __m128i v = _mm_sra_epi16(now, by);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                             pairs ? _mm_add_epi16(v, _mm_sra_epi16(prior, by)) : v);
+        }
+    }
+    TakeFrom(i, samples, count, stride, shift, pairs, before, to);
+}
+
+template <unsigned Shift>
+struct SmoothSse2Kernel {
+    static void Run(const Sample* __restrict x, std::size_t count, Sample* __restrict z) {
+        constexpr std::ptrdiff_t kTaps = std::ptrdiff_t{1} << Shift;
+        constexpr std::ptrdiff_t kPair = Shift > 0 ? 2 : 1;
+        std::size_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            __m128i mean = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+            for (std::ptrdiff_t j = kPair; j < kTaps; j += kPair)
+                mean = _mm_add_epi16(mean, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                               x + static_cast<std::ptrdiff_t>(i) - j)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(z + i), mean);
+        }
+        SmoothFrom<Shift>(i, x, count, z);
+    }
+};
+
+void SmoothSse2(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
+    SmoothBy<SmoothSse2Kernel>(shift, x, count, z);
+}
+
+std::int32_t SumLanes(__m128i v) {
+    alignas(16) std::int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+std::int32_t MostOf(__m128i v, std::int32_t most) {
+    alignas(16) Sample lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    for (Sample t : lanes) most = std::max<std::int32_t>(most, t);
+    return most;
+}
+
+CentreSums CentreSse2(const Sample* q, Sample* z, std::size_t count, const Sample* middles,
+                      Sample h, Sample before0, std::uint64_t* marks, std::int32_t peak) {
+    if (marks) std::fill(marks, marks + (count + 63) / 64, 0);
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i vh = _mm_set1_epi16(h);
+    const __m128i vl = _mm_set1_epi16(static_cast<Sample>(-h));
+    // The eighths of the way to the next step's middle, times 4096, for the high half of a
+    // product with twice the difference.
+    const __m128i ramp = _mm_setr_epi16(0, 4096, 8192, 12288, 16384, 20480, 24576, 28672);
+    __m128i acc = zero, top = zero, entries = zero;
+    // The sample before each lane: the lane before it, and for the first lane the last of the
+    // group before (or `before0`).
+    __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<std::uint16_t>(before0)), 14);
+    const auto group = [&](std::size_t at) {
+        const Sample from = middles[at / 8];
+        const __m128i m = _mm_add_epi16(
+            _mm_set1_epi16(from),
+            _mm_mulhi_epi16(_mm_set1_epi16(Towards(from, middles[at / 8 + 1])), ramp));
+        const __m128i d = _mm_subs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at)), m);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(z + at), d);
+        const __m128i size = _mm_max_epi16(d, _mm_subs_epi16(zero, d));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(size, ones));
+        top = _mm_max_epi16(top, size);
+        const __m128i b = _mm_or_si128(_mm_slli_si128(d, 2), _mm_srli_si128(before, 14));
+        before = d;
+        const __m128i up = _mm_andnot_si128(_mm_cmpgt_epi16(b, vh), _mm_cmpgt_epi16(d, vh));
+        const __m128i down = _mm_andnot_si128(_mm_cmplt_epi16(b, vl), _mm_cmplt_epi16(d, vl));
+        const __m128i entry = _mm_or_si128(up, down);
+        entries = _mm_sub_epi16(entries, entry);
+        return entry;
+    };
+    std::size_t i = 0;
+    if (marks) {
+        for (; i + 16 <= count; i += 16) {
+            const __m128i first = group(i);
+            const __m128i both = _mm_packs_epi16(first, group(i + 8));
+            const auto bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(both)));
+            marks[i / 64] |= bits << (i % 64);
+        }
+    } else {
+        for (; i + 8 <= count; i += 8) group(i);
+    }
+    CentreSums sums;
+    sums.Distance = SumLanes(acc);
+    sums.Peak = MostOf(top, peak);
+    sums.Entries = marks ? static_cast<std::uint32_t>(SumLanes(_mm_madd_epi16(entries, ones))) : 0;
+    CentreFrom(i, q, z, count, middles, h, before0, marks, sums);
+    return sums;
+}
+#endif
+
+#ifdef __x86_64__
+// 256-bit AVX2 vectors: sixteen samples a step, on a machine that has them.
+#define KORVEL_AVX2 __attribute__((target("avx2")))
+
+KORVEL_AVX2 void TakeAvx2(const Sample* samples, std::size_t count, std::size_t stride,
+                          unsigned shift, bool pairs, Sample before, Sample* to) {
+    std::size_t i = 0;
+    const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
+    if (stride == 1 && count >= 17) {
+        to[0] = static_cast<Sample>((samples[0] >> shift) + (pairs ? before >> shift : 0));
+        for (i = 1; i + 16 <= count; i += 16) {
+            const __m256i v = _mm256_sra_epi16(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i)), by);
+            const __m256i b = _mm256_sra_epi16(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i - 1)), by);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), pairs ? _mm256_add_epi16(v, b) : v);
+        }
+    } else if (stride == 2) {
+        // As in 128 bits, 32 lanes at a time; the packing works within each half of the
+        // vector, so its quarters are put back in order.
+        __m256i carry = _mm256_set_epi16(before, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        for (; i + 16 < count; i += 16) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + 2 * i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + 2 * i + 16));
+            const __m256i even_a = _mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16);
+            const __m256i even_b = _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16);
+            const __m256i now = _mm256_permute4x64_epi64(_mm256_packs_epi32(even_a, even_b), 0xD8);
+            const __m256i prior = _mm256_alignr_epi8(now, _mm256_permute2x128_si256(carry, now, 0x21), 14);
+            carry = now;
+            const __m256i v = _mm256_sra_epi16(now, by);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                                pairs ? _mm256_add_epi16(v, _mm256_sra_epi16(prior, by)) : v);
+        }
+    }
+    TakeFrom(i, samples, count, stride, shift, pairs, before, to);
+}
+
+template <unsigned Shift>
+struct SmoothAvx2Kernel {
+    KORVEL_AVX2 static void Run(const Sample* __restrict x, std::size_t count, Sample* __restrict z) {
+        constexpr std::ptrdiff_t kTaps = std::ptrdiff_t{1} << Shift;
+        constexpr std::ptrdiff_t kPair = Shift > 0 ? 2 : 1;
+        std::size_t i = 0;
+        for (; i + 16 <= count; i += 16) {
+            __m256i mean = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+            for (std::ptrdiff_t j = kPair; j < kTaps; j += kPair)
+                mean = _mm256_add_epi16(mean, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                                  x + static_cast<std::ptrdiff_t>(i) - j)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(z + i), mean);
+        }
+        SmoothFrom<Shift>(i, x, count, z);
+    }
+};
+
+void SmoothAvx2(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
+    SmoothBy<SmoothAvx2Kernel>(shift, x, count, z);
+}
+
+KORVEL_AVX2 std::int32_t SumLanes256(const __m256i& v) {
+    alignas(32) std::int32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+    std::int32_t sum = 0;
+    for (std::int32_t lane : lanes) sum += lane;
+    return sum;
+}
+
+KORVEL_AVX2 std::int32_t MostOf256(const __m256i& v, std::int32_t most) {
+    alignas(32) Sample lanes[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+    for (Sample t : lanes) most = std::max<std::int32_t>(most, t);
+    return most;
+}
+
+KORVEL_AVX2 CentreSums CentreAvx2(const Sample* q, Sample* z, std::size_t count,
+                                  const Sample* middles, Sample h, Sample before0,
+                                  std::uint64_t* marks, std::int32_t peak) {
+    if (marks) std::fill(marks, marks + (count + 63) / 64, 0);
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i vh = _mm256_set1_epi16(h);
+    const __m256i vl = _mm256_set1_epi16(static_cast<Sample>(-h));
+    // Two steps of eight: each half of the vector on the line from its step's middle on.
+    const __m256i ramp = _mm256_setr_epi16(0, 4096, 8192, 12288, 16384, 20480, 24576, 28672, 0,
+                                           4096, 8192, 12288, 16384, 20480, 24576, 28672);
+    __m256i acc = zero, top = zero, entries = zero;
+    __m256i before = _mm256_set_epi16(before0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const auto group = [&](std::size_t at) KORVEL_AVX2 {
+        const Sample m0 = middles[at / 8], m1 = middles[at / 8 + 1], m2 = middles[at / 8 + 2];
+        const __m256i from = _mm256_set_m128i(_mm_set1_epi16(m1), _mm_set1_epi16(m0));
+        const __m256i way =
+            _mm256_set_m128i(_mm_set1_epi16(Towards(m1, m2)), _mm_set1_epi16(Towards(m0, m1)));
+        const __m256i m = _mm256_add_epi16(from, _mm256_mulhi_epi16(way, ramp));
+        const __m256i d =
+            _mm256_subs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + at)), m);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(z + at), d);
+        const __m256i size = _mm256_max_epi16(d, _mm256_subs_epi16(zero, d));
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(size, ones));
+        top = _mm256_max_epi16(top, size);
+        const __m256i b = _mm256_alignr_epi8(d, _mm256_permute2x128_si256(before, d, 0x21), 14);
+        before = d;
+        const __m256i up = _mm256_andnot_si256(_mm256_cmpgt_epi16(b, vh), _mm256_cmpgt_epi16(d, vh));
+        const __m256i down = _mm256_andnot_si256(_mm256_cmpgt_epi16(vl, b), _mm256_cmpgt_epi16(vl, d));
+        const __m256i entry = _mm256_or_si256(up, down);
+        entries = _mm256_sub_epi16(entries, entry);
+        return entry;
+    };
+    std::size_t i = 0;
+    if (marks) {
+        for (; i + 32 <= count; i += 32) {
+            const __m256i first = group(i);
+            const __m256i both = _mm256_permute4x64_epi64(_mm256_packs_epi16(first, group(i + 16)), 0xD8);
+            const auto bits = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(both)));
+            marks[i / 64] |= bits << (i % 64);
+        }
+    } else {
+        for (; i + 16 <= count; i += 16) group(i);
+    }
+    CentreSums sums;
+    sums.Distance = SumLanes256(acc);
+    sums.Peak = MostOf256(top, peak);
+    sums.Entries = marks ? static_cast<std::uint32_t>(SumLanes256(_mm256_madd_epi16(entries, ones))) : 0;
+    CentreFrom(i, q, z, count, middles, h, before0, marks, sums);
+    return sums;
+}
+#undef KORVEL_AVX2
+#endif
+
+}  // namespace
+
+std::size_t FrontEndKernels::Available(FrontEndKernels* out, std::size_t room) {
+    std::size_t n = 0;
+    const auto add = [&](FrontEndKernels k) {
+        if (n < room) out[n] = k;
+        ++n;
+    };
+#ifdef __x86_64__
+    if (__builtin_cpu_supports("avx2")) add({TakeAvx2, SmoothAvx2, CentreAvx2});
+#endif
+#ifdef __SSE2__
+    add({TakeSse2, SmoothSse2, CentreSse2});
+#endif
+    add({TakePlain, SmoothPlain, CentrePlain});
+    return n;
+}
+
+FrontEndKernels FrontEndKernels::Best() {
+    FrontEndKernels best{};
+    Available(&best, 1);
+    return best;
+}
+
+}  // namespace korvel::rescue

@@ -1,0 +1,46 @@
+#pragma once
+// The adaptive front end's loops over every sample, in vector code: taking one channel's
+// samples in, the running mean, and centring with the zone entries marked. Each comes in a
+// version for 128-bit vectors, which every x86-64 has, and one for 256-bit AVX2 vectors, chosen
+// once for the machine the program runs on; elsewhere plain loops do the same. Every version
+// gives the same results to the bit, so a recording reads the same on any machine.
+#include <cstddef>
+#include <cstdint>
+
+#include "rescue/audio/pcm_samples.h"
+
+namespace korvel::rescue {
+
+// What centring a stretch measured.
+struct CentreSums {
+    std::int32_t Distance = 0;  // the samples' distances from the middle, added
+    std::int32_t Peak = 0;      // the largest distance, or the one given if larger
+    std::uint32_t Entries = 0;  // the zone entries marked (none when not marking)
+};
+
+struct FrontEndKernels {
+    // `count` samples of one channel, `stride` apart from `samples` on, each shifted down by
+    // `shift` and, when `pairs`, added to the one before it shifted alike (`before` comes
+    // before the first), into `to`.
+    void (*Take)(const Sample* samples, std::size_t count, std::size_t stride, unsigned shift,
+                 bool pairs, Sample before, Sample* to);
+    // The running mean over 2^shift samples (shift 0 to 4) ending at each of `count` places of
+    // `x`, which holds what Take made, with the 2^shift - 1 places before it in place, into
+    // `z`: with more than one tap every other place makes the sum.
+    void (*Smooth)(unsigned shift, const Sample* x, std::size_t count, Sample* z);
+    // Moves `count` samples of `q` by their middle (saturating at full scale) into `z`, which
+    // may be `q` itself: `middles` holds one per step of eight from the first on, and one
+    // after, and a sample's middle lies on the line from its step's to the next one's. When
+    // `marks` is given it also sets bit i % 64 of marks[i / 64] for every i where the moved
+    // sample enters the zone above h or the one below -h from the one before (for the first,
+    // `before0`, already moved), and clears the others of those words.
+    CentreSums (*Centre)(const Sample* q, Sample* z, std::size_t count, const Sample* middles,
+                         Sample h, Sample before0, std::uint64_t* marks, std::int32_t peak);
+
+    // The widest version this machine runs.
+    static FrontEndKernels Best();
+    // Every version this machine runs, the widest first, for tests that compare them.
+    static std::size_t Available(FrontEndKernels* out, std::size_t room);
+};
+
+}  // namespace korvel::rescue
