@@ -63,9 +63,11 @@ void BlockReader::ReadAhead() {
             std::lock_guard<std::mutex> lock(mutex_);
             ++produced_;
             ended_ = last;
-            wake = consumers_waiting_ > 0;
+            wake = consumers_waiting_ > 0 && (last || produced_ >= consumers_want_);
+            if (wake) consumers_want_ = UINT64_MAX;
         }
         if (wake) filled_.notify_all();
+        if (last) return;
         if (last) return;
     }
 }
@@ -87,10 +89,16 @@ BlockReader::Block BlockReader::Next(std::size_t consumer) {
         if (reader_waiting_ && Released() >= reader_wants_) room_.notify_one();
     }
     std::uint64_t& taken = taken_[consumer];
-    if (taken >= produced_) {
+    // A consumer that has caught up waits for two blocks (or the end), so that it is woken
+    // half as often.
+    while (taken >= produced_ && !(ended_ && taken + 1 == produced_)) {
+        const std::uint64_t want = taken + kSlots / 2;
         ++consumers_waiting_;
-        filled_.wait(lock, [this, taken] { return taken < produced_; });
+        consumers_want_ = std::min(consumers_want_, want);
+        filled_.wait(lock);
         --consumers_waiting_;
+        if (produced_ < want && !ended_) continue;
+        break;
     }
     const Slot& slot = slots_[taken % kSlots];
     // The end (or a failure) is handed out again on every later call.

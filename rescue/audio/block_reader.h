@@ -3,9 +3,9 @@
 // next blocks out of the file overlaps the decoding of this one. Each consumer (a pass over
 // one channel, on a thread of its own) gets every block in order; the file is read once for
 // all of them. Memory is a fixed handful of blocks, whatever the length of the recording.
-// The reader fills its slots and then sleeps until half of them are given back, and each side
-// is woken only when the other has what it waits for: a wake-up per block would cost more
-// than the copy.
+// The reader fills its slots and then sleeps until half of them are given back, a consumer that
+// has caught up sleeps until two blocks are in, and each side is woken only when the other has
+// what it waits for: a wake-up per block would cost more than the copy.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +43,7 @@ public:
     void Leave(std::size_t consumer);
 
 private:
-    static constexpr std::size_t kSlots = 4;
+    static constexpr std::size_t kSlots = 8;
 
     struct Slot {
         std::vector<Sample> Samples;
@@ -64,6 +64,7 @@ private:
     bool reader_waiting_ = false;
     std::uint64_t reader_wants_ = 0;      // the Released() the waiting reader needs
     std::size_t consumers_waiting_ = 0;
+    std::uint64_t consumers_want_ = UINT64_MAX;  // the fewest blocks produced a waiter needs
     std::uint64_t produced_ = 0;          // blocks read so far, the end (or failure) included
     bool ended_ = false;                  // the last block produced is the end
     std::vector<std::uint64_t> taken_;    // per consumer: blocks handed out

@@ -73,24 +73,33 @@ bool ChannelFrontEnd::Step(Slot& slot) {
 
 // The thread's loop: a block into each slot given back, up to the end or until the caller
 // leaves. A slot is the thread's alone from the moment it is given back until it is counted
-// as made.
+// as made. Once the slots are full it sleeps until half of them are given back, and each side
+// is woken only when the other has what it waits for: a wake-up per block costs about as
+// much as the front end's work on it.
 void ChannelFrontEnd::RunAhead() {
     for (;;) {
         std::uint64_t next = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            freed_.wait(lock, [this] {
-                return stopping_ || produced_ < taken_ - (holding_ ? 1 : 0) + kAhead;
-            });
+            const auto in_use = [this] { return produced_ - (taken_ - (holding_ ? 1 : 0)); };
+            if (!stopping_ && in_use() == kAhead) {
+                producer_waiting_ = true;
+                freed_.wait(lock, [&] { return stopping_ || in_use() <= kAhead / 2; });
+                producer_waiting_ = false;
+            }
             if (stopping_) break;
             next = produced_;
         }
         const bool more = Step(slots_[next % kAhead]);
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++produced_;
+            last_made_ = !more;
+            wake = consumer_waiting_ && (taken_ + kAhead / 2 <= produced_ || last_made_);
         }
-        made_.notify_one();
+        if (wake) made_.notify_one();
+        if (!more) return;
         if (!more) return;
     }
     // Left before the end: the reader waits for this consumer no more.
@@ -110,9 +119,14 @@ ChannelFrontEnd::Output ChannelFrontEnd::Next() {
         // The last block stays the caller's: it is handed out again.
         if (held.Frames == 0) return {&held.Block, 0, held.Failed};
         holding_ = false;
-        freed_.notify_one();
+        if (producer_waiting_ && produced_ - taken_ <= kAhead / 2) freed_.notify_one();
     }
-    made_.wait(lock, [this] { return taken_ < produced_; });
+    if (taken_ == produced_) {
+        // Caught up: woken once two blocks are made, or the last.
+        consumer_waiting_ = true;
+        made_.wait(lock, [this] { return taken_ + kAhead / 2 <= produced_ || last_made_; });
+        consumer_waiting_ = false;
+    }
     const Slot& slot = slots_[taken_++ % kAhead];
     holding_ = true;
     return {&slot.Block, slot.Frames, slot.Failed};

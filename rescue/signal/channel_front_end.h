@@ -55,7 +55,7 @@ public:
     // not called again.
     void Leave();
 
-    static constexpr std::size_t kAhead = 4;
+    static constexpr std::size_t kAhead = 8;
 
 private:
     struct Slot {
@@ -85,6 +85,9 @@ private:
     std::uint64_t produced_ = 0;     // blocks made, the last one included
     std::uint64_t taken_ = 0;        // blocks handed to the caller
     bool holding_ = false;           // the caller holds the last block handed out
+    bool producer_waiting_ = false;
+    bool consumer_waiting_ = false;
+    bool last_made_ = false;         // the block of the recording's end is among those made
     bool stopping_ = false;
     std::thread thread_;
 };
