@@ -38,7 +38,7 @@ AdaptiveFrontEnd::AdaptiveFrontEnd(int rate, bool inverse, FrontEndKernels kerne
 void AdaptiveFrontEnd::Process(const Sample* samples, std::size_t count, std::size_t stride,
                                FrontEndBlock& out) {
     out.Halves.clear();
-    out.Smoothed.clear();
+    out.Count = 0;
     out.First = smoothed_end_;
     out.Taps = taps_;
     if (count == 0) return;
@@ -112,7 +112,7 @@ void AdaptiveFrontEnd::AddSteps() {
 
 void AdaptiveFrontEnd::Finish(FrontEndBlock& out) {
     out.Halves.clear();
-    out.Smoothed.clear();
+    out.Count = 0;
     out.First = smoothed_end_;
     out.Taps = taps_;
     const std::uint64_t recorded = smooth_end_;
@@ -146,15 +146,12 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, FrontEndBlock& out) {
 
     // The middle of each step, and of the one after the run's last (which the samples of that
     // last one are drawn towards): the step means in the window around it, weighted as a
-    // triangle, or near the recording's start and end those of them within it. The triangle
-    // is a running sum over `box_a` of running sums over `box_b`, begun afresh in every run:
-    // sums of whole numbers, so a middle is the same however the runs fall.
+    // triangle, or near the recording's start and end those of them within it: sums of whole
+    // numbers, so a middle is the same however the runs fall.
     const auto first_step = static_cast<std::int64_t>(smoothed_end_ / kStep);
     const auto back = static_cast<std::int64_t>(middle_back_);
     const auto ahead = static_cast<std::int64_t>(middle_ahead_);
     const std::int64_t window = back + ahead;
-    const std::int64_t box_a = std::max<std::int64_t>(1, window / 2);
-    const std::int64_t box_b = window - box_a + 1;
     const std::int64_t scale = middle_scale_;
     const std::int64_t round = std::int64_t{1} << 19;
     const auto places = static_cast<std::int64_t>(steps) + 1;
@@ -166,22 +163,27 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, FrontEndBlock& out) {
         steps_recorded_ == INT64_MAX ? places : steps_recorded_ - ahead - first_step + 1,
         whole_from, places);
     if (whole_to > whole_from) {
+        // The triangle is a running sum over `box_a` of running sums over `box_b`.
+        const std::int64_t box_a = std::max<std::int64_t>(1, window / 2);
+        const std::int64_t box_b = window - box_a + 1;
         const std::int64_t m0 = first_step + whole_from - back;
         const auto boxes = static_cast<std::size_t>(whole_to - whole_from + box_a - 1);
         if (boxes_.size() < boxes) boxes_.resize(boxes);
+        std::int32_t* __restrict box_at = boxes_.data();
         std::int32_t box = 0;
         for (std::int64_t m = m0; m < m0 + box_b; ++m) box += means[m];
-        boxes_[0] = box;
+        box_at[0] = box;
         for (std::size_t i = 1; i < boxes; ++i) {
             const std::int64_t m = m0 + static_cast<std::int64_t>(i);
             box += means[m + box_b - 1] - means[m - 1];
-            boxes_[i] = box;
+            box_at[i] = box;
         }
         std::int32_t sum = 0;
-        for (std::int64_t i = 0; i < box_a; ++i) sum += boxes_[static_cast<std::size_t>(i)];
-        const std::int32_t* c = boxes_.data() - whole_from;
+        for (std::int64_t i = 0; i < box_a; ++i) sum += box_at[i];
+        const std::int32_t* c = box_at - whole_from;
+        Sample* __restrict to = middles_.data();
         for (std::int64_t k = whole_from;;) {
-            middles_[static_cast<std::size_t>(k)] = static_cast<Sample>((sum * scale + round) >> 20);
+            to[k] = static_cast<Sample>((sum * scale + round) >> 20);
             if (++k == whole_to) break;
             sum += c[k + box_a - 1] - c[k - 1];
         }
@@ -209,7 +211,8 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, FrontEndBlock& out) {
     }
 
     // The samples are centred into the block handed on.
-    out.Smoothed.resize(count);
+    if (out.Smoothed.size() < count) out.Smoothed.resize(count);
+    out.Count = count;
     Sample* c = out.Smoothed.data();
     const Sample* q = smooth_.data() + smooth_head_;
     for (std::size_t at = 0; at < count; at += stretch_) {

@@ -272,24 +272,51 @@ void SmoothAvx2(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
 }
 
 KORVEL_AVX2 std::int32_t SumLanes256(const __m256i& v) {
-    alignas(32) std::int32_t lanes[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
-    std::int32_t sum = 0;
-    for (std::int32_t lane : lanes) sum += lane;
-    return sum;
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    return _mm_cvtsi128_si32(sum);
 }
 
+// The largest of sixteen lanes that hold no negative value.
 KORVEL_AVX2 std::int32_t MostOf256(const __m256i& v, std::int32_t most) {
-    alignas(32) Sample lanes[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
-    for (Sample t : lanes) most = std::max<std::int32_t>(most, t);
-    return most;
+    __m128i top = _mm_max_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    top = _mm_max_epi16(top, _mm_shuffle_epi32(top, 0x4E));
+    top = _mm_max_epi16(top, _mm_shuffle_epi32(top, 0xB1));
+    top = _mm_max_epi16(top, _mm_srli_epi32(top, 16));
+    return std::max(most, _mm_cvtsi128_si32(top) & 0xFFFF);
+}
+
+// Two neighbouring 16-bit values from `at` on, the first in every lane of the vector's low
+// half and the second in every lane of its high half.
+KORVEL_AVX2 __m256i SpreadPair(const Sample* at) {
+    std::int32_t pair = 0;
+    std::memcpy(&pair, at, sizeof pair);
+    const __m256i halves = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2,
+                                            3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3);
+    return _mm256_shuffle_epi8(_mm256_set1_epi32(pair), halves);
 }
 
 KORVEL_AVX2 CentreSums CentreAvx2(const Sample* q, Sample* z, std::size_t count,
                                   const Sample* middles, Sample h, Sample before0,
                                   std::uint64_t* marks, std::int32_t peak) {
     if (marks) std::fill(marks, marks + (count + 63) / 64, 0);
+    const std::size_t step = marks ? 32 : 16;
+    const std::size_t whole = count / step * step;
+    // The way from each step's middle to the next one's, doubled and saturated as Towards
+    // does it, for the steps the vector loop covers (at most those of 256 samples).
+    alignas(32) Sample way[32 + 16];
+    const std::size_t steps = whole / 8;
+    std::size_t k = 0;
+    for (; k + 16 <= steps; k += 16) {
+        const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(middles + k));
+        const __m256i to = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(middles + k + 1));
+        const __m256i d = _mm256_subs_epi16(to, from);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(way + k), _mm256_adds_epi16(d, d));
+    }
+    for (; k < steps; ++k) way[k] = Towards(middles[k], middles[k + 1]);
+    // The pair loaded for the last step reaches one past it.
+    way[steps] = 0;
     const __m256i ones = _mm256_set1_epi16(1);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i vh = _mm256_set1_epi16(h);
@@ -300,11 +327,8 @@ KORVEL_AVX2 CentreSums CentreAvx2(const Sample* q, Sample* z, std::size_t count,
     __m256i acc = zero, top = zero, entries = zero;
     __m256i before = _mm256_set_epi16(before0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const auto group = [&](std::size_t at) KORVEL_AVX2 {
-        const Sample m0 = middles[at / 8], m1 = middles[at / 8 + 1], m2 = middles[at / 8 + 2];
-        const __m256i from = _mm256_set_m128i(_mm_set1_epi16(m1), _mm_set1_epi16(m0));
-        const __m256i way =
-            _mm256_set_m128i(_mm_set1_epi16(Towards(m1, m2)), _mm_set1_epi16(Towards(m0, m1)));
-        const __m256i m = _mm256_add_epi16(from, _mm256_mulhi_epi16(way, ramp));
+        const __m256i m = _mm256_add_epi16(SpreadPair(middles + at / 8),
+                                           _mm256_mulhi_epi16(SpreadPair(way + at / 8), ramp));
         const __m256i d =
             _mm256_subs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + at)), m);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(z + at), d);
@@ -319,22 +343,21 @@ KORVEL_AVX2 CentreSums CentreAvx2(const Sample* q, Sample* z, std::size_t count,
         entries = _mm256_sub_epi16(entries, entry);
         return entry;
     };
-    std::size_t i = 0;
     if (marks) {
-        for (; i + 32 <= count; i += 32) {
+        for (std::size_t i = 0; i < whole; i += 32) {
             const __m256i first = group(i);
             const __m256i both = _mm256_permute4x64_epi64(_mm256_packs_epi16(first, group(i + 16)), 0xD8);
             const auto bits = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(both)));
             marks[i / 64] |= bits << (i % 64);
         }
     } else {
-        for (; i + 16 <= count; i += 16) group(i);
+        for (std::size_t i = 0; i < whole; i += 16) group(i);
     }
     CentreSums sums;
     sums.Distance = SumLanes256(acc);
     sums.Peak = MostOf256(top, peak);
     sums.Entries = marks ? static_cast<std::uint32_t>(SumLanes256(_mm256_madd_epi16(entries, ones))) : 0;
-    CentreFrom(i, q, z, count, middles, h, before0, marks, sums);
+    CentreFrom(whole, q, z, count, middles, h, before0, marks, sums);
     return sums;
 }
 #undef KORVEL_AVX2

@@ -36,11 +36,14 @@ struct SmoothedSamples {
 // last call, Finish, hands on the rest). The block is the caller's, reused call after call.
 struct FrontEndBlock {
     std::vector<HalfPeriod> Halves;
+    // The first `Count` places hold the smoothed samples; the vector only grows, so that a
+    // block reused costs no clearing.
     std::vector<Sample> Smoothed;
+    std::size_t Count = 0;
     std::uint64_t First = 0;  // the channel position of Smoothed[0]
     unsigned Taps = 1;
 
-    SmoothedSamples View() const { return {Smoothed.data(), Smoothed.size(), First, Taps}; }
+    SmoothedSamples View() const { return {Smoothed.data(), Count, First, Taps}; }
 };
 
 // Every stage after the front end takes what it hands on and gives nothing back: a front end

@@ -336,7 +336,7 @@ TEST(AdaptiveFrontEnd, HandsOnTheSameSmoothedSamplesWhateverTheBlocks) {
         std::vector<Sample> got;
         const auto take = [&] {
             EXPECT_EQ(handed.First, got.size()) << "block " << block;
-            got.insert(got.end(), handed.Smoothed.begin(), handed.Smoothed.end());
+            got.insert(got.end(), handed.View().Data, handed.View().Data + handed.View().Count);
         };
         for (std::size_t at = 0; at < samples.size(); at += block) {
             front.Process(samples.data() + at, std::min(block, samples.size() - at), 1, handed);
@@ -482,7 +482,7 @@ TEST(AdaptiveFrontEnd, HandsOnItsSmoothedSamples) {
         out.insert(out.end(), handed.Halves.begin(), handed.Halves.end());
         EXPECT_EQ(handed.First, smoothed.size());
         EXPECT_EQ(handed.Taps, 8u);
-        smoothed.insert(smoothed.end(), handed.Smoothed.begin(), handed.Smoothed.end());
+        smoothed.insert(smoothed.end(), handed.View().Data, handed.View().Data + handed.View().Count);
     }
     front.Finish(handed);
     out.insert(out.end(), handed.Halves.begin(), handed.Halves.end());
