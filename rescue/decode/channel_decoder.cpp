@@ -12,8 +12,11 @@ ChannelDecoder::ChannelDecoder(std::uint64_t max_pause, int rate)
 void ChannelDecoder::Drain(const FrontEndBlock& block, bool finished) {
     if (observer_) observer_->Smoothed(block.View());
     samples_reader_.Take(block.View());
-    halves_.insert(halves_.end(), block.Halves.begin(), block.Halves.end());
-    const std::span<const HalfPeriod> halves(halves_);
+    // The block's halves are read where they lie; only those left over wait in halves_, and
+    // with some waiting the block's go after them.
+    const bool in_place = halves_.empty();
+    if (!in_place) halves_.insert(halves_.end(), block.Halves.begin(), block.Halves.end());
+    const std::span<const HalfPeriod> halves(in_place ? block.Halves : halves_);
     for (;;) {
         if (samples_reader_.Armed()) {
             samples_reader_.Read(events_);
@@ -38,7 +41,11 @@ void ChannelDecoder::Drain(const FrontEndBlock& block, bool finished) {
         }
         found_.clear();
     }
-    halves_.erase(halves_.begin(), halves_.begin() + static_cast<std::ptrdiff_t>(halves_at_));
+    if (in_place) {
+        halves_.assign(halves.begin() + static_cast<std::ptrdiff_t>(halves_at_), halves.end());
+    } else {
+        halves_.erase(halves_.begin(), halves_.begin() + static_cast<std::ptrdiff_t>(halves_at_));
+    }
     halves_at_ = 0;
     if (observer_) {
         observer_->Events(events_);

@@ -176,12 +176,16 @@ TEST(ExtractRecording, OfEachFileTheBetterChannelsCopyIsKept) {
 }
 
 // Every file goes to the hook once it is final, long before the recording ends, whichever
-// channels are read.
+// channels are read. The blocks counted are those the first channel's decoding has taken;
+// with both read, the other channel's may lag behind it by what the block reader and a
+// front end hold ahead (eight blocks each).
+constexpr std::uint64_t kLag = 16 * 32768;
+
 TEST(ExtractRecording, FilesAreHandedOnBeforeTheRecordingEnds) {
     const Side side;
     std::vector<Sample> samples = side.samples;
     const std::size_t side_end = samples.size();
-    samples.resize(side_end + 20 * 32768, Sample{0});
+    samples.resize(side_end + 60 * 32768, Sample{0});
     TempDir dir;
     const std::string path = (dir / "long_tail.wav").string();
     WriteStereo(path, samples, samples);
@@ -194,7 +198,8 @@ TEST(ExtractRecording, FilesAreHandedOnBeforeTheRecordingEnds) {
         const Extraction result = ExtractRecording(path, {mode, false}, hooks);
         ASSERT_EQ(result.Files.size(), 2u);
         ASSERT_EQ(read_when_done.size(), 2u);
-        EXPECT_LT(read_when_done[1], side_end + 8 * 32768u) << "mode " << static_cast<int>(mode);
+        EXPECT_LT(read_when_done[1], side_end + 8 * 32768u + (mode == ChannelMode::Best ? kLag : 0))
+            << "mode " << static_cast<int>(mode);
     }
 
     // A binary file whose body breaks off, and a long silence: it is finished once no gap in
@@ -206,7 +211,7 @@ TEST(ExtractRecording, FilesAreHandedOnBeforeTheRecordingEnds) {
     writer.TapeFile(cut_short);
     const std::size_t cut_end = writer.Size();
     std::vector<Sample> cut = Wide(writer.Samples());
-    cut.resize(cut_end + 30 * 32768, Sample{0});
+    cut.resize(cut_end + 60 * 32768, Sample{0});
     WriteStereo(path, cut, cut);
     for (const ChannelMode mode : {ChannelMode::Best, ChannelMode::Right}) {
         std::atomic<std::uint64_t> frames{0};
@@ -217,7 +222,8 @@ TEST(ExtractRecording, FilesAreHandedOnBeforeTheRecordingEnds) {
         const Extraction result = ExtractRecording(path, {mode, false}, hooks);
         ASSERT_EQ(result.Files.size(), 1u);
         EXPECT_FALSE(result.Files[0].Complete);
-        EXPECT_LT(read_when_done, cut_end + 12 * 32768u) << "mode " << static_cast<int>(mode);
+        EXPECT_LT(read_when_done, cut_end + 12 * 32768u + (mode == ChannelMode::Best ? kLag : 0))
+            << "mode " << static_cast<int>(mode);
     }
 }
 
