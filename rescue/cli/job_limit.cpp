@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <sched.h>
+#include <thread>
 #include <sys/resource.h>
 #include <system_error>
 
@@ -17,6 +19,16 @@ std::size_t JobsWithin(std::size_t wanted, std::size_t cores, std::size_t record
     const std::uint64_t free_handles = open_limit > open_now + kSpare ? open_limit - open_now - kSpare : 0;
     jobs = static_cast<std::size_t>(std::min<std::uint64_t>(jobs, free_handles / kHandlesPerJob));
     return std::max<std::size_t>(jobs, 1);
+}
+
+std::size_t UsableCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0) return static_cast<std::size_t>(count);
+    }
+    return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
 }
 
 std::uint64_t OpenFileLimit() {

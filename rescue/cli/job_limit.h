@@ -16,6 +16,10 @@ inline constexpr std::size_t kHandlesPerJob = 4;
 std::size_t JobsWithin(std::size_t wanted, std::size_t cores, std::size_t recordings,
                        std::uint64_t open_limit, std::size_t open_now);
 
+// The cores this process may run on: those its affinity allows (as taskset or a container's
+// cpuset set it), else those online; at least one.
+std::size_t UsableCores();
+
 // The process's soft limit of open descriptors (a large number when it has none) and how
 // many are open now.
 std::uint64_t OpenFileLimit();

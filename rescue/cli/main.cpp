@@ -138,12 +138,13 @@ int main(int argc, char** argv) {
     std::vector<std::vector<TapeFile>> other_channels(count);  // read for --merge only
     std::vector<RecordingProgress> progress(count);
     std::vector<bool> started(count, false);
-    const std::size_t jobs = JobsWithin(args.Jobs, std::thread::hardware_concurrency(), count,
+    const std::size_t cores = UsableCores();
+    const std::size_t jobs = JobsWithin(args.Jobs, cores, count,
                                         OpenFileLimit(), OpenFilesNow());
 
     // The jobs share the cores: each recording keeps its own share busy.
     const auto cores_per_job = static_cast<unsigned>(
-        std::max<std::size_t>(1, std::thread::hardware_concurrency() / jobs));
+        std::max<std::size_t>(1, cores / jobs));
 
     ProgressStop progress_stop;
     std::thread progress_thread;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace korvel::rescue {
@@ -37,6 +38,29 @@ TEST(OpenFilesNow, CountsWhatIsOpen) {
     ::close(fd);
     EXPECT_EQ(OpenFilesNow(), before);
     EXPECT_GT(OpenFileLimit(), before);
+}
+
+}  // namespace
+}  // namespace korvel::rescue
+
+namespace korvel::rescue {
+namespace {
+
+// A process held to some of the machine's cores (taskset, a container's cpuset) counts those.
+TEST(UsableCores, CountsTheCoresTheAffinityAllows) {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(UsableCores(), static_cast<std::size_t>(CPU_COUNT(&before)));
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const std::size_t held = UsableCores();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(held, 1u);
 }
 
 }  // namespace
