@@ -101,6 +101,43 @@ TEST(ExtractRecording, ADeadOrNoisyChannelLosesToTheOtherEitherSide) {
     }
 }
 
+// With a core for every stage or with one, each channel's front end on a thread of its own or
+// not, a recording gives the same files, byte for byte and mark for mark, whatever channels
+// are read: the threads change when work is done, never what it finds.
+TEST(ExtractRecording, TheCoresItMayUseChangeNothingItFinds) {
+    const Side side;
+    std::vector<Sample> hissy = side.samples;
+    unsigned state = 99;
+    for (Sample& s : hissy) {
+        state = state * 1103515245u + 12345u;
+        s = static_cast<Sample>(std::clamp(s + static_cast<int>((state >> 16) % 12001) - 6000, -32768, 32767));
+    }
+    TempDir dir;
+    const std::string path = (dir / "side.wav").string();
+    WriteStereo(path, side.samples, hissy);
+    for (const ChannelMode mode : {ChannelMode::Best, ChannelMode::Right, ChannelMode::Mix}) {
+        ExtractOptions one{mode, false};
+        one.Cores = 1;
+        ExtractOptions many = one;
+        many.Cores = 64;
+        const Extraction a = ExtractRecording(path, one);
+        const Extraction b = ExtractRecording(path, many);
+        ASSERT_EQ(a.Files.size(), 2u) << "mode " << static_cast<int>(mode);
+        ASSERT_EQ(b.Files.size(), a.Files.size()) << "mode " << static_cast<int>(mode);
+        for (std::size_t i = 0; i < a.Files.size(); ++i) {
+            EXPECT_EQ(b.Files[i].LvtImage(), a.Files[i].LvtImage()) << "file " << i;
+            EXPECT_EQ(b.Files[i].Position, a.Files[i].Position) << "file " << i;
+            EXPECT_EQ(b.Files[i].Channel, a.Files[i].Channel) << "file " << i;
+            ASSERT_EQ(b.Files[i].Marks.size(), a.Files[i].Marks.size()) << "file " << i;
+            for (std::size_t k = 0; k < a.Files[i].Marks.size(); ++k) {
+                EXPECT_EQ(b.Files[i].Marks[k].Position, a.Files[i].Marks[k].Position) << "byte " << k;
+                EXPECT_EQ(b.Files[i].Marks[k].Margin, a.Files[i].Marks[k].Margin) << "byte " << k;
+            }
+        }
+        EXPECT_EQ(b.OtherCopies.size(), a.OtherCopies.size()) << "mode " << static_cast<int>(mode);
+    }
+}
+
 // Silence over `count` samples from `from` on: damage no reader gets past.
 std::vector<Sample> Silenced(std::vector<Sample> samples, std::uint64_t from, std::size_t count) {
     std::fill_n(samples.begin() + static_cast<std::ptrdiff_t>(from), count, Sample{0});
