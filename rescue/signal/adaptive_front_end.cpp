@@ -262,7 +262,7 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, FrontEndBlock& out) {
         const Sample last = z[length - 1];
         previous_ = last > h ? Sample{32767} : last < -h ? Sample{-32767} : Sample{0};
     }
-    Walk(c, 0, count, out.Halves);
+    Walk(c, count, out.Halves);
     smoothed_end_ += count;
     smooth_head_ += count;
 }
@@ -322,22 +322,21 @@ void AdaptiveFrontEnd::JudgeStretch(std::int32_t distance, Sample peak, std::siz
     faint_before_ = faint;
 }
 
-void AdaptiveFrontEnd::Walk(const Sample* c, std::size_t begin, std::size_t count,
+void AdaptiveFrontEnd::Walk(const Sample* c, std::size_t count,
                             std::vector<HalfPeriod>& out) {
     // The halves go into a buffer of our own through a plain pointer, and into `out` in one
     // copy at the end: a push per edge would store the vector's end at every edge.
     if (walked_.size() < count + 2) walked_.resize(count + 2);
     HalfPeriod* to = walked_.data();
     bool raw_high = raw_high_;
-    std::size_t half_start = begin;
+    std::size_t half_start = 0;
     std::uint64_t carried = run_;
     HalfPeriod held = held_;
     const std::uint32_t glitch = glitch_;
     const bool inverse = inverse_;
     const std::size_t words = (count + 63) / 64;
-    for (std::size_t w = begin / 64; w < words; ++w) {
+    for (std::size_t w = 0; w < words; ++w) {
         std::uint64_t word = marks_[w];
-        if (w == begin / 64) word &= ~((std::uint64_t{1} << (begin % 64)) - 1);
         while (word != 0) {
             const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
             word &= word - 1;

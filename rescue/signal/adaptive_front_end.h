@@ -60,7 +60,8 @@ private:
     void AddSteps();
     void RunStretches(std::size_t count, FrontEndBlock& out);
     void JudgeStretch(std::int32_t distance, Sample peak, std::size_t length, std::size_t entries);
-    void Walk(const Sample* centred, std::size_t begin, std::size_t count,
+    // The halves the zone entries marked in the `count` centred samples end, after those before.
+    void Walk(const Sample* centred, std::size_t count,
               std::vector<HalfPeriod>& out);
 
     FrontEndKernels kernels_;

@@ -26,7 +26,9 @@ struct FrontEndKernels {
                  bool pairs, Sample before, Sample* to);
     // The running mean over 2^shift samples (shift 0 to 4) ending at each of `count` places of
     // `x`, which holds what Take made, with the 2^shift - 1 places before it in place, into
-    // `z`: with more than one tap every other place makes the sum.
+    // `z`: with more than one tap every other place makes the sum. Taken scaled down by
+    // 2^shift, a mean stays in 16 bits and the vectors hold eight or sixteen samples; the bits
+    // lost are the recording's own lowest ones.
     void (*Smooth)(unsigned shift, const Sample* x, std::size_t count, Sample* z);
     // Moves `count` samples of `q` by their middle (saturating at full scale) into `z`, which
     // may be `q` itself: `middles` holds one per step of eight from the first on, and one
