@@ -210,11 +210,11 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, FrontEndBlock& out) {
         steps_first_ = keep_from;
     }
 
-    // The samples are centred into the block handed on.
-    if (out.Smoothed.size() < count) out.Smoothed.resize(count);
-    out.Count = count;
-    Sample* c = out.Smoothed.data();
-    const Sample* q = smooth_.data() + smooth_head_;
+    // The samples are centred where they were smoothed, in memory this thread has just
+    // written, and copied into the block handed on once walked: written straight into a block
+    // that a decoder on another core read last, they cost twice the centring.
+    Sample* c = smooth_.data() + smooth_head_;
+    const Sample* q = c;
     for (std::size_t at = 0; at < count; at += stretch_) {
         const std::size_t length = std::min(stretch_, count - at);
         // The hysteresis comes from the swing held up to the stretch before, so one pass
@@ -263,6 +263,9 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, FrontEndBlock& out) {
         previous_ = last > h ? Sample{32767} : last < -h ? Sample{-32767} : Sample{0};
     }
     Walk(c, count, out.Halves);
+    if (out.Smoothed.size() < count) out.Smoothed.resize(count);
+    std::memcpy(out.Smoothed.data(), c, count * sizeof(Sample));
+    out.Count = count;
     smoothed_end_ += count;
     smooth_head_ += count;
 }
