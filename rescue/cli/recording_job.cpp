@@ -46,6 +46,11 @@ std::string WriteListingIn(const OutputFolder& place, const std::filesystem::pat
     return error.empty() ? error : "листинг " + *name + ": " + error;
 }
 
+// A recording as its folder's report names it: by its file name (standard input as "-").
+std::string FolderPath(const std::string& path) {
+    return path == "-" ? path : std::filesystem::path(path).filename().string();
+}
+
 }  // namespace
 
 RecordingReport RunRecording(const std::string& path, const std::filesystem::path& output_dir,
@@ -55,9 +60,10 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
     report.Path = path;
     LazyFolder out(output_dir, folder);
     std::unique_ptr<FolderReports> reports;
-    // What the report so far needs of the recording: its header, and the files found.
+    // The report so far, as the folder keeps it (see FolderReport), grown file by file: made
+    // afresh from the whole report at every file, it cost a copy of every file found so far.
     RecordingReport so_far;
-    so_far.Path = path;
+    so_far.Path = FolderPath(path);
     so_far.Reading = true;
     hooks.Opened = [&so_far, opened = std::move(hooks.Opened)](const AudioInfo& info) {
         so_far.Result.Info = info;
@@ -80,8 +86,13 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
             if (!listing.empty()) error += (error.empty() ? "" : "; ") + listing;
             so_far.Result.Files.push_back(file);
             so_far.Result.Channel = file.Channel;
+            so_far.LvtNames.push_back(name);
+            so_far.ListingNames.push_back(
+                report.ListingNames.back().empty()
+                    ? std::string()
+                    : std::filesystem::path(report.ListingNames.back()).filename().string());
             if (!reports) reports = std::make_unique<FolderReports>(*place, args.Force, args.Html);
-            reports->Update(FolderReport(so_far));
+            reports->Update(so_far);
         } else {
             error = out.Error();
             report.LvtNames.push_back((output_dir / folder / name).string());
@@ -115,7 +126,7 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
 
 RecordingReport FolderReport(const RecordingReport& report) {
     RecordingReport kept;
-    kept.Path = report.Path == "-" ? report.Path : std::filesystem::path(report.Path).filename().string();
+    kept.Path = FolderPath(report.Path);
     kept.Result = report.Result;
     kept.Reading = report.Reading;
     for (std::size_t i = 0; i < report.Result.Files.size(); ++i) {
