@@ -89,8 +89,8 @@ BlockReader::Block BlockReader::Next(std::size_t consumer) {
         if (reader_waiting_ && Released() >= reader_wants_) room_.notify_one();
     }
     std::uint64_t& taken = taken_[consumer];
-    // A consumer that has caught up waits for two blocks (or the end), so that it is woken
-    // half as often.
+    // A consumer that has caught up waits for half the slots to fill (or the end), so that it
+    // is woken once for several blocks.
     while (taken >= produced_ && !(ended_ && taken + 1 == produced_)) {
         const std::uint64_t want = taken + kSlots / 2;
         ++consumers_waiting_;

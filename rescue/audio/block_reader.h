@@ -3,9 +3,9 @@
 // next blocks out of the file overlaps the decoding of this one. Each consumer (a pass over
 // one channel, on a thread of its own) gets every block in order; the file is read once for
 // all of them. Memory is a fixed handful of blocks, whatever the length of the recording.
-// The reader fills its slots and then sleeps until half of them are given back, a consumer that
-// has caught up sleeps until two blocks are in, and each side is woken only when the other has
-// what it waits for: a wake-up per block would cost more than the copy.
+// The reader fills its slots and then sleeps until half of them are given back, a consumer
+// that has caught up sleeps until half of them are filled, and each side is woken only when
+// the other has what it waits for: a wake-up per block would cost more than the copy.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>

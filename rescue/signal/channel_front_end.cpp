@@ -122,7 +122,7 @@ ChannelFrontEnd::Output ChannelFrontEnd::Next() {
         if (producer_waiting_ && produced_ - taken_ <= kAhead / 2) freed_.notify_one();
     }
     if (taken_ == produced_) {
-        // Caught up: woken once two blocks are made, or the last.
+        // Caught up: woken once half the slots are made, or the last.
         consumer_waiting_ = true;
         made_.wait(lock, [this] { return taken_ + kAhead / 2 <= produced_ || last_made_; });
         consumer_waiting_ = false;
