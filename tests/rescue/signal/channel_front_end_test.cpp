@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,6 +152,40 @@ TEST(ChannelFrontEnd, APassThatLeavesEarlyHoldsUpNeitherTheReaderNorTheOtherPass
             pass.join();
             EXPECT_EQ(got.Frames, kFrames) << "left after " << leave_after << " blocks";
         }
+}
+
+// A recording cut short under the reader (its frames fewer than its header says) ends with
+// the failure marked, after every frame that could be read, its front end's last samples
+// handed on; and it stays ended.
+TEST(ChannelFrontEnd, AFailedReadEndsTheChannelWithTheFailureMarked) {
+    testfiles::TempDir dir;
+    const std::string path = (dir / "side.wav").string();
+    for (const bool own_thread : {false, true}) {
+        testing::WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, Frames(100'000, 2));
+        std::string error;
+        auto source = AudioSource::Open(path, error);
+        ASSERT_TRUE(source) << error;
+        std::filesystem::resize_file(path, 44 + 30'000 * 4);
+        BlockReader reader(*source, 1000);
+        ChannelFrontEnd stage(reader, 0, 2, ChannelPick::Second,
+                              std::make_unique<AdaptiveFrontEnd>(48000), own_thread);
+        std::uint64_t frames = 0, smoothed = 0;
+        for (;;) {
+            const ChannelFrontEnd::Output out = stage.Next();
+            smoothed += out.Block->Count;
+            if (out.Frames == 0) {
+                EXPECT_TRUE(out.Failed) << (own_thread ? "on its own thread" : "inline");
+                break;
+            }
+            EXPECT_FALSE(out.Failed);
+            frames += out.Frames;
+        }
+        EXPECT_EQ(frames, 30'000u);
+        EXPECT_EQ(smoothed, 30'000u) << "every frame read is smoothed and handed on";
+        const ChannelFrontEnd::Output again = stage.Next();
+        EXPECT_EQ(again.Frames, 0u);
+        EXPECT_TRUE(again.Failed);
+    }
 }
 
 }  // namespace
