@@ -70,10 +70,10 @@ std::uint64_t SampleByteReader::Units(std::int64_t count) const {
 }
 
 std::uint64_t SampleByteReader::Needed() const {
-    return at_ + ahead_;
+    return at_ + (state_ == State::Pilot ? tone_ahead_ : ahead_);
 }
 
-std::uint64_t SampleByteReader::Keep() const { return Units(2) + 2 * std::uint64_t{taps_} + 8; }
+std::uint64_t SampleByteReader::Keep() const { return Units(7) + 2 * std::uint64_t{taps_} + 8; }
 
 namespace {
 // The place within `far` of edges[far] where `sign` times the edge is largest, the nearest on a
@@ -163,6 +163,7 @@ void SampleByteReader::SetUnit(std::int64_t fine) {
     unit4_ = Units(4);
     widest_ = std::max<std::uint64_t>(2, Units(3) / 4);
     ahead_ = Units(6) + taps_ + 2;
+    tone_ahead_ = Units(46) + taps_ + 2;
     middle_ = unit_ * 2 >= 5 * std::uint64_t{taps_}
                   ? static_cast<std::ptrdiff_t>((unit_ - taps_) / 2)
                   : 0;
@@ -208,7 +209,7 @@ bool SampleByteReader::Finish(std::vector<TapeEvent>& out) {
     // Past the last sample the line stands at the middle; a bit whose middle lies there was
     // never recorded.
     const std::uint64_t recorded = end_;
-    kept_.resize(kept_.size() + Units(6) + taps_ + 2, 0);
+    kept_.resize(kept_.size() + tone_ahead_, 0);
     end_ = first_ + kept_.size();
     while (state_ != State::Idle && at_ + Units(2) < recorded) Advance(out);
     // Cut inside a byte only when the bits read of it are a byte's, not a quiet line's.
@@ -251,7 +252,7 @@ void SampleByteReader::FindEdge() {
         return;
     }
     polarity_ = rising >= falling ? 1 : -1;
-    at_ = previous_at_ = best;
+    at_ = best;
     if (edge_ == 0) edge_ = strength;
     state_ = State::Pilot;
 }
@@ -282,34 +283,105 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
         return;
     }
     if ((next - at_) * 2 >= half * 3) {
-        // Bytes after a tone too short to prove itself: it was no pilot, and is not told.
-        pending_lock_ = false;
-        // Hiss that moves the edge inside a start bit's first half makes the half before it
-        // look long and the start bit begin an edge late. Where the half before is that long,
-        // the start bit begins at whichever of the two edges the clearer rising edge ends a
-        // long period after.
-        if ((at_ - previous_at_) * 4 >= half * 5) {
-            const std::int64_t late = polarity_ * Edge(at_ + unit4_);
-            const std::int64_t early = -polarity_ * Edge(previous_at_ + unit4_);
-            if (early > late) {
-                at_ = previous_at_;
-                polarity_ = -polarity_;
-            }
+        std::uint64_t start = 0;
+        const int sign = StartBit(start);
+        if (sign != 0) {
+            // Bytes after a tone too short to prove itself: it was no pilot, and is not told.
+            pending_lock_ = false;
+            at_ = start;
+            polarity_ = sign;
+            state_ = State::Bytes;
+            BeginByte();
+            return;
         }
-        state_ = State::Bytes;
-        BeginByte();
+        // Hiss that swallowed an edge made a half of the tone look long: the tone goes on
+        // from the edge found, which tells nothing of its speed.
+        steady_ = 0;
+        at_ = next;
+        polarity_ = -polarity_;
         return;
     }
     Follow(edge_, strength, 4);
     const std::int64_t length = static_cast<std::int64_t>(next - at_) * kFine;
-    FollowSpeed(length, 5);
     const std::int64_t off = length > unit_fine_ ? length - unit_fine_ : unit_fine_ - length;
-    steady_ = 4 * off <= unit_fine_ ? steady_ + 1 : 0;
+    const bool steady = 4 * off <= unit_fine_;
+    // Only a steady half tells the speed: one that hiss stretched or cut would pull the grid
+    // the bytes are read on off the tone's.
+    if (steady) FollowSpeed(length, 5);
+    steady_ = steady ? steady_ + 1 : 0;
     if (pending_lock_ && steady_ >= kLockSteady) TellLock(out);
-    previous_at_ = at_;
     at_ = next;
     if (steady_ >= kSteadyHalves) settled_ = tone_at_ = at_;
     polarity_ = -polarity_;
+}
+
+// Where a long half ends the tone, the start bit is placed by the whole shape of what it
+// begins rather than by single edges, which hiss moves. At every place from 2.5 short halves
+// before the edge that began the long half to 1.5 after it, either way up, it matches two
+// periods of the tone (short halves) and the start bit's two long halves, then the byte's
+// other bits on the grid the tone's speed gives: each data bit by how clearly its middle edge
+// tells 1 from 0, whichever it is, and the stop bits as 1s. So a start bit followed by 0s
+// does not match as well an edge or a bit later, turned over, and a grid a half or a bit off
+// does not frame the byte. The best place is a start bit when the level falls in its middle,
+// where a tone would rise again (a 0, not a 1); otherwise hiss only made a half of the tone
+// look long. Returns the polarity of the start bit's first edge, 0 for none, and where it
+// begins. It looks as far as a byte after the edge, which the tone's steps wait for.
+int SampleByteReader::StartBit(std::uint64_t& start) const {
+    // The tone's two periods and the start bit, in short halves from two periods before the
+    // place tried.
+    std::array<std::int64_t, 9> bounds{};
+    for (std::size_t k = 0; k < bounds.size(); ++k)
+        bounds[k] = static_cast<std::int64_t>(Units(static_cast<std::int64_t>(k))) -
+                    static_cast<std::int64_t>(Units(4));
+    constexpr std::array<int, 8> kShape = {1, -1, 1, -1, 1, 1, -1, -1};
+    // Each bit's middle: the short half before it and the one after, from the place tried.
+    std::array<std::array<std::int64_t, 3>, std::size_t{kBits}> middles{};
+    for (std::size_t k = 0; k < middles.size(); ++k)
+        for (std::size_t j = 0; j < 3; ++j)
+            middles[k][j] = static_cast<std::int64_t>(Units(static_cast<std::int64_t>(4 * k + j + 1)));
+    // The levels are those of the smoothed samples, whose mean ends at their place.
+    const auto delay = static_cast<std::int64_t>(taps_ / 2);
+    const std::uint64_t from = at_ - (Units(5) + 1) / 2;
+    const std::uint64_t to = at_ + (Units(3) + 1) / 2;
+    auto level = [&](std::uint64_t at, std::int64_t offset) {
+        return std::int64_t{Z(static_cast<std::uint64_t>(static_cast<std::int64_t>(at) + offset + delay))};
+    };
+    // At `from`: the shape matched, and each bit's level before its middle less after.
+    std::int64_t shape = 0;
+    for (std::size_t k = 0; k < kShape.size(); ++k)
+        for (std::int64_t i = bounds[k]; i < bounds[k + 1]; ++i) shape += kShape[k] * level(from, i);
+    std::array<std::int64_t, std::size_t{kBits}> falls{};
+    for (std::size_t k = 0; k < falls.size(); ++k) {
+        for (std::int64_t i = middles[k][0]; i < middles[k][1]; ++i) falls[k] += level(from, i);
+        for (std::int64_t i = middles[k][1]; i < middles[k][2]; ++i) falls[k] -= level(from, i);
+    }
+    std::int64_t best = 0;
+    std::uint64_t best_at = from;
+    int sign = 0;
+    std::int64_t best_fall = 0;
+    for (std::uint64_t at = from;; ++at) {
+        std::int64_t data = 0;
+        for (int k = 1; k <= 8; ++k) data += falls[k] < 0 ? -falls[k] : falls[k];
+        const std::int64_t framing = shape - falls[9] - falls[10];
+        for (const int way : {1, -1}) {
+            const std::int64_t match = way * framing + data;
+            if (sign == 0 || match > best) {
+                best = match;
+                best_at = at;
+                sign = way;
+                best_fall = way * falls[0];
+            }
+        }
+        if (at == to) break;
+        // One sample on: each stretch gains the sample at its end and loses the one at its start.
+        for (std::size_t k = 0; k < kShape.size(); ++k)
+            shape += kShape[k] * (level(at, bounds[k + 1]) - level(at, bounds[k]));
+        for (std::size_t k = 0; k < falls.size(); ++k)
+            falls[k] += 2 * level(at, middles[k][1]) - level(at, middles[k][0]) - level(at, middles[k][2]);
+    }
+    if (best_fall <= 0) return 0;
+    start = best_at;
+    return sign;
 }
 
 // No steady stretch of the tone for longer than a dropout: it broke off before any byte.
