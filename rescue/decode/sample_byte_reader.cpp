@@ -322,9 +322,10 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
 // other bits on the grid the tone's speed gives: each data bit by how clearly its middle edge
 // tells 1 from 0, whichever it is, and the stop bits as 1s. So a start bit followed by 0s
 // does not match as well an edge or a bit later, turned over, and a grid a half or a bit off
-// does not frame the byte. The best place is a start bit when the level falls in its middle,
-// where a tone would rise again (a 0, not a 1); otherwise hiss only made a half of the tone
-// look long. Returns the polarity of the start bit's first edge, 0 for none, and where it
+// does not frame the byte. The best place is a start bit when the level falls in its middle
+// (a 0, where a tone would rise again) and it matches better than the tone going on, its
+// halves and eleven 1s, matches at its own best place; otherwise hiss only made a half of the
+// tone look long. Returns the polarity of the start bit's first edge, 0 for none, and where it
 // begins. It looks as far as a byte after the edge, which the tone's steps wait for.
 int SampleByteReader::StartBit(std::uint64_t& start) const {
     // The tone's two periods and the start bit, in short halves from two periods before the
@@ -334,11 +335,13 @@ int SampleByteReader::StartBit(std::uint64_t& start) const {
         bounds[k] = static_cast<std::int64_t>(Units(static_cast<std::int64_t>(k))) -
                     static_cast<std::int64_t>(Units(4));
     constexpr std::array<int, 8> kShape = {1, -1, 1, -1, 1, 1, -1, -1};
-    // Each bit's middle: the short half before it and the one after, from the place tried.
-    std::array<std::array<std::int64_t, 3>, std::size_t{kBits}> middles{};
-    for (std::size_t k = 0; k < middles.size(); ++k)
-        for (std::size_t j = 0; j < 3; ++j)
-            middles[k][j] = static_cast<std::int64_t>(Units(static_cast<std::int64_t>(4 * k + j + 1)));
+    // The same halves, had the tone gone on.
+    constexpr std::array<int, 8> kTone = {1, -1, 1, -1, 1, -1, 1, -1};
+    // Each bit's four short halves, from the place tried.
+    std::array<std::array<std::int64_t, 5>, std::size_t{kBits}> quarters{};
+    for (std::size_t k = 0; k < quarters.size(); ++k)
+        for (std::size_t j = 0; j < 5; ++j)
+            quarters[k][j] = static_cast<std::int64_t>(Units(static_cast<std::int64_t>(4 * k + j)));
     // The levels are those of the smoothed samples, whose mean ends at their place.
     const auto delay = static_cast<std::int64_t>(taps_ / 2);
     const std::uint64_t from = at_ - (Units(5) + 1) / 2;
@@ -346,40 +349,69 @@ int SampleByteReader::StartBit(std::uint64_t& start) const {
     auto level = [&](std::uint64_t at, std::int64_t offset) {
         return std::int64_t{Z(static_cast<std::uint64_t>(static_cast<std::int64_t>(at) + offset + delay))};
     };
-    // At `from`: the shape matched, and each bit's level before its middle less after.
-    std::int64_t shape = 0;
-    for (std::size_t k = 0; k < kShape.size(); ++k)
-        for (std::int64_t i = bounds[k]; i < bounds[k + 1]; ++i) shape += kShape[k] * level(from, i);
-    std::array<std::int64_t, std::size_t{kBits}> falls{};
-    for (std::size_t k = 0; k < falls.size(); ++k) {
-        for (std::int64_t i = middles[k][0]; i < middles[k][1]; ++i) falls[k] += level(from, i);
-        for (std::int64_t i = middles[k][1]; i < middles[k][2]; ++i) falls[k] -= level(from, i);
+    auto sum = [&](std::uint64_t at, std::int64_t begin, std::int64_t end) {
+        std::int64_t total = 0;
+        for (std::int64_t i = begin; i < end; ++i) total += level(at, i);
+        return total;
+    };
+    // At `from`: the shapes matched; each bit's middle (the level over its second short half
+    // less that over its third, which falls for a 0 and rises for a 1) and its outer halves
+    // (the first less the last, the same for either).
+    std::int64_t shape = 0, tone = 0;
+    for (std::size_t k = 0; k < kShape.size(); ++k) {
+        const std::int64_t stretch = sum(from, bounds[k], bounds[k + 1]);
+        shape += kShape[k] * stretch;
+        tone += kTone[k] * stretch;
     }
-    std::int64_t best = 0;
+    std::array<std::int64_t, std::size_t{kBits}> falls{}, outer{};
+    for (std::size_t k = 0; k < falls.size(); ++k) {
+        const auto& q = quarters[k];
+        falls[k] = sum(from, q[1], q[2]) - sum(from, q[2], q[3]);
+        outer[k] = sum(from, q[0], q[1]) - sum(from, q[3], q[4]);
+    }
+    // The best place of a start bit and its byte, by the middles alone: the machine's start
+    // bits run long, which moves the outer halves of the bits after them off the grid. There,
+    // how well the start bit and its byte match, outer halves too; and the best match of the
+    // tone going on (its halves and eleven 1s) instead.
+    std::int64_t best = 0, best_match = 0, best_tone = 0;
     std::uint64_t best_at = from;
     int sign = 0;
     std::int64_t best_fall = 0;
     for (std::uint64_t at = from;; ++at) {
-        std::int64_t data = 0;
-        for (int k = 1; k <= 8; ++k) data += falls[k] < 0 ? -falls[k] : falls[k];
-        const std::int64_t framing = shape - falls[9] - falls[10];
+        std::int64_t data = 0, stops = 0, outers = 0, ones = 0;
+        for (std::size_t k = 1; k < falls.size(); ++k) {
+            if (k <= 8) data += falls[k] < 0 ? -falls[k] : falls[k];
+            else stops -= falls[k];
+            outers += outer[k];
+            ones += outer[k] - falls[k];
+        }
         for (const int way : {1, -1}) {
-            const std::int64_t match = way * framing + data;
-            if (sign == 0 || match > best) {
-                best = match;
+            const std::int64_t place = way * (shape + stops) + data;
+            if (sign == 0 || place > best) {
+                best = place;
+                best_match = place + way * outers;
                 best_at = at;
                 sign = way;
                 best_fall = way * falls[0];
             }
+            best_tone = std::max(best_tone, way * (tone + ones));
         }
         if (at == to) break;
         // One sample on: each stretch gains the sample at its end and loses the one at its start.
-        for (std::size_t k = 0; k < kShape.size(); ++k)
-            shape += kShape[k] * (level(at, bounds[k + 1]) - level(at, bounds[k]));
-        for (std::size_t k = 0; k < falls.size(); ++k)
-            falls[k] += 2 * level(at, middles[k][1]) - level(at, middles[k][0]) - level(at, middles[k][2]);
+        for (std::size_t k = 0; k < kShape.size(); ++k) {
+            const std::int64_t step = level(at, bounds[k + 1]) - level(at, bounds[k]);
+            shape += kShape[k] * step;
+            tone += kTone[k] * step;
+        }
+        for (std::size_t k = 0; k < falls.size(); ++k) {
+            const auto& q = quarters[k];
+            std::array<std::int64_t, 5> z{};
+            for (std::size_t j = 0; j < 5; ++j) z[j] = level(at, q[j]);
+            falls[k] += 2 * z[2] - z[1] - z[3];
+            outer[k] += z[1] - z[0] - z[4] + z[3];
+        }
     }
-    if (best_fall <= 0) return 0;
+    if (best_fall <= 0 || best_match <= best_tone) return 0;
     start = best_at;
     return sign;
 }

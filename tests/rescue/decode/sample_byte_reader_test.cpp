@@ -196,6 +196,34 @@ TEST(SampleByteReaderTest, ReadsThroughHissAsLargeAsTheLevel) {
     }
 }
 
+// An edge of the tone that hiss moved, so that one half looks long enough to begin a start
+// bit, is no start bit, nor is a half all but swallowed by the one before, whose middle reads
+// as a start bit's: the tone goes on, and the bytes are read where they begin.
+TEST(SampleByteReaderTest, AStretchedHalfInsideTheToneBeginsNoByte) {
+    struct Case {
+        const char* what;
+        int longer, shorter;
+    };
+    for (const Case& c : {Case{"an edge 8 samples late", 23, 7}, Case{"an edge 10 samples late", 25, 5},
+                          Case{"an edge 12 samples late", 27, 3},
+                          Case{"a half all but swallowed", 38, 7},
+                          Case{"a half swallowed but for a sliver", 40, 5}}) {
+        for (const bool high : {true, false}) {
+            Line line(high);
+            line.Pilot(400).Half(c.longer).Half(c.shorter).Pilot(300);
+            for (std::uint8_t value : kSome) line.Byte(value);
+            line.Quiet(3000);
+            const Read read = ReadLine(line);
+            EXPECT_EQ(Values(read.Events), kSome) << c.what << (high ? ", high first" : ", low first");
+            const std::vector<TapeEvent> bytes = Bytes(read.Events);
+            ASSERT_FALSE(bytes.empty()) << c.what;
+            EXPECT_NEAR(static_cast<double>(bytes[0].Position),
+                        static_cast<double>(line.Starts()[0]), 1.0)
+                << c.what;
+        }
+    }
+}
+
 TEST(SampleByteReaderTest, EndsTheBytesWhereAToneFollows) {
     Line line;
     line.Pilot(600).Byte(0x12).Byte(0x34).Pilot(400).Quiet(2000);
