@@ -289,6 +289,7 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
             // Bytes after a tone too short to prove itself: it was no pilot, and is not told.
             pending_lock_ = false;
             at_ = start;
+            phase16_ = 0;
             polarity_ = sign;
             state_ = State::Bytes;
             BeginByte();
@@ -433,7 +434,10 @@ void SampleByteReader::LoseTone(std::vector<TapeEvent>& out) {
 
 void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     std::int64_t strength = 0;
-    const std::uint64_t expected = at_ + unit4_;
+    // The grid in 1/16 samples: a step of a fraction of a sample is kept, not rounded away.
+    const std::int64_t start16 = static_cast<std::int64_t>(at_) * 16 + phase16_;
+    const std::int64_t expected16 = start16 + (4 * unit_fine_ * 16 + kFine / 2) / kFine;
+    const auto expected = static_cast<std::uint64_t>((expected16 + 8) / 16);
     // The edge is sought as far from where it is expected as the last edges strayed, and
     // further where it lies at the end of that reach.
     const bool hissy = noise_ * 100 >= edge_ * kHissyPercent;
@@ -444,18 +448,18 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     if (reach < widest && (end == expected - reach || end == expected + reach))
         end = BestEdge(expected, widest, polarity_, strength);
     const bool clear = strength * 20 >= edge_ * kFaintEdge;
-    if (clear) {
-        const std::int64_t off = static_cast<std::int64_t>(end) - static_cast<std::int64_t>(expected);
-        Follow(stray16_, 16 * (off < 0 ? -off : off), 4);
-    }
+    const std::int64_t off16 = static_cast<std::int64_t>(end) * 16 - expected16;
+    if (clear) Follow(stray16_, off16 < 0 ? -off16 : off16, 4);
+    std::int64_t end16 = static_cast<std::int64_t>(end) * 16;
     if (!clear) {
-        end = expected;
+        end16 = expected16;
     } else if (hissy) {
         // Hiss moves the edge found more than the tape moves the edge: the grid goes only
-        // halfway to it.
-        end = expected + (static_cast<std::int64_t>(end) - static_cast<std::int64_t>(expected)) / 2;
+        // part of the way to it.
+        end16 = expected16 + off16 / 2;
     }
-    const std::int64_t middle = polarity_ * Edge((at_ + end) / 2);
+    // The nearest sample to the middle, the earlier of two as near.
+    const std::int64_t middle = polarity_ * Edge(static_cast<std::uint64_t>((start16 + end16 + 15) / 32));
     const bool one = middle > 0;
     const std::int64_t size = one ? middle : -middle;
     float margin = edge_ > 0 ? std::min(1.0f, static_cast<float>(size) / static_cast<float>(edge_)) : 0.0f;
@@ -476,9 +480,10 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
             Follow(noise_, n < 0 ? -n : n, 5);
         }
         Follow(edge_, strength, 4);
-        if (bit_ > 0) FollowSpeed(static_cast<std::int64_t>(end - at_) * kFine / 4, 4);
+        if (bit_ > 0) FollowSpeed((end16 - start16) * kFine / 64, 4);
     }
-    at_ = end;
+    at_ = static_cast<std::uint64_t>(end16 / 16);
+    phase16_ = end16 % 16;
     if (++bit_ == kBits) EndByte(out);
 }
 

@@ -131,6 +131,7 @@ private:
     std::int64_t noise_ = 0;      // the hiss on a steady level, followed
     std::int64_t stray16_ = 0;    // how far bit ends lie from where expected, in 1/16 samples
     std::uint64_t at_ = 0;        // the edge the next half or bit begins at
+    std::int64_t phase16_ = 0;    // in the bytes, where past at_ it lies, in 1/16 samples
     int polarity_ = 1;            // +1 when that edge rises in the samples
 
     // The byte being read.
