@@ -449,7 +449,11 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
         end = BestEdge(expected, widest, polarity_, strength);
     const bool clear = strength * 20 >= edge_ * kFaintEdge;
     const std::int64_t off16 = static_cast<std::int64_t>(end) * 16 - expected16;
-    if (clear) Follow(stray16_, off16 < 0 ? -off16 : off16, 4);
+    if (clear) {
+        // How far the edge strays, in whole samples as it is sought.
+        const std::int64_t off = static_cast<std::int64_t>(end) - static_cast<std::int64_t>(expected);
+        Follow(stray16_, 16 * (off < 0 ? -off : off), 4);
+    }
     std::int64_t end16 = static_cast<std::int64_t>(end) * 16;
     if (!clear) {
         end16 = expected16;
