@@ -209,9 +209,14 @@ bool SampleByteReader::Finish(std::vector<TapeEvent>& out) {
     // Past the last sample the line stands at the middle; a bit whose middle lies there was
     // never recorded.
     const std::uint64_t recorded = end_;
-    kept_.resize(kept_.size() + tone_ahead_, 0);
-    end_ = first_ + kept_.size();
-    while (state_ != State::Idle && at_ + Units(2) < recorded) Advance(out);
+    while (state_ != State::Idle && at_ + Units(2) < recorded) {
+        // As far as the step looks, whatever speed the steps before it left.
+        if (Needed() > end_) {
+            kept_.resize(kept_.size() + (Needed() - end_), 0);
+            end_ = first_ + kept_.size();
+        }
+        Advance(out);
+    }
     // Cut inside a byte only when the bits read of it are a byte's, not a quiet line's.
     const bool cut = state_ == State::Bytes && bit_ > 0 && sure_sum_ * 20 >= edge_ * kQuiet * bit_;
     // The recording ended in a quiet after the bytes: they ended where it began.
@@ -459,7 +464,7 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
         end16 = expected16;
     } else if (hissy) {
         // Hiss moves the edge found more than the tape moves the edge: the grid goes only
-        // part of the way to it.
+        // halfway to it, kept to a sixteenth of a sample so that small steps add up.
         end16 = expected16 + off16 / 2;
     }
     // The nearest sample to the middle, the earlier of two as near.
