@@ -70,10 +70,10 @@ std::uint64_t SampleByteReader::Units(std::int64_t count) const {
 }
 
 std::uint64_t SampleByteReader::Needed() const {
-    return at_ + ahead_;
+    return at_ + (state_ == State::Pilot ? tone_ahead_ : ahead_);
 }
 
-std::uint64_t SampleByteReader::Keep() const { return Units(2) + 2 * std::uint64_t{taps_} + 8; }
+std::uint64_t SampleByteReader::Keep() const { return Units(7) + 2 * std::uint64_t{taps_} + 8; }
 
 namespace {
 // The place within `far` of edges[far] where `sign` times the edge is largest, the nearest on a
@@ -163,6 +163,7 @@ void SampleByteReader::SetUnit(std::int64_t fine) {
     unit4_ = Units(4);
     widest_ = std::max<std::uint64_t>(2, Units(3) / 4);
     ahead_ = Units(6) + taps_ + 2;
+    tone_ahead_ = Units(46) + taps_ + 2;
     middle_ = unit_ * 2 >= 5 * std::uint64_t{taps_}
                   ? static_cast<std::ptrdiff_t>((unit_ - taps_) / 2)
                   : 0;
@@ -208,9 +209,14 @@ bool SampleByteReader::Finish(std::vector<TapeEvent>& out) {
     // Past the last sample the line stands at the middle; a bit whose middle lies there was
     // never recorded.
     const std::uint64_t recorded = end_;
-    kept_.resize(kept_.size() + Units(6) + taps_ + 2, 0);
-    end_ = first_ + kept_.size();
-    while (state_ != State::Idle && at_ + Units(2) < recorded) Advance(out);
+    while (state_ != State::Idle && at_ + Units(2) < recorded) {
+        // As far as the step looks, whatever speed the steps before it left.
+        if (Needed() > end_) {
+            kept_.resize(kept_.size() + (Needed() - end_), 0);
+            end_ = first_ + kept_.size();
+        }
+        Advance(out);
+    }
     // Cut inside a byte only when the bits read of it are a byte's, not a quiet line's.
     const bool cut = state_ == State::Bytes && bit_ > 0 && sure_sum_ * 20 >= edge_ * kQuiet * bit_;
     // The recording ended in a quiet after the bytes: they ended where it began.
@@ -251,7 +257,7 @@ void SampleByteReader::FindEdge() {
         return;
     }
     polarity_ = rising >= falling ? 1 : -1;
-    at_ = previous_at_ = best;
+    at_ = best;
     if (edge_ == 0) edge_ = strength;
     state_ = State::Pilot;
 }
@@ -282,34 +288,138 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
         return;
     }
     if ((next - at_) * 2 >= half * 3) {
-        // Bytes after a tone too short to prove itself: it was no pilot, and is not told.
-        pending_lock_ = false;
-        // Hiss that moves the edge inside a start bit's first half makes the half before it
-        // look long and the start bit begin an edge late. Where the half before is that long,
-        // the start bit begins at whichever of the two edges the clearer rising edge ends a
-        // long period after.
-        if ((at_ - previous_at_) * 4 >= half * 5) {
-            const std::int64_t late = polarity_ * Edge(at_ + unit4_);
-            const std::int64_t early = -polarity_ * Edge(previous_at_ + unit4_);
-            if (early > late) {
-                at_ = previous_at_;
-                polarity_ = -polarity_;
-            }
+        std::uint64_t start = 0;
+        const int sign = StartBit(start);
+        if (sign != 0) {
+            // Bytes after a tone too short to prove itself: it was no pilot, and is not told.
+            pending_lock_ = false;
+            at_ = start;
+            phase16_ = 0;
+            polarity_ = sign;
+            state_ = State::Bytes;
+            BeginByte();
+            return;
         }
-        state_ = State::Bytes;
-        BeginByte();
+        // Hiss that swallowed an edge made a half of the tone look long: the tone goes on
+        // from the edge found, which tells nothing of its speed.
+        steady_ = 0;
+        at_ = next;
+        polarity_ = -polarity_;
         return;
     }
     Follow(edge_, strength, 4);
     const std::int64_t length = static_cast<std::int64_t>(next - at_) * kFine;
-    FollowSpeed(length, 5);
     const std::int64_t off = length > unit_fine_ ? length - unit_fine_ : unit_fine_ - length;
-    steady_ = 4 * off <= unit_fine_ ? steady_ + 1 : 0;
+    const bool steady = 4 * off <= unit_fine_;
+    // Only a steady half tells the speed: one that hiss stretched or cut would pull the grid
+    // the bytes are read on off the tone's.
+    if (steady) FollowSpeed(length, 5);
+    steady_ = steady ? steady_ + 1 : 0;
     if (pending_lock_ && steady_ >= kLockSteady) TellLock(out);
-    previous_at_ = at_;
     at_ = next;
     if (steady_ >= kSteadyHalves) settled_ = tone_at_ = at_;
     polarity_ = -polarity_;
+}
+
+// Where a long half ends the tone, the start bit is placed by the whole shape of what it
+// begins rather than by single edges, which hiss moves. At every place from 2.5 short halves
+// before the edge that began the long half to 1.5 after it, either way up, it matches two
+// periods of the tone (short halves) and the start bit's two long halves, then the byte's
+// other bits on the grid the tone's speed gives: each data bit by how clearly its middle edge
+// tells 1 from 0, whichever it is, and the stop bits as 1s. So a start bit followed by 0s
+// does not match as well an edge or a bit later, turned over, and a grid a half or a bit off
+// does not frame the byte. The best place is a start bit when the level falls in its middle
+// (a 0, where a tone would rise again) and it matches better than the tone going on, its
+// halves and eleven 1s, matches at its own best place; otherwise hiss only made a half of the
+// tone look long. Returns the polarity of the start bit's first edge, 0 for none, and where it
+// begins. It looks as far as a byte after the edge, which the tone's steps wait for.
+int SampleByteReader::StartBit(std::uint64_t& start) const {
+    // The tone's two periods and the start bit, in short halves from two periods before the
+    // place tried.
+    std::array<std::int64_t, 9> bounds{};
+    for (std::size_t k = 0; k < bounds.size(); ++k)
+        bounds[k] = static_cast<std::int64_t>(Units(static_cast<std::int64_t>(k))) -
+                    static_cast<std::int64_t>(Units(4));
+    constexpr std::array<int, 8> kShape = {1, -1, 1, -1, 1, 1, -1, -1};
+    // The same halves, had the tone gone on.
+    constexpr std::array<int, 8> kTone = {1, -1, 1, -1, 1, -1, 1, -1};
+    // Each bit's four short halves, from the place tried.
+    std::array<std::array<std::int64_t, 5>, std::size_t{kBits}> quarters{};
+    for (std::size_t k = 0; k < quarters.size(); ++k)
+        for (std::size_t j = 0; j < 5; ++j)
+            quarters[k][j] = static_cast<std::int64_t>(Units(static_cast<std::int64_t>(4 * k + j)));
+    // The levels are those of the smoothed samples, whose mean ends at their place.
+    const auto delay = static_cast<std::int64_t>(taps_ / 2);
+    const std::uint64_t from = at_ - (Units(5) + 1) / 2;
+    const std::uint64_t to = at_ + (Units(3) + 1) / 2;
+    auto level = [&](std::uint64_t at, std::int64_t offset) {
+        return std::int64_t{Z(static_cast<std::uint64_t>(static_cast<std::int64_t>(at) + offset + delay))};
+    };
+    auto sum = [&](std::uint64_t at, std::int64_t begin, std::int64_t end) {
+        std::int64_t total = 0;
+        for (std::int64_t i = begin; i < end; ++i) total += level(at, i);
+        return total;
+    };
+    // At `from`: the shapes matched; each bit's middle (the level over its second short half
+    // less that over its third, which falls for a 0 and rises for a 1) and its outer halves
+    // (the first less the last, the same for either).
+    std::int64_t shape = 0, tone = 0;
+    for (std::size_t k = 0; k < kShape.size(); ++k) {
+        const std::int64_t stretch = sum(from, bounds[k], bounds[k + 1]);
+        shape += kShape[k] * stretch;
+        tone += kTone[k] * stretch;
+    }
+    std::array<std::int64_t, std::size_t{kBits}> falls{}, outer{};
+    for (std::size_t k = 0; k < falls.size(); ++k) {
+        const auto& q = quarters[k];
+        falls[k] = sum(from, q[1], q[2]) - sum(from, q[2], q[3]);
+        outer[k] = sum(from, q[0], q[1]) - sum(from, q[3], q[4]);
+    }
+    // The best place of a start bit and its byte, by the middles alone: the machine's start
+    // bits run long, which moves the outer halves of the bits after them off the grid. There,
+    // how well the start bit and its byte match, outer halves too; and the best match of the
+    // tone going on (its halves and eleven 1s) instead.
+    std::int64_t best = 0, best_match = 0, best_tone = 0;
+    std::uint64_t best_at = from;
+    int sign = 0;
+    std::int64_t best_fall = 0;
+    for (std::uint64_t at = from;; ++at) {
+        std::int64_t data = 0, stops = 0, outers = 0, ones = 0;
+        for (std::size_t k = 1; k < falls.size(); ++k) {
+            if (k <= 8) data += falls[k] < 0 ? -falls[k] : falls[k];
+            else stops -= falls[k];
+            outers += outer[k];
+            ones += outer[k] - falls[k];
+        }
+        for (const int way : {1, -1}) {
+            const std::int64_t place = way * (shape + stops) + data;
+            if (sign == 0 || place > best) {
+                best = place;
+                best_match = place + way * outers;
+                best_at = at;
+                sign = way;
+                best_fall = way * falls[0];
+            }
+            best_tone = std::max(best_tone, way * (tone + ones));
+        }
+        if (at == to) break;
+        // One sample on: each stretch gains the sample at its end and loses the one at its start.
+        for (std::size_t k = 0; k < kShape.size(); ++k) {
+            const std::int64_t step = level(at, bounds[k + 1]) - level(at, bounds[k]);
+            shape += kShape[k] * step;
+            tone += kTone[k] * step;
+        }
+        for (std::size_t k = 0; k < falls.size(); ++k) {
+            const auto& q = quarters[k];
+            std::array<std::int64_t, 5> z{};
+            for (std::size_t j = 0; j < 5; ++j) z[j] = level(at, q[j]);
+            falls[k] += 2 * z[2] - z[1] - z[3];
+            outer[k] += z[1] - z[0] - z[4] + z[3];
+        }
+    }
+    if (best_fall <= 0 || best_match <= best_tone) return 0;
+    start = best_at;
+    return sign;
 }
 
 // No steady stretch of the tone for longer than a dropout: it broke off before any byte.
@@ -329,7 +439,10 @@ void SampleByteReader::LoseTone(std::vector<TapeEvent>& out) {
 
 void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     std::int64_t strength = 0;
-    const std::uint64_t expected = at_ + unit4_;
+    // The grid in 1/16 samples: a step of a fraction of a sample is kept, not rounded away.
+    const std::int64_t start16 = static_cast<std::int64_t>(at_) * 16 + phase16_;
+    const std::int64_t expected16 = start16 + (4 * unit_fine_ * 16 + kFine / 2) / kFine;
+    const auto expected = static_cast<std::uint64_t>((expected16 + 8) / 16);
     // The edge is sought as far from where it is expected as the last edges strayed, and
     // further where it lies at the end of that reach.
     const bool hissy = noise_ * 100 >= edge_ * kHissyPercent;
@@ -340,18 +453,22 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     if (reach < widest && (end == expected - reach || end == expected + reach))
         end = BestEdge(expected, widest, polarity_, strength);
     const bool clear = strength * 20 >= edge_ * kFaintEdge;
+    const std::int64_t off16 = static_cast<std::int64_t>(end) * 16 - expected16;
     if (clear) {
+        // How far the edge strays, in whole samples as it is sought.
         const std::int64_t off = static_cast<std::int64_t>(end) - static_cast<std::int64_t>(expected);
         Follow(stray16_, 16 * (off < 0 ? -off : off), 4);
     }
+    std::int64_t end16 = static_cast<std::int64_t>(end) * 16;
     if (!clear) {
-        end = expected;
+        end16 = expected16;
     } else if (hissy) {
         // Hiss moves the edge found more than the tape moves the edge: the grid goes only
-        // halfway to it.
-        end = expected + (static_cast<std::int64_t>(end) - static_cast<std::int64_t>(expected)) / 2;
+        // halfway to it, kept to a sixteenth of a sample so that small steps add up.
+        end16 = expected16 + off16 / 2;
     }
-    const std::int64_t middle = polarity_ * Edge((at_ + end) / 2);
+    // The nearest sample to the middle, the earlier of two as near.
+    const std::int64_t middle = polarity_ * Edge(static_cast<std::uint64_t>((start16 + end16 + 15) / 32));
     const bool one = middle > 0;
     const std::int64_t size = one ? middle : -middle;
     float margin = edge_ > 0 ? std::min(1.0f, static_cast<float>(size) / static_cast<float>(edge_)) : 0.0f;
@@ -372,9 +489,10 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
             Follow(noise_, n < 0 ? -n : n, 5);
         }
         Follow(edge_, strength, 4);
-        if (bit_ > 0) FollowSpeed(static_cast<std::int64_t>(end - at_) * kFine / 4, 4);
+        if (bit_ > 0) FollowSpeed((end16 - start16) * kFine / 64, 4);
     }
-    at_ = end;
+    at_ = static_cast<std::uint64_t>(end16 / 16);
+    phase16_ = end16 % 16;
     if (++bit_ == kBits) EndByte(out);
 }
 

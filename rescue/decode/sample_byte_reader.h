@@ -9,12 +9,16 @@
 // to the edge found. "Rising" is towards the level that every period begins at, which a
 // start bit shows: the first long half after a pilot tone.
 //
-// Armed at a pilot tone, it follows the tone edge by edge until an edge begins a long half
-// (a start bit), then reads bytes: a start bit, eight data bits least significant first, two
-// stop bits. A byte whose bits all sit near their decision point is no byte but the line gone
-// quiet; eleven 1s, the start bit among them, are a pilot tone. Either ends the bytes; a tone
-// is followed on (it is told as locked), the quiet disarms. A tone that gives no steady halves
-// for longer than a dropout lasts is lost (told, and it disarms). Every byte is graded by its
+// Armed at a pilot tone, it follows the tone edge by edge, learning its speed from the steady
+// halves, until an edge begins a long half. Hiss moves single edges, so the start bit is then
+// placed by matching the tone's last two periods, the start bit and the byte's framing on the
+// tone's grid at every place near that edge, either way up; the best place begins the bytes
+// when its middle edge reads a 0, and otherwise the long half was hiss inside the tone. It
+// reads bytes: a start bit, eight data bits least significant first, two stop bits. A byte
+// whose bits all sit near their decision point is no byte but the line gone quiet; eleven 1s,
+// the start bit among them, are a pilot tone. Either ends the bytes; a tone is followed on
+// (it is told as locked), the quiet disarms. A tone that gives no steady halves for longer
+// than a dropout lasts is lost (told, and it disarms). Every byte is graded by its
 // weakest bit: the middle edge against a clear one, at most kGuessedEnd where the edge ending
 // the bit was too faint to find, 0 with a wrong start or stop bit. Below kDoubtfulMargin (a
 // middle edge under 0.35 of a clear one) the byte is doubtful.
@@ -94,6 +98,7 @@ private:
     void FindEdge();
     void PilotStep(std::vector<TapeEvent>& out);
     void TellLock(std::vector<TapeEvent>& out);
+    int StartBit(std::uint64_t& start) const;
     void LoseTone(std::vector<TapeEvent>& out);
     void BitStep(std::vector<TapeEvent>& out);
     void BeginByte();
@@ -120,12 +125,13 @@ private:
     std::uint64_t unit4_ = 0;      // a bit
     std::uint64_t widest_ = 0;     // the farthest a bit's end is sought
     std::uint64_t ahead_ = 0;      // the samples a step needs past its first edge
+    std::uint64_t tone_ahead_ = 0; // the same in a tone, whose end may begin a byte
     std::ptrdiff_t middle_ = 0;    // where a third mean begins inside a half, 0 for none
     std::int64_t edge_ = 0;       // the size of a clear edge, followed
     std::int64_t noise_ = 0;      // the hiss on a steady level, followed
     std::int64_t stray16_ = 0;    // how far bit ends lie from where expected, in 1/16 samples
     std::uint64_t at_ = 0;        // the edge the next half or bit begins at
-    std::uint64_t previous_at_ = 0;  // in a tone, the edge before it
+    std::int64_t phase16_ = 0;    // in the bytes, where past at_ it lies, in 1/16 samples
     int polarity_ = 1;            // +1 when that edge rises in the samples
 
     // The byte being read.

@@ -1,30 +1,21 @@
 #!/usr/bin/env bash
 # korvel-extract under hiss of half the swing (Gaussian, sigma 0.5 of the swing) on both
-# timings, the machine's unequal halves and long start bits among them, at 44.1 and 48 kHz,
-# and of 0.35 at 32 kHz, where a half has fewer samples to average: every file of every seed
-# comes back byte for byte (doubtful bytes allowed, exit 0 or 6).
+# timings, the machine's unequal halves and long start bits among them, at 44.1 and 48 kHz
+# (seeds 1 to 15), and of 0.35 at 32 kHz, where a half has fewer samples to average (seeds 1
+# to 8): every file of every seed comes back byte for byte (doubtful bytes allowed, exit 0 or
+# 6). bench/hiss_sweep.sh runs the same sides over more seeds.
 source "$2/tests/e2e/programs_lib.sh"
-make_lvt own.lvt D0 OWN01 4000 40FF 4000
-make_basic_lvt basic.lvt
-run_side() {  # run_side DIR OPTIONS...: writes DIR.result
-    local dir=$1
-    shift
-    mkdir -p "$dir"
-    "$SIGNAL" own.lvt basic.lvt "$dir/side.wav" --bits 16 "$@" > /dev/null 2>&1 ||
-        { echo "korvel-signal refused" > "$dir.result"; return; }
-    local status=0
-    "$EXTRACT" -o "$dir/out" "$dir/side.wav" > "$dir/report.txt" 2>&1 || status=$?
-    side_result "$dir" "$status" 0 6
-}
+source "$SOURCE_DIR/tests/e2e/hiss_sides_lib.sh"
+make_hiss_images
 labels=()
 for timing in castool machine; do
-    for rate_hiss in 44100,0.5 48000,0.5 32000,0.35; do
-        IFS=, read -r rate hiss <<< "$rate_hiss"
-        for seed in 1 2 3 4 5 6 7 8; do
+    for rate_hiss_seeds in 44100,0.5,15 48000,0.5,15 32000,0.35,8; do
+        IFS=, read -r rate hiss seeds <<< "$rate_hiss_seeds"
+        for ((seed = 1; seed <= seeds; seed++)); do
             dir=side-$timing-$rate-$hiss-$seed
             labels+=("$dir")
-            while (($(jobs -rp | wc -l) >= 4)); do wait -n || true; done
-            run_side "$dir" --timing $timing --rate $rate --hiss $hiss --seed $seed &
+            wait_for_slot 4
+            hiss_side "$dir" --timing $timing --rate $rate --hiss $hiss --seed $seed &
         done
     done
 done

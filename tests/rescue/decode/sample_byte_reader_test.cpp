@@ -13,28 +13,43 @@ namespace {
 constexpr unsigned kTaps = 8;
 constexpr std::uint32_t kShort16 = 15 * 16;  // a short half of 15 samples
 
+// Half periods in samples at 44.1 kHz: castool's (but for a start bit's first half, a sample
+// longer), and the machine's, whose first halves run longer than the second and whose start
+// bits longer still. The tone's short half as the halves tell it, in 1/16 samples.
+struct Timing {
+    int pilot_first, pilot_second, one_first, one_second, zero_first, zero_second, start_first;
+    std::uint32_t short16;
+};
+constexpr Timing kCastool{15, 15, 15, 15, 30, 30, 31, kShort16};
+constexpr Timing kMachine{15, 13, 15, 13, 28, 28, 30, 14 * 16};
+
 // A line as the tape holds it, level by level, then smoothed as the front end does: each
 // sample the mean of the kTaps ending at it.
 class Line {
 public:
-    explicit Line(bool first_high = true) : high_(first_high) {}
+    explicit Line(bool first_high = true, const Timing& timing = kCastool)
+        : high_(first_high), t_(timing) {}
 
     Line& Half(int length) {
         levels_.insert(levels_.end(), static_cast<std::size_t>(length), high_ ? 1.0 : -1.0);
         high_ = !high_;
         return *this;
     }
-    Line& Pilot(int halves, int length = 15) {
-        for (int i = 0; i < halves; ++i) Half(length);
+    // A tone of `halves` (an even number) of its timing's short halves.
+    Line& Pilot(int halves) {
+        for (int i = 0; i < halves; ++i) Half(i % 2 == 0 ? t_.pilot_first : t_.pilot_second);
         return *this;
     }
-    Line& Bit(bool one) { return one ? Half(15).Half(15).Half(15).Half(15) : Half(30).Half(30); }
+    Line& Bit(bool one) {
+        return one ? Half(t_.one_first).Half(t_.one_second).Half(t_.one_first).Half(t_.one_second)
+                   : Half(t_.zero_first).Half(t_.zero_second);
+    }
     // A start bit, eight data bits least significant first, two stop bits; where the
     // start bit begins is noted.
     Line& Byte(std::uint8_t value, bool second_stop = true, bool start_one = false) {
         starts_.push_back(levels_.size());
         if (start_one) Bit(true);
-        else Half(31).Half(30);
+        else Half(t_.start_first).Half(t_.zero_second);
         for (int i = 0; i < 8; ++i) Bit(((value >> i) & 1) != 0);
         return Bit(true).Bit(second_stop);
     }
@@ -75,6 +90,7 @@ private:
     std::vector<double> levels_;
     std::vector<std::size_t> starts_;
     bool high_;
+    Timing t_;
     double sigma_ = 0;
     unsigned seed_ = 1;
 };
@@ -122,8 +138,8 @@ std::vector<std::uint8_t> Values(const std::vector<TapeEvent>& events) {
 
 const std::vector<std::uint8_t> kSome = {0x00, 0xFF, 0x55, 0xAA, 0xD0, 0x01, 0x80, 0x3C};
 
-Line Side(bool first_high, double hiss = 0, unsigned seed = 1) {
-    Line line(first_high);
+Line Side(bool first_high, double hiss = 0, unsigned seed = 1, const Timing& timing = kCastool) {
+    Line line(first_high, timing);
     line.Pilot(600);
     for (std::uint8_t value : kSome) line.Byte(value);
     return line.Quiet(4000).Hiss(hiss, seed);
@@ -159,12 +175,52 @@ TEST(SampleByteReaderTest, ReadsTheBytesAfterATone) {
     }
 }
 
-// Hiss of a sigma as large as the level itself, on every sample: each bit is still told by
-// the levels around its middle edge.
+// Hiss of a sigma as large as the level itself, on every sample, on both timings and either
+// way up: each bit is still told by the levels around its middle edge, and the first byte
+// begins where its start bit does, though hiss moves, adds and swallows the edges around it
+// (a start bit placed a half early or late, turned over, misreads every byte after it).
 TEST(SampleByteReaderTest, ReadsThroughHissAsLargeAsTheLevel) {
-    for (unsigned seed : {1u, 2u, 3u}) {
-        const Read read = ReadLine(Side(true, 1.0, seed));
-        EXPECT_EQ(Values(read.Events), kSome) << "seed " << seed;
+    for (const auto& [timing, what] : {std::pair{kCastool, "castool"}, std::pair{kMachine, "machine"}}) {
+        for (unsigned seed = 1; seed <= 64; ++seed) {
+            const bool high = seed % 2 == 0;
+            const Line line = Side(high, 1.0, seed, timing);
+            const Read read = ReadLine(line, 4096, 200, timing.short16);
+            EXPECT_EQ(Values(read.Events), kSome) << what << ", seed " << seed;
+            const std::vector<TapeEvent> bytes = Bytes(read.Events);
+            ASSERT_FALSE(bytes.empty()) << what << ", seed " << seed;
+            EXPECT_NEAR(static_cast<double>(bytes[0].Position),
+                        static_cast<double>(line.Starts()[0]), 3.0)
+                << what << ", seed " << seed;
+            EXPECT_EQ(bytes[0].StartHigh, high) << what << ", seed " << seed;
+        }
+    }
+}
+
+// An edge of the tone that hiss moved, so that one half looks long enough to begin a start
+// bit, is no start bit, nor is a half all but swallowed by the one before, whose middle reads
+// as a start bit's: the tone goes on, and the bytes are read where they begin.
+TEST(SampleByteReaderTest, AStretchedHalfInsideTheToneBeginsNoByte) {
+    struct Case {
+        const char* what;
+        int longer, shorter;
+    };
+    for (const Case& c : {Case{"an edge 8 samples late", 23, 7}, Case{"an edge 10 samples late", 25, 5},
+                          Case{"an edge 12 samples late", 27, 3},
+                          Case{"a half all but swallowed", 38, 7},
+                          Case{"a half swallowed but for a sliver", 40, 5}}) {
+        for (const bool high : {true, false}) {
+            Line line(high);
+            line.Pilot(400).Half(c.longer).Half(c.shorter).Pilot(300);
+            for (std::uint8_t value : kSome) line.Byte(value);
+            line.Quiet(3000);
+            const Read read = ReadLine(line);
+            EXPECT_EQ(Values(read.Events), kSome) << c.what << (high ? ", high first" : ", low first");
+            const std::vector<TapeEvent> bytes = Bytes(read.Events);
+            ASSERT_FALSE(bytes.empty()) << c.what;
+            EXPECT_NEAR(static_cast<double>(bytes[0].Position),
+                        static_cast<double>(line.Starts()[0]), 1.0)
+                << c.what;
+        }
     }
 }
 
