@@ -12,8 +12,9 @@ constexpr std::int64_t kQuiet = 10;
 // After a quiet, the signal is back with a byte framed right whose middle edges average this.
 constexpr std::int64_t kBack = 15;
 // The margin a bit keeps at most when the edge that ends it was too faint to find (a dropout
-// under it): it is read, but on a guessed grid.
-constexpr float kGuessedEnd = 0.5f;
+// under it): it is read, but on a guessed grid. A half, as a fraction.
+constexpr std::int64_t kGuessedEndNum = 1;
+constexpr std::int64_t kGuessedEndDen = 2;
 constexpr int kBits = 11;
 // Short halves without a steady stretch of tone after which the tone is lost: longer than a
 // dropout inside it lasts.
@@ -471,9 +472,22 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     const std::int64_t middle = polarity_ * Edge(static_cast<std::uint64_t>((start16 + end16 + 15) / 32));
     const bool one = middle > 0;
     const std::int64_t size = one ? middle : -middle;
-    float margin = edge_ > 0 ? std::min(1.0f, static_cast<float>(size) / static_cast<float>(edge_)) : 0.0f;
-    if (!clear) margin = std::min(margin, kGuessedEnd);
-    margin_ = std::min(margin_, margin);
+    // The bit's margin, size against a clear edge up to 1, as a fraction: the byte's weakest
+    // is divided out once, when the byte is made (rounding keeps the order of fractions, so it
+    // is the least of the bits' margins as they would be divided one by one).
+    std::int64_t num = 0, den = 1;
+    if (edge_ > 0) {
+        num = std::min(size, edge_);
+        den = edge_;
+    }
+    if (!clear && num * kGuessedEndDen > kGuessedEndNum * den) {
+        num = kGuessedEndNum;
+        den = kGuessedEndDen;
+    }
+    if (num * weakest_den_ < weakest_num_ * den) {
+        weakest_num_ = num;
+        weakest_den_ = den;
+    }
     ones_ += one ? 1 : 0;
     sure_sum_ += std::min(size, 2 * edge_);
     if (bit_ == 0) {
@@ -577,7 +591,8 @@ TapeEvent SampleByteReader::MadeByte() const {
     event.Position = byte_start_;
     event.Value = static_cast<std::uint8_t>(bits_);
     event.FramingError = framing_;
-    event.Margin = framing_ ? 0.0f : margin_;
+    event.Margin = framing_ ? 0.0f
+                            : static_cast<float>(weakest_num_) / static_cast<float>(weakest_den_);
     event.Doubtful = event.Margin < kDoubtfulMargin;
     event.StartHigh = polarity_ > 0;
     return event;
@@ -593,7 +608,8 @@ void SampleByteReader::BeginByte() {
     bits_ = 0;
     sure_sum_ = 0;
     ones_ = 0;
-    margin_ = 1.0f;
+    weakest_num_ = 1;
+    weakest_den_ = 1;
     framing_ = false;
 }
 

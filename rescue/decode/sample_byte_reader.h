@@ -19,7 +19,7 @@
 // the start bit among them, are a pilot tone. Either ends the bytes; a tone is followed on
 // (it is told as locked), the quiet disarms. A tone that gives no steady halves for longer
 // than a dropout lasts is lost (told, and it disarms). Every byte is graded by its
-// weakest bit: the middle edge against a clear one, at most kGuessedEnd where the edge ending
+// weakest bit: the middle edge against a clear one, at most a half where the edge ending
 // the bit was too faint to find, 0 with a wrong start or stop bit. Below kDoubtfulMargin (a
 // middle edge under 0.35 of a clear one) the byte is doubtful.
 //
@@ -140,7 +140,9 @@ private:
     std::uint16_t bits_ = 0;
     std::int64_t sure_sum_ = 0;  // the bits' middles, added
     int ones_ = 0;               // the bits that read as 1, the start bit too
-    float margin_ = 1.0f;  // its weakest bit
+    // Its weakest bit's margin, as a fraction.
+    std::int64_t weakest_num_ = 1;
+    std::int64_t weakest_den_ = 1;
     bool framing_ = false;
     std::uint64_t bytes_ = 0;  // bytes given since the pilot tone
     // Bytes read over a quiet line after bytes, until the signal comes back.
