@@ -66,8 +66,9 @@ std::int64_t SampleByteReader::Edge(std::uint64_t at) const {
     return edge + z[middle_ + taps - 1] - z[-middle_ - 1];
 }
 
+// Counts and the speed are never below zero: the rounding is a shift.
 std::uint64_t SampleByteReader::Units(std::int64_t count) const {
-    return static_cast<std::uint64_t>((count * unit_fine_ + kFine / 2) / kFine);
+    return (static_cast<std::uint64_t>(count * unit_fine_) + kFine / 2) / kFine;
 }
 
 std::uint64_t SampleByteReader::Needed() const {
