@@ -163,29 +163,30 @@ void AdaptiveFrontEnd::RunStretches(std::size_t count, FrontEndBlock& out) {
         steps_recorded_ == INT64_MAX ? places : steps_recorded_ - ahead - first_step + 1,
         whole_from, places);
     if (whole_to > whole_from) {
-        // The triangle is a running sum over `box_a` of running sums over `box_b`.
+        // The triangle is a running sum over `box_a` of running sums over `box_b`, in one
+        // pass: the last boxes wait in a ring on the stack.
         const std::int64_t box_a = std::max<std::int64_t>(1, window / 2);
         const std::int64_t box_b = window - box_a + 1;
-        const std::int64_t m0 = first_step + whole_from - back;
-        const auto boxes = static_cast<std::size_t>(whole_to - whole_from + box_a - 1);
-        if (boxes_.size() < boxes) boxes_.resize(boxes);
-        std::int32_t* __restrict box_at = boxes_.data();
+        constexpr std::int64_t kRing = 32;  // a power of two above any box_a
+        std::int32_t ring[kRing];
+        const std::int32_t* m = means + first_step + whole_from - back;
         std::int32_t box = 0;
-        for (std::int64_t m = m0; m < m0 + box_b; ++m) box += means[m];
-        box_at[0] = box;
-        for (std::size_t i = 1; i < boxes; ++i) {
-            const std::int64_t m = m0 + static_cast<std::int64_t>(i);
-            box += means[m + box_b - 1] - means[m - 1];
-            box_at[i] = box;
+        for (std::int64_t j = 0; j < box_b; ++j) box += m[j];
+        std::int32_t sum = box;
+        ring[0] = box;
+        for (std::int64_t i = 1; i < box_a; ++i) {
+            box += m[i + box_b - 1] - m[i - 1];
+            ring[i] = box;
+            sum += box;
         }
-        std::int32_t sum = 0;
-        for (std::int64_t i = 0; i < box_a; ++i) sum += box_at[i];
-        const std::int32_t* c = box_at - whole_from;
         Sample* __restrict to = middles_.data();
-        for (std::int64_t k = whole_from;;) {
+        for (std::int64_t k = whole_from, i = box_a;;) {
             to[k] = static_cast<Sample>((sum * scale + round) >> 20);
             if (++k == whole_to) break;
-            sum += c[k + box_a - 1] - c[k - 1];
+            box += m[i + box_b - 1] - m[i - 1];
+            sum += box - ring[(i - box_a) & (kRing - 1)];
+            ring[i & (kRing - 1)] = box;
+            ++i;
         }
     }
     for (std::int64_t k = 0; k < places; ++k) {

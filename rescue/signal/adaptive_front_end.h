@@ -92,7 +92,6 @@ private:
     unsigned middle_ahead_ = 0;     // ... and from it on
     std::vector<std::int32_t> middle_weights_;  // one per step of the window
     std::int64_t middle_scale_ = 0;  // 2^20 over the weights' sum
-    std::vector<std::int32_t> boxes_;  // the running sums the triangle is summed from
     std::vector<Sample> middles_;   // one per step of the samples being centred
     int fresh_ = 0;  // the stretches still to be centred on their extremes, after a quiet one
     std::array<Sample, 33> fresh_middles_{};  // one per step of a stretch, and one after
