@@ -122,17 +122,30 @@ std::ptrdiff_t SampleByteReader::RisingEdges(std::uint64_t centre, std::ptrdiff_
 }
 
 // The clearest edge of `polarity` within `reach` of `centre`; on a tie the one nearer the
-// centre, and of two as near the earlier.
+// centre, and of two as near the earlier. The edges are summed as they are compared, outwards
+// from the centre, as Strongest compares them.
 std::uint64_t SampleByteReader::BestEdge(std::uint64_t centre, std::uint64_t reach, int polarity,
                                          std::int64_t& strength) const {
     reach = std::min<std::uint64_t>(reach, kMaxReach);
     const auto far = static_cast<std::ptrdiff_t>(reach);
-    std::int32_t edges[kMaxReach * 2 + 1];
-    RisingEdges(centre, far, edges);
-    std::int32_t most = 0;
-    const std::ptrdiff_t best = Strongest(edges, far, polarity < 0 ? -1 : 1, most);
+    const std::int64_t sign = polarity < 0 ? -1 : 1;
+    const auto edge = [&](std::ptrdiff_t d) {
+        return sign * Edge(static_cast<std::uint64_t>(static_cast<std::int64_t>(centre) + d));
+    };
+    std::ptrdiff_t best = 0;
+    std::int64_t most = edge(0);
+    for (std::ptrdiff_t d = 1; d <= far; ++d) {
+        const std::int64_t left = edge(-d);
+        const bool to_left = left > most;
+        most = to_left ? left : most;
+        best = to_left ? -d : best;
+        const std::int64_t right = edge(d);
+        const bool to_right = right > most;
+        most = to_right ? right : most;
+        best = to_right ? d : best;
+    }
     strength = most;
-    return centre - reach + static_cast<std::uint64_t>(best);
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(centre) + best);
 }
 
 void SampleByteReader::BestEdges(std::uint64_t centre, std::uint64_t reach, std::uint64_t& up,
