@@ -120,7 +120,29 @@ void TapeFileAssembler::EnterBody(const TapeEvent& pilot) {
     byte_length_ = kShortHalvesPerByte * half16 / 16.0;
 }
 
+// Bytes read after a "tone" found in music or speech before the files: every copy of the type
+// framed wrong, saying nothing (most of them disagree, or they agree on what a line standing
+// at one level reads as, 00 or FF), and most of the body after it framed wrong too. A real
+// header hit by damage still has its body framed right after the body's own pilot tone, and a
+// tape whose every stop bit is wrong still repeats its type.
+bool TapeFileAssembler::FromNoTone() const {
+    const bool type_unframed = std::find(file_.FramingErrors.begin(), file_.FramingErrors.end(),
+                                         std::uint32_t{9}) != file_.FramingErrors.end();
+    const bool says_nothing =
+        file_.TypeVotes * 2 < kTypeCopies || file_.Type == 0x00 || file_.Type == 0xFF;
+    if (!type_unframed || !says_nothing || file_.Marks.empty()) return false;
+    const auto framed_wrong = std::count_if(file_.Marks.begin(), file_.Marks.end(), [](const ByteMark& mark) {
+        return mark.Fault == ByteFault::Framing;
+    });
+    return 2 * static_cast<std::size_t>(framed_wrong) > file_.Marks.size();
+}
+
 void TapeFileAssembler::Deliver(bool complete, std::vector<TapeFile>& done) {
+    if (FromNoTone()) {
+        file_ = TapeFile{};
+        state_ = State::WaitPilot;
+        return;
+    }
     // A placeholder is a byte nobody read: the file holds its length but is not whole.
     file_.Complete = complete && std::none_of(file_.Marks.begin(), file_.Marks.end(), [](const ByteMark& mark) {
         return mark.Fault == ByteFault::Missing;

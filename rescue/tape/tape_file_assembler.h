@@ -58,6 +58,7 @@ private:
     void OnByte(const TapeEvent& byte, std::vector<TapeFile>& done);
     void StartFile(const TapeEvent& pilot);
     bool MakesHeader(bool alone) const;
+    bool FromNoTone() const;
     void CloseHeader();
     void EnterBody(const TapeEvent& pilot);
     void AppendByte(const TapeEvent& byte, std::vector<TapeFile>& done);

@@ -435,6 +435,30 @@ TEST(TapeFileAssembler, BytesThatMakeNoHeaderAreNoFile) {
     EXPECT_EQ(misframed_files[0].FramingErrors.size(), 1u + 6u + kOneByteBody.size());
 }
 
+// Music or speech before the files can hold a "tone" and bytes after it: every copy of the
+// type framed wrong and saying nothing (zeros, as a line at one level reads, or no two alike
+// in five), and a body framed wrong after another such tone. That is no file; the same with
+// most of the body framed right, or with a type the copies repeat, is one.
+TEST(TapeFileAssembler, BytesFromNoToneAreNoFile) {
+    const auto side = [](std::uint8_t (*type)(int), int body_wrong) {
+        Events events;
+        events.Pilot();
+        for (int i = 0; i < 10; ++i) events.Byte(type(i), true);
+        for (int i = 0; i < 6; ++i) events.Byte(0, true);
+        events.Ended().Wait(60000).Pilot();
+        for (int i = 0; i < 12; ++i) events.Byte(static_cast<std::uint8_t>(i * 7), i < body_wrong);
+        events.Ended().End();
+        return events.Files().size();
+    };
+    const auto zeros = [](int) -> std::uint8_t { return 0x00; };
+    const auto scattered = [](int i) -> std::uint8_t { return static_cast<std::uint8_t>(i * 29 + 3); };
+    const auto odd_type = [](int) -> std::uint8_t { return 0x41; };
+    EXPECT_EQ(side(zeros, 10), 0u) << "zeros framed wrong, a body framed wrong";
+    EXPECT_EQ(side(scattered, 10), 0u) << "copies that agree nowhere";
+    EXPECT_EQ(side(zeros, 4), 1u) << "most of the body framed right: a damaged header";
+    EXPECT_EQ(side(odd_type, 12), 1u) << "a type repeated ten times: a tape with wrong stop bits";
+}
+
 // A link that does not point at the next line shows a misread byte: it is doubtful, at its
 // LVT offset, and the program is still complete.
 TEST(TapeFileAssembler, AWrongLinkIsADoubtfulByte) {
