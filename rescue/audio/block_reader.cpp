@@ -68,7 +68,6 @@ void BlockReader::ReadAhead() {
         }
         if (wake) filled_.notify_all();
         if (last) return;
-        if (last) return;
     }
 }
 

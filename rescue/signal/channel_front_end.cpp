@@ -100,7 +100,6 @@ void ChannelFrontEnd::RunAhead() {
         }
         if (wake) made_.notify_one();
         if (!more) return;
-        if (!more) return;
     }
     // Left before the end: the reader waits for this consumer no more.
     if (!read_all_) reader_.Leave(consumer_);
