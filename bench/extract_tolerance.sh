@@ -62,8 +62,8 @@ CONDITIONS=(
     "test tones before the files|seconds|--test-tones V|0 2 4 10 30 60 120"
     "Vorbis copy, swing 128|quality|lossy vorbis --swing 128|4 2 1 0 -1"
     "Opus copy, swing 128|kbit/s|lossy opus --swing 128|96 64 48 32 24 16"
-    "MP3 copy, swing 128|kbit/s|lossy mp3 --swing 128|192 128 96 64 48 32"
-    "AAC copy, swing 128|kbit/s|lossy aac --swing 128|128 96 64 48 32"
+    "MP3 copy, swing 128|kbit/s|lossy mp3 --swing 128|192 128 96 64 48 32 24 16 8"
+    "AAC copy, swing 128|kbit/s|lossy aac --swing 128|128 96 64 48 32 24 16"
 )
 
 # One point: writes 1 (every file whole for every seed) or 0 into WORK/C-T-I.result.
