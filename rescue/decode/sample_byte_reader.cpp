@@ -77,53 +77,9 @@ std::uint64_t SampleByteReader::Needed() const {
 
 std::uint64_t SampleByteReader::Keep() const { return Units(7) + 2 * std::uint64_t{taps_} + 8; }
 
-namespace {
-// The place within `far` of edges[far] where `sign` times the edge is largest, the nearest on a
-// tie and the left one of two as near, and that largest value.
-std::ptrdiff_t Strongest(const std::int32_t* edges, std::ptrdiff_t far, std::int32_t sign,
-                         std::int32_t& most) {
-    std::ptrdiff_t best = far;
-    most = sign * edges[far];
-    for (std::ptrdiff_t d = 1; d <= far; ++d) {
-        const std::int32_t left = sign * edges[far - d];
-        const bool to_left = left > most;
-        most = to_left ? left : most;
-        best = to_left ? far - d : best;
-        const std::int32_t right = sign * edges[far + d];
-        const bool to_right = right > most;
-        most = to_right ? right : most;
-        best = to_right ? far + d : best;
-    }
-    return best;
-}
-}  // namespace
-
-std::ptrdiff_t SampleByteReader::RisingEdges(std::uint64_t centre, std::ptrdiff_t far,
-                                             std::int32_t* edges) const {
-    const Sample* z = kept_.data() + (centre - first_) - far;
-    const auto unit = static_cast<std::ptrdiff_t>(unit_);
-    const auto taps = static_cast<std::ptrdiff_t>(taps_);
-    // The sums over the short half after each place and the one before it; a falling edge
-    // is the same with the sign turned.
-    const Sample* after_a = z + taps - 1;
-    const Sample* after_b = z + unit - 1;
-    const Sample* before_a = z - 1;
-    const Sample* before_b = z + taps - 1 - unit;
-    const std::ptrdiff_t count = 2 * far + 1;
-    for (std::ptrdiff_t i = 0; i < count; ++i)
-        edges[i] = std::int32_t{after_a[i]} + after_b[i] - before_a[i] - before_b[i];
-    if (middle_ != 0) {
-        // A third mean between the two where they leave much of the half between them.
-        const Sample* after_m = z + middle_ + taps - 1;
-        const Sample* before_m = z - middle_ - 1;
-        for (std::ptrdiff_t i = 0; i < count; ++i) edges[i] += after_m[i] - before_m[i];
-    }
-    return count;
-}
-
 // The clearest edge of `polarity` within `reach` of `centre`; on a tie the one nearer the
 // centre, and of two as near the earlier. The edges are summed as they are compared, outwards
-// from the centre, as Strongest compares them.
+// from the centre.
 std::uint64_t SampleByteReader::BestEdge(std::uint64_t centre, std::uint64_t reach, int polarity,
                                          std::int64_t& strength) const {
     reach = std::min<std::uint64_t>(reach, kMaxReach);
@@ -146,20 +102,6 @@ std::uint64_t SampleByteReader::BestEdge(std::uint64_t centre, std::uint64_t rea
     }
     strength = most;
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(centre) + best);
-}
-
-void SampleByteReader::BestEdges(std::uint64_t centre, std::uint64_t reach, std::uint64_t& up,
-                                 std::int64_t& rising, std::uint64_t& down,
-                                 std::int64_t& falling) const {
-    reach = std::min<std::uint64_t>(reach, kMaxReach);
-    const auto far = static_cast<std::ptrdiff_t>(reach);
-    std::int32_t edges[kMaxReach * 2 + 1];
-    RisingEdges(centre, far, edges);
-    std::int32_t most = 0;
-    up = centre - reach + static_cast<std::uint64_t>(Strongest(edges, far, 1, most));
-    rising = most;
-    down = centre - reach + static_cast<std::uint64_t>(Strongest(edges, far, -1, most));
-    falling = most;
 }
 
 void SampleByteReader::Follow(std::int64_t& average, std::int64_t value, int shift) const {
@@ -258,8 +200,8 @@ void SampleByteReader::Advance(std::vector<TapeEvent>& out) {
 void SampleByteReader::FindEdge() {
     std::int64_t rising = 0, falling = 0;
     const std::uint64_t reach = Units(1);
-    std::uint64_t up = 0, down = 0;
-    BestEdges(at_ + reach + 1, reach, up, rising, down, falling);
+    const std::uint64_t up = BestEdge(at_ + reach + 1, reach, 1, rising);
+    const std::uint64_t down = BestEdge(at_ + reach + 1, reach, -1, falling);
     const std::int64_t strength = std::max(rising, falling);
     const std::uint64_t best = rising >= falling ? up : down;
     if (strength <= 0 || strength * 20 < edge_ * kFaintEdge) {

@@ -86,13 +86,8 @@ private:
     std::uint64_t Units(std::int64_t count) const;
     std::uint64_t Needed() const;
     std::uint64_t Keep() const;
-    // The rising edge's size at the 2 * far + 1 places around `centre` into `edges`.
-    std::ptrdiff_t RisingEdges(std::uint64_t centre, std::ptrdiff_t far, std::int32_t* edges) const;
     std::uint64_t BestEdge(std::uint64_t centre, std::uint64_t reach, int polarity,
                            std::int64_t& strength) const;
-    // BestEdge both ways at once, from the same sums.
-    void BestEdges(std::uint64_t centre, std::uint64_t reach, std::uint64_t& up,
-                   std::int64_t& rising, std::uint64_t& down, std::int64_t& falling) const;
     void Advance(std::vector<TapeEvent>& out);
     void Trim();
     void FindEdge();
