@@ -3,14 +3,17 @@
 namespace korvel::rescue {
 
 ChannelDecoder::ChannelDecoder(std::uint64_t max_pause, int rate)
-    : halves_decoder_(rate), assembler_(max_pause) {}
+    : hunter_(rate), assembler_(max_pause) {}
 
-// Whoever reads leads. While the samples reader is armed it reads as far as the samples go,
-// and the halves it has settled are passed over; once it disarms, the halves decoder hunts
-// afresh from where it left off. While disarmed, the halves are read one event at a time, so
-// that a tone they lock arms the samples reader before any half after it is looked at.
+// Whoever reads leads. The reader armed reads as far as the block goes, and the halves it is
+// done with are passed over; once it disarms, the hunter hunts afresh from there, or the tone
+// it handed back is read at once. The hunter stops at the half that locks a tone, so that the
+// reader for it begins at the next half.
 void ChannelDecoder::Drain(const FrontEndBlock& block, bool finished) {
     if (observer_) observer_->Smoothed(block.View());
+    // Both readers take every block's samples: the one of the samples keeps the last of them
+    // for a tone that arms there.
+    halves_reader_.Take(block.View());
     samples_reader_.Take(block.View());
     // The block's halves are read where they lie; only those left over wait in halves_, and
     // with some waiting the block's go after them.
@@ -18,28 +21,35 @@ void ChannelDecoder::Drain(const FrontEndBlock& block, bool finished) {
     if (!in_place) halves_.insert(halves_.end(), block.Halves.begin(), block.Halves.end());
     const std::span<const HalfPeriod> halves(in_place ? block.Halves : halves_);
     for (;;) {
-        if (samples_reader_.Armed()) {
-            samples_reader_.Read(events_);
-            halves_at_ += halves_decoder_.SkipTo(halves.subspan(halves_at_),
-                                                 samples_reader_.SettledTo());
-            if (samples_reader_.Armed()) break;
-            halves_decoder_.Restart();
+        if (reading_ != nullptr) {
+            halves_at_ += reading_->Read(halves.subspan(halves_at_), events_);
+            if (reading_->Armed()) break;
+            ByteReader& done = *reading_;
+            reading_ = nullptr;
+            if (const std::optional<PilotTone> tone = done.ToneFollowing()) {
+                ReadAfter(*tone);
+                continue;
+            }
+            hunter_.Restart(done.HalvesTo(), done.LookedPastHalves());
         }
         if (halves_at_ == halves.size()) break;
-        halves_at_ += halves_decoder_.FeedToEvent(halves.subspan(halves_at_), found_);
-        for (const TapeEvent& event : found_) Route(event);
-        found_.clear();
+        std::optional<PilotTone> tone;
+        halves_at_ += hunter_.Hunt(halves.subspan(halves_at_), tone);
+        if (tone) ReadAfter(*tone);
     }
     if (finished) {
-        const bool armed = samples_reader_.Armed();
-        const bool cut = samples_reader_.Finish(events_);
-        halves_at_ = halves.size();
-        halves_decoder_.Finish(found_);
-        for (TapeEvent& event : found_) {
-            if (armed && event.Kind == TapeEventKind::RecordingEnded) event.CutInsideByte = cut;
-            Route(event);
+        TapeEvent ended;
+        ended.Kind = TapeEventKind::RecordingEnded;
+        ended.Position = hunter_.Position();
+        if (reading_ != nullptr) {
+            // The halves past where the reader settled were read in its samples, if at all.
+            ended.Position = reading_->HalvesTo();
+            ended.CutInsideByte = reading_->Finish(events_);
+            reading_ = nullptr;
         }
-        found_.clear();
+        events_.push_back(ended);
+        halves_at_ = halves.size();
+        hunter_.Restart(ended.Position, false);
     }
     if (in_place) {
         halves_.assign(halves.begin() + static_cast<std::ptrdiff_t>(halves_at_), halves.end());
@@ -55,12 +65,18 @@ void ChannelDecoder::Drain(const FrontEndBlock& block, bool finished) {
     events_.clear();
 }
 
-void ChannelDecoder::Route(const TapeEvent& event) {
-    if (event.Kind == TapeEventKind::PilotLocked) {
-        samples_read_bytes_ = SampleByteReader::CanRead(event.ShortHalf16, samples_reader_.Taps());
-        if (samples_read_bytes_) samples_reader_.Arm(event.ShortHalf16, halves_decoder_.Position());
-    }
-    events_.push_back(event);
+// A tone found: told, and read by the samples where they hold enough of each half, otherwise
+// by the halves.
+void ChannelDecoder::ReadAfter(const PilotTone& tone) {
+    TapeEvent locked;
+    locked.Kind = TapeEventKind::PilotLocked;
+    locked.Position = tone.Begin;
+    locked.ShortHalf16 = tone.ShortHalf16;
+    events_.push_back(locked);
+    reading_ = SampleByteReader::CanRead(tone.ShortHalf16, samples_reader_.Taps())
+                   ? static_cast<ByteReader*>(&samples_reader_)
+                   : &halves_reader_;
+    reading_->Arm(tone);
 }
 
 void ChannelDecoder::Decode(const FrontEndBlock& block) { Drain(block, false); }

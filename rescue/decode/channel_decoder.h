@@ -1,20 +1,25 @@
 #pragma once
-// One channel through the decoding stages after the front end: bits and bytes, tape files.
-// What the front end hands on for each block goes in (its halves and its smoothed samples);
-// the tape files found on the channel come out. Nothing goes back to the front end.
+// One channel through the decoding stages after the front end: tones, bits and bytes, tape
+// files. What the front end hands on for each block goes in (its halves and its smoothed
+// samples); the tape files found on the channel come out. Nothing goes back to the front end.
 //
-// The halves find the pilot tones. Where the smoothed samples hold enough of each half, the
-// tone and the bytes after it are read from those samples (which holds where hiss makes and
-// swallows edges), and the halves wait until that reading disarms; below that the halves read
-// the bytes too. Every hand-off happens at a position the signal sets, never at a block's
-// edge: the files and their bytes do not depend on how the recording is split into blocks.
+// A driver of three parts: the tone hunter runs on the halves until it finds a pilot tone;
+// the byte reader chosen for that tone reads on until it disarms; then the hunter hunts again
+// from where that reader settled, or, where the reader handed back a tone that followed its
+// bytes, a reader is chosen for that tone at once. Where the smoothed samples hold enough of
+// each half (SampleByteReader::CanRead), the samples are read, which holds where hiss makes
+// and swallows edges; below that the halves read the bytes too. Every hand-off happens at a
+// position the signal sets, never at a block's edge: the files and their bytes do not depend
+// on how the recording is split into blocks.
 #include <cstddef>
 #include <optional>
 #include <vector>
 
+#include "rescue/decode/byte_reader.h"
 #include "rescue/decode/decode_observer.h"
-#include "rescue/decode/half_period_decoder.h"
+#include "rescue/decode/half_period_reader.h"
 #include "rescue/decode/sample_byte_reader.h"
+#include "rescue/decode/tone_hunter.h"
 #include "rescue/signal/signal_front_end.h"
 #include "rescue/tape/tape_file.h"
 #include "rescue/tape/tape_file_assembler.h"
@@ -25,6 +30,9 @@ class ChannelDecoder {
 public:
     // `rate`, the channel's samples a second, bounds the tones that are pilots (0: any).
     explicit ChannelDecoder(std::uint64_t max_pause, int rate = 0);
+    // The reader at work points into the decoder itself.
+    ChannelDecoder(const ChannelDecoder&) = delete;
+    ChannelDecoder& operator=(const ChannelDecoder&) = delete;
 
     // What the front end handed on for the next block of the channel.
     void Decode(const FrontEndBlock& block);
@@ -48,15 +56,15 @@ public:
 
 private:
     void Drain(const FrontEndBlock& block, bool finished);
-    void Route(const TapeEvent& event);
+    void ReadAfter(const PilotTone& tone);
 
-    HalfPeriodDecoder halves_decoder_;
+    ToneHunter hunter_;
+    HalfPeriodReader halves_reader_;
     SampleByteReader samples_reader_;
-    bool samples_read_bytes_ = false;  // the bytes after the last tone come from the samples
+    ByteReader* reading_ = nullptr;  // the reader armed, none while the hunter hunts
     TapeFileAssembler assembler_;
     std::vector<HalfPeriod> halves_;
     std::size_t halves_at_ = 0;      // the first of halves_ not yet passed on
-    std::vector<TapeEvent> found_;   // what the halves told
     std::vector<TapeEvent> events_;  // what goes on to the assembler
     std::vector<TapeFile> files_;
     DecodeObserver* observer_ = nullptr;

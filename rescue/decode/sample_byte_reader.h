@@ -26,10 +26,17 @@
 // Once armed it reads as far as the samples taken go, on its own: what it reads and where it
 // stops depend on the samples alone, never on how they were split into calls. Disarmed, it
 // keeps only the last kIdleKeep samples before those taken last, for a tone that arms there.
+// As a ByteReader it reads no half: it is done with the halves that end where it has settled,
+// looks into the one running there, and hands no tone back (it follows a tone after bytes
+// itself).
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
+
+#include "rescue/decode/byte_reader.h"
 
 #include "rescue/signal/signal_front_end.h"
 #include "rescue/decode/tape_events.h"
@@ -37,7 +44,7 @@
 
 namespace korvel::rescue {
 
-class SampleByteReader {
+class SampleByteReader final : public ByteReader {
 public:
     // Samples kept while disarmed, before the first one taken last: a tone is armed no
     // further back than that.
@@ -49,7 +56,7 @@ public:
 
     // Follows a pilot tone of this speed from `position` on, to its bytes.
     void Arm(std::uint32_t short_half16, std::uint64_t position);
-    bool Armed() const { return state_ != State::Idle; }
+    bool Armed() const override { return state_ != State::Idle; }
     // The samples it holds: armed, those from a little before the edge it reads; disarmed,
     // at most kIdleKeep before the ones taken last, whatever the line holds.
     std::size_t Kept() const { return kept_.size(); }
@@ -61,7 +68,7 @@ public:
     std::uint64_t SettledTo() const { return settled_; }
 
     // Takes the next smoothed samples, which follow the ones taken before.
-    void Take(const SmoothedSamples& samples);
+    void Take(const SmoothedSamples& samples) override;
     // While armed, reads as far as the samples taken go and appends the events: Byte,
     // BytesEnded when the bytes stop, PilotLocked when a tone follows them, PilotLost when a
     // tone fades before any byte. Stops where it disarms.
@@ -73,7 +80,25 @@ public:
     }
     // The recording has ended: reads the bits the last samples complete, and disarms. True
     // when it ended inside a byte.
-    bool Finish(std::vector<TapeEvent>& out);
+    bool Finish(std::vector<TapeEvent>& out) override;
+
+    // As a ByteReader: armed at the tone's speed from where the halves that found it end.
+    void Arm(const PilotTone& tone) override {
+        if (Armed()) return;
+        Arm(tone.ShortHalf16, tone.ReadFrom);
+        halves_to_ = tone.ReadFrom;
+    }
+    // Reads as far as the samples go; done with the halves that end by SettledTo().
+    std::size_t Read(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out) override {
+        Read(out);
+        std::size_t done = 0;
+        while (done < halves.size() && halves_to_ + halves[done].Length <= settled_)
+            halves_to_ += halves[done++].Length;
+        return done;
+    }
+    std::uint64_t HalvesTo() const override { return halves_to_; }
+    bool LookedPastHalves() const override { return true; }
+    std::optional<PilotTone> ToneFollowing() const override { return std::nullopt; }
 
 private:
     enum class State : std::uint8_t { Idle, FindEdge, Pilot, Bytes };
@@ -148,6 +173,7 @@ private:
     // The bytes a dropout lasts at most (30 ms).
     static constexpr std::size_t kDropoutBytes = 3;
     std::uint64_t settled_ = 0;
+    std::uint64_t halves_to_ = 0;  // where the halves it is done with end
     // The tone: the edge after its last steady stretch, and the steady halves in a row so far.
     std::uint64_t tone_at_ = 0;
     bool pending_lock_ = false;    // a tone after bytes, not yet told: where it began

@@ -1,54 +1,20 @@
-#include "rescue/decode/half_period_decoder.h"
+#include "rescue/decode/half_period_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "support/decode_halves.h"
+
 namespace korvel::rescue {
 namespace {
 
-// Half periods as a tape carries them: short halves of 15 samples, long ones of 30.
-class Halves {
-public:
-    Halves& Run(std::uint32_t length, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) halves_.push_back({length, high_ = !high_});
-        return *this;
-    }
-    Halves& Pilot(std::size_t count) { return Run(15, count); }
-    Halves& Bit(bool one) { return one ? Run(15, 4) : Run(30, 2); }
-    Halves& Byte(std::uint8_t value, bool stop_one = true) {
-        Run(30, 2);
-        for (int i = 0; i < 8; ++i) Bit(((value >> i) & 1) != 0);
-        return Bit(stop_one).Bit(true);
-    }
-    Halves& Silence(std::uint32_t length = 5000) { return Run(length, 1); }
-    // A byte with short halves of `s` samples and long ones of twice that.
-    Halves& ByteAt(std::uint32_t s, std::uint8_t value) {
-        Run(2 * s, 2);
-        for (int i = 0; i < 8; ++i) ((value >> i) & 1) ? Run(s, 4) : Run(2 * s, 2);
-        return Run(s, 8);
-    }
-    const std::vector<HalfPeriod>& get() const { return halves_; }
+using testing::BytesOf;
+using testing::Halves;
 
-private:
-    std::vector<HalfPeriod> halves_;
-    bool high_ = false;
-};
-
-std::vector<TapeEvent> Decode(const Halves& halves) {
-    HalfPeriodDecoder decoder;
-    std::vector<TapeEvent> events;
-    decoder.Feed(halves.get(), events);
-    decoder.Finish(events);
-    return events;
-}
-
-std::vector<std::uint8_t> BytesOf(const std::vector<TapeEvent>& events) {
-    std::vector<std::uint8_t> bytes;
-    for (const TapeEvent& e : events)
-        if (e.Kind == TapeEventKind::Byte) bytes.push_back(e.Value);
-    return bytes;
-}
+// The events the channel decoder tells of these halves, with no smoothed samples: the halves
+// find the tones and read the bytes.
+std::vector<TapeEvent> Decode(const Halves& halves) { return testing::EventsOfHalves(halves.get()); }
 
 // Bytes 0x11, `middle` and 0x22, all framed right, the middle one alone doubtful: what a
 // byte that hiss damaged and the decoder mended reads as between two clean ones.
@@ -64,7 +30,7 @@ void ExpectMendedMiddle(const std::vector<TapeEvent>& events, std::uint8_t middl
     EXPECT_EQ(doubtful, (std::vector<bool>{false, true, false})) << what;
 }
 
-TEST(HalfPeriodDecoder, LocksOnThePilotAndReadsBytesAfterIt) {
+TEST(ReadingByHalves, LocksOnThePilotAndReadsBytesAfterIt) {
     Halves h;
     h.Run(40, 3).Pilot(1000).Byte(0xD0).Byte(0x5A).Byte(0x00).Byte(0xFF).Silence();
     const auto events = Decode(h);
@@ -82,15 +48,13 @@ TEST(HalfPeriodDecoder, LocksOnThePilotAndReadsBytesAfterIt) {
 // The speed comes from the pilot: the same bytes at another speed read the same.
 // A quiet stretch longer than 2^32 samples (a day at 48 kHz) before a file: the file is placed
 // after it and its bytes are read.
-TEST(HalfPeriodDecoder, AQuietLongerThanAnyThirtyTwoBitCountPlacesTheFileAfterIt) {
+TEST(ReadingByHalves, AQuietLongerThanAnyThirtyTwoBitCountPlacesTheFileAfterIt) {
     constexpr std::uint64_t kQuiet = (std::uint64_t{1} << 32) + 1000;
     std::vector<HalfPeriod> halves = {{kQuiet, true}};
     Halves tape;
     tape.Pilot(1000).Byte(0xD0).Byte(0x5A).Silence();
     halves.insert(halves.end(), tape.get().begin(), tape.get().end());
-    HalfPeriodDecoder decoder;
-    std::vector<TapeEvent> events;
-    decoder.Feed(halves, events);
+    const std::vector<TapeEvent> events = testing::EventsOfHalves(halves, 0, false);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLocked);
     EXPECT_EQ(events[0].Position, kQuiet);
@@ -100,7 +64,7 @@ TEST(HalfPeriodDecoder, AQuietLongerThanAnyThirtyTwoBitCountPlacesTheFileAfterIt
 
 // Only a tone within the pilots' range locks: the machine's normal and fast mode, on a tape
 // up to a quarter off speed. Knowing no rate, any steady tone does.
-TEST(HalfPeriodDecoder, OnlyATonePilotsCanHaveLocks) {
+TEST(ReadingByHalves, OnlyATonePilotsCanHaveLocks) {
     struct Case {
         const char* what;
         std::uint32_t half;  // samples at 44.1 kHz
@@ -114,9 +78,7 @@ TEST(HalfPeriodDecoder, OnlyATonePilotsCanHaveLocks) {
                           Case{"3.68 kHz", 6, false}}) {
         Halves h;
         h.Run(c.half, 2000).Silence();
-        HalfPeriodDecoder decoder(44100);
-        std::vector<TapeEvent> events;
-        decoder.Feed(h.get(), events);
+        const std::vector<TapeEvent> events = testing::EventsOfHalves(h.get(), 44100, false);
         const bool locked = !events.empty() && events[0].Kind == TapeEventKind::PilotLocked;
         EXPECT_EQ(locked, c.locks) << c.what;
         const auto any = Decode(h);
@@ -127,16 +89,14 @@ TEST(HalfPeriodDecoder, OnlyATonePilotsCanHaveLocks) {
 // A dropout inside a tone: the tape runs on under it, so the tone comes back in step with
 // the halves before it. Two tones beating fade out and come back turned over, again and
 // again: that is no pilot, however steady the tone between the fades.
-TEST(HalfPeriodDecoder, ATurnedOverToneAfterEachFadeIsNoPilot) {
+TEST(ReadingByHalves, ATurnedOverToneAfterEachFadeIsNoPilot) {
     for (const bool turned : {false, true}) {
         Halves h;
         h.Pilot(100);
         // The fade spans an odd number of halves when the tone comes back in step.
         for (int fade = 0; fade < 12; ++fade) h.Run(15 * (turned ? 10 : 11), 1).Pilot(74);
         h.Silence();
-        HalfPeriodDecoder decoder(44100);
-        std::vector<TapeEvent> events;
-        decoder.Feed(h.get(), events);
+        const std::vector<TapeEvent> events = testing::EventsOfHalves(h.get(), 44100, false);
         const bool locked = !events.empty() && events[0].Kind == TapeEventKind::PilotLocked;
         EXPECT_EQ(locked, !turned) << (turned ? "turned over" : "in step");
         if (locked) {
@@ -149,7 +109,7 @@ TEST(HalfPeriodDecoder, ATurnedOverToneAfterEachFadeIsNoPilot) {
 // tone's half: whether the tone comes back in step is judged by the halves counted before
 // the fade. Here 159 samples from the last steady half's start to the fade's end are 10.6
 // halves of 15 (turned over), 10.47 of the average the long halves leave (in step).
-TEST(HalfPeriodDecoder, HalvesDrawnLongIntoAFadeDoNotHideATurnedOverTone) {
+TEST(ReadingByHalves, HalvesDrawnLongIntoAFadeDoNotHideATurnedOverTone) {
     struct Case {
         const char* what;
         std::uint32_t fade;
@@ -168,7 +128,7 @@ TEST(HalfPeriodDecoder, HalvesDrawnLongIntoAFadeDoNotHideATurnedOverTone) {
 
 // How long a dropout inside a locked pilot may last: 25 ms (73 short halves at 1.47 kHz) is
 // a dropout, after which the bytes follow the same tone; 40 ms (118) is the tone's end.
-TEST(HalfPeriodDecoder, APilotDropoutOf25MsKeepsTheToneAndOf40MsEndsIt) {
+TEST(ReadingByHalves, APilotDropoutOf25MsKeepsTheToneAndOf40MsEndsIt) {
     for (const auto& [halves, kept] : {std::pair{73u, true}, std::pair{118u, false}}) {
         Halves h;
         h.Pilot(1000).Silence(15 * halves).Pilot(600).Byte(0x5C).Silence();
@@ -188,7 +148,7 @@ TEST(HalfPeriodDecoder, APilotDropoutOf25MsKeepsTheToneAndOf40MsEndsIt) {
 // A dropout inside the bytes (the line quiet for up to a pilot dropout's length) is not their
 // end: the bytes whose place it covered are given damaged, with no margin, and those after it
 // are read in their places, whether it began inside a byte or between two.
-TEST(HalfPeriodDecoder, TheBytesGoOnAfterADropout) {
+TEST(ReadingByHalves, TheBytesGoOnAfterADropout) {
     struct Case {
         const char* what;
         bool inside;  // the quiet begins inside the third byte, else right after the second
@@ -224,7 +184,7 @@ TEST(HalfPeriodDecoder, TheBytesGoOnAfterADropout) {
     EXPECT_EQ(BytesOf(Decode(end)), (std::vector<std::uint8_t>{0x11}));
 }
 
-TEST(HalfPeriodDecoder, LearnsTheSpeedFromEachPilot) {
+TEST(ReadingByHalves, LearnsTheSpeedFromEachPilot) {
     for (std::uint32_t s : {3u, 8u, 15u, 33u}) {
         Halves h;
         h.Run(s, 1000);
@@ -237,7 +197,7 @@ TEST(HalfPeriodDecoder, LearnsTheSpeedFromEachPilot) {
     }
 }
 
-TEST(HalfPeriodDecoder, AStopBitOfZeroIsAFramingErrorAndTheByteIsKept) {
+TEST(ReadingByHalves, AStopBitOfZeroIsAFramingErrorAndTheByteIsKept) {
     Halves h;
     h.Pilot(1000).Byte(0x41).Byte(0x42, false).Byte(0x43);
     const auto events = Decode(h);
@@ -249,14 +209,14 @@ TEST(HalfPeriodDecoder, AStopBitOfZeroIsAFramingErrorAndTheByteIsKept) {
 }
 
 // One long half inside the pilot is a glitch: no start bit, no byte.
-TEST(HalfPeriodDecoder, ALongHalfInsideThePilotIsNoStartBit) {
+TEST(ReadingByHalves, ALongHalfInsideThePilotIsNoStartBit) {
     Halves h;
     h.Pilot(1000).Run(30, 1).Pilot(500).Byte(0x77);
     EXPECT_EQ(BytesOf(Decode(h)), (std::vector<std::uint8_t>{0x77}));
 }
 
 // A pilot that comes back after bytes says so, and locks again where it began.
-TEST(HalfPeriodDecoder, APilotAfterBytesEndsThemAndLocksAgain) {
+TEST(ReadingByHalves, APilotAfterBytesEndsThemAndLocksAgain) {
     Halves h;
     h.Pilot(1000).Byte(0x01).Pilot(800).Byte(0x02);
     const auto events = Decode(h);
@@ -271,7 +231,7 @@ TEST(HalfPeriodDecoder, APilotAfterBytesEndsThemAndLocksAgain) {
     EXPECT_EQ(events[3].Position, 1000u * 15 + 11 * 60) << "the pilot begins right after the byte";
 }
 
-TEST(HalfPeriodDecoder, SilenceEndsTheBytesAndAShortPilotIsNone) {
+TEST(ReadingByHalves, SilenceEndsTheBytesAndAShortPilotIsNone) {
     Halves h;
     h.Pilot(1000).Byte(0x10).Silence().Pilot(100).Byte(0x20).Silence();
     const auto events = Decode(h);
@@ -282,7 +242,7 @@ TEST(HalfPeriodDecoder, SilenceEndsTheBytesAndAShortPilotIsNone) {
 }
 
 // The recording ends inside a byte: the byte is not handed out, and the end says it was cut.
-TEST(HalfPeriodDecoder, AnEndInsideAByteIsACut) {
+TEST(ReadingByHalves, AnEndInsideAByteIsACut) {
     Halves h;
     h.Pilot(1000).Byte(0x33).Run(30, 2).Bit(true).Bit(false);
     const auto events = Decode(h);
@@ -291,7 +251,7 @@ TEST(HalfPeriodDecoder, AnEndInsideAByteIsACut) {
 }
 
 // The last half of the last stop bit merges with the silence after a body.
-TEST(HalfPeriodDecoder, TheClosingHalfMayRunIntoTheSilence) {
+TEST(ReadingByHalves, TheClosingHalfMayRunIntoTheSilence) {
     Halves h;
     h.Pilot(1000).Byte(0x55).Run(30, 2);
     for (int i = 0; i < 8; ++i) h.Bit(((0x66 >> i) & 1) != 0);
@@ -304,7 +264,7 @@ TEST(HalfPeriodDecoder, TheClosingHalfMayRunIntoTheSilence) {
 
 // A dropout of the tape inside the pilot tone: one long half, after which the tone goes on.
 // The lock holds through it; only a silence longer than a dropout ends the tone.
-TEST(HalfPeriodDecoder, ADropoutInsideThePilotKeepsTheLock) {
+TEST(ReadingByHalves, ADropoutInsideThePilotKeepsTheLock) {
     Halves h;
     h.Pilot(1000).Silence(15 * 12).Pilot(300).Byte(0x5C).Silence();
     const auto events = Decode(h);
@@ -335,7 +295,7 @@ TEST(HalfPeriodDecoder, ADropoutInsideThePilotKeepsTheLock) {
 // Heavy hiss inside a pilot tone splits a half with a spike, moves an edge or swallows a
 // half every hundred halves: no run of steady halves is long enough to lock on, yet the tone
 // locks where it began, and the bytes after it are read.
-TEST(HalfPeriodDecoder, APilotWithHissLocksWhereItBegan) {
+TEST(ReadingByHalves, APilotWithHissLocksWhereItBegan) {
     struct Case {
         const char* what;
         std::vector<std::uint32_t> hiss;  // halves in place of one steady run's next halves
@@ -379,7 +339,7 @@ TEST(HalfPeriodDecoder, APilotWithHissLocksWhereItBegan) {
 
 // A tape whose speed drifts by 60 % over the bytes after the pilot: read by the pilot's speed
 // alone its short halves would pass for long ones by the end.
-TEST(HalfPeriodDecoder, TheSpeedFollowsTheBytes) {
+TEST(ReadingByHalves, TheSpeedFollowsTheBytes) {
     Halves h;
     h.Pilot(1000);
     std::vector<std::uint8_t> sent;
@@ -400,7 +360,7 @@ TEST(HalfPeriodDecoder, TheSpeedFollowsTheBytes) {
 // right or not; clean bytes are not, and a byte with a framing error always is. The margin
 // grades it: 1 for a clean byte, falling towards the decision point, 0 with a framing error;
 // doubtful exactly where it lies below kDoubtfulMargin.
-TEST(HalfPeriodDecoder, BytesNearTheDecisionAreDoubtful) {
+TEST(ReadingByHalves, BytesNearTheDecisionAreDoubtful) {
     struct Case {
         const char* what;
         std::uint32_t odd;  // the length of the first data half of the middle byte
@@ -448,7 +408,7 @@ TEST(HalfPeriodDecoder, BytesNearTheDecisionAreDoubtful) {
 // with its neighbour still adds up clearly to two short halves (a 1) or two long ones (a 0).
 // The bit is judged by the pair, so the byte reads right and keeps its framing; a half close
 // to the short/long point still makes it doubtful.
-TEST(HalfPeriodDecoder, JudgesEachBitByThePairsOfItsHalves) {
+TEST(ReadingByHalves, JudgesEachBitByThePairsOfItsHalves) {
     struct Case {
         const char* what;
         std::vector<std::uint32_t> bit0;  // the halves of the middle byte's first data bit
@@ -488,7 +448,7 @@ TEST(HalfPeriodDecoder, JudgesEachBitByThePairsOfItsHalves) {
 // Hiss that crosses the middle and back inside a long half splits it into three, the middle
 // one a spike. Three that add up to a long half are one; a spike that makes no long half with
 // its neighbours stays a half of its own.
-TEST(HalfPeriodDecoder, ASpikeInsideALongHalfJoinsItsNeighbours) {
+TEST(ReadingByHalves, ASpikeInsideALongHalfJoinsItsNeighbours) {
     struct Case {
         const char* what;
         std::vector<std::uint32_t> bit0;  // the halves of the middle byte's first data bit
@@ -518,7 +478,7 @@ TEST(HalfPeriodDecoder, ASpikeInsideALongHalfJoinsItsNeighbours) {
 // follows the byte at once (inside a pilot tone nothing tells which half a period begins
 // with). The byte is doubtful. A long glitch and a short half after it are no start bit (see
 // above).
-TEST(HalfPeriodDecoder, AStartBitWithAMovedMiddleEdgeStillStartsItsByte) {
+TEST(ReadingByHalves, AStartBitWithAMovedMiddleEdgeStillStartsItsByte) {
     struct Case {
         std::uint32_t first;
         std::uint32_t second;
@@ -557,7 +517,7 @@ TEST(HalfPeriodDecoder, AStartBitWithAMovedMiddleEdgeStillStartsItsByte) {
 // The level a start bit begins with is the recording's polarity; the reading is the same.
 // Between bytes a spike of hiss splits the next start bit's first half in three; together
 // they are that half, and the byte begins where the first piece does.
-TEST(HalfPeriodDecoder, AStartBitSplitByASpikeStillStartsItsByte) {
+TEST(ReadingByHalves, AStartBitSplitByASpikeStillStartsItsByte) {
     Halves h;
     h.Pilot(1000).Byte(0x11).Run(15, 1).Run(6, 1).Run(10, 1).Run(30, 1);
     for (int i = 0; i < 8; ++i) h.Bit(((0x5A >> i) & 1) != 0);
@@ -575,7 +535,7 @@ TEST(HalfPeriodDecoder, AStartBitSplitByASpikeStillStartsItsByte) {
 
 // Hiss swallows a short half of a 1: three halves read as one, across the edge between two
 // bits, and the bits after keep their places.
-TEST(HalfPeriodDecoder, AHalfSwallowedAcrossTwoBitsKeepsTheBitsInPlace) {
+TEST(ReadingByHalves, AHalfSwallowedAcrossTwoBitsKeepsTheBitsInPlace) {
     struct Case {
         const char* what;
         std::uint8_t value;
@@ -597,7 +557,7 @@ TEST(HalfPeriodDecoder, AHalfSwallowedAcrossTwoBitsKeepsTheBitsInPlace) {
     }
 }
 
-TEST(HalfPeriodDecoder, TellsTheLevelOfTheStartBits) {
+TEST(ReadingByHalves, TellsTheLevelOfTheStartBits) {
     for (bool odd : {false, true}) {
         Halves h;
         h.Pilot(odd ? 1001 : 1000).Byte(0x3C).Byte(0xC3).Silence();
@@ -612,7 +572,7 @@ TEST(HalfPeriodDecoder, TellsTheLevelOfTheStartBits) {
 }
 
 // Between bytes a burst of spikes far shorter than the tone is hiss, not a pilot tone.
-TEST(HalfPeriodDecoder, SpikesBetweenBytesAreNoPilot) {
+TEST(ReadingByHalves, SpikesBetweenBytesAreNoPilot) {
     Halves h;
     h.Pilot(1000).Byte(0x10).Run(4, 60).Silence();
     for (const TapeEvent& e : Decode(h)) {
@@ -628,7 +588,7 @@ TEST(HalfPeriodDecoder, SpikesBetweenBytesAreNoPilot) {
 // The speed a pilot gives is its own, however the run of steady halves began: a first half a
 // quarter longer or shorter, or a tone a fraction of a sample off the whole, must not leave
 // the average stuck where rounding stops it.
-TEST(HalfPeriodDecoder, ThePilotsSpeedIsExactWhereverTheRunBegan) {
+TEST(ReadingByHalves, ThePilotsSpeedIsExactWhereverTheRunBegan) {
     struct Case {
         std::uint32_t first;  // the half that starts the run
         std::vector<std::uint32_t> tone;  // the pilot's halves, repeated
@@ -647,51 +607,6 @@ TEST(HalfPeriodDecoder, ThePilotsSpeedIsExactWhereverTheRunBegan) {
         ASSERT_EQ(events[0].Kind, TapeEventKind::PilotLocked);
         EXPECT_NEAR(events[0].ShortHalf16, c.short16, 1) << "a run begun by " << c.first;
     }
-}
-
-// With the bytes read elsewhere the halves only find the tones: each tone locks, its bytes
-// make no events, and the next tone locks again.
-// Restarted once a tone locks (its bytes are read elsewhere), it hunts: the bytes after the
-// tone make no event, the next tone locks where it begins and its bytes are read.
-TEST(HalfPeriodDecoder, RestartedItHuntsForTheNextTone) {
-    Halves halves;
-    halves.Pilot(600).Byte(0x11).Byte(0x22).Silence().Pilot(600).Byte(0x33).Silence();
-    HalfPeriodDecoder decoder;
-    std::vector<TapeEvent> events;
-    const std::size_t fed = decoder.FeedToEvent(halves.get(), events);
-    decoder.Restart();
-    decoder.Feed(std::span(halves.get()).subspan(fed), events);
-    std::vector<TapeEventKind> kinds;
-    for (const TapeEvent& e : events) kinds.push_back(e.Kind);
-    EXPECT_EQ(kinds, (std::vector<TapeEventKind>{TapeEventKind::PilotLocked,
-                                                 TapeEventKind::PilotLocked, TapeEventKind::Byte,
-                                                 TapeEventKind::BytesEnded}));
-    EXPECT_EQ(events[1].Position, 600u * 15 + 2 * 11 * 60 + 5000);
-    EXPECT_EQ(BytesOf(events), (std::vector<std::uint8_t>{0x33}));
-}
-
-TEST(HalfPeriodDecoder, FeedsToItsFirstEventOrPassesHalvesOver) {
-    Halves halves;
-    halves.Pilot(600).Pilot(600);
-    HalfPeriodDecoder decoder;
-    std::vector<TapeEvent> events;
-    // The tone locks at its kLockHalves-th half, and feeding stops there.
-    const std::size_t fed = decoder.FeedToEvent(halves.get(), events);
-    EXPECT_EQ(fed, HalfPeriodDecoder::kLockHalves);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(decoder.Position(), fed * 15);
-
-    // Passed over up to a place: the halves that end there; then hunting begins afresh, and
-    // the half that runs across the place (begun before it) is no part of a tone.
-    const std::span<const HalfPeriod> rest = std::span(halves.get()).subspan(fed);
-    EXPECT_EQ(decoder.SkipTo(rest, decoder.Position() + 10 * 15 + 7), 10u);
-    EXPECT_EQ(decoder.Position(), (fed + 10) * 15);
-    decoder.Restart();
-    events.clear();
-    decoder.Feed(rest.subspan(10), events);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].Kind, TapeEventKind::PilotLocked);
-    EXPECT_EQ(events[0].Position, (fed + 11) * 15);
 }
 
 }  // namespace
