@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/test_files.h"
+#include "support/decode_halves.h"
 #include "rescue/signal/adaptive_front_end.h"
 #include "tools/test_signal.h"
 
@@ -209,6 +210,47 @@ TEST(ChannelDecoder, ACutInsideAByteOfAnUnknownTypeIsNoCompleteFile) {
         ASSERT_EQ(inside.size(), 1u) << at;
         EXPECT_FALSE(inside[0].Complete) << at << ": ends inside its last byte";
         EXPECT_EQ(inside[0].Body, Bytes(lvt.begin() + 16, lvt.end() - 1)) << at;
+    }
+}
+
+// Read by halves (no smoothed samples), each reader hands the channel back where the signal
+// says: after the quiet that ends the bytes the hunter begins at the half after it, so the next
+// tone locks where it begins; a tone right after bytes is handed back and read at once. The
+// events are the same however the halves are split into blocks.
+TEST(ChannelDecoder, HandsOverBetweenTheHunterAndTheReadersWhereTheSignalSaysInAnySplit) {
+    testing::Halves h;
+    h.Pilot(600).Byte(0x11).Byte(0x22).Silence(5000);
+    const std::uint64_t second = 600 * 15 + 2 * 44 * 15 + 5000;
+    h.Pilot(600).Byte(0x33);
+    const std::uint64_t third = second + 600 * 15 + 44 * 15;
+    h.Pilot(100).Byte(0x44).Silence(5000);
+    const std::vector<TapeEvent> whole = testing::EventsOfHalves(h.get());
+    std::vector<std::pair<TapeEventKind, std::uint64_t>> tones;
+    for (const TapeEvent& e : whole)
+        if (e.Kind == TapeEventKind::PilotLocked || e.Kind == TapeEventKind::BytesEnded)
+            tones.emplace_back(e.Kind, e.Position);
+    const std::vector<std::pair<TapeEventKind, std::uint64_t>> want = {
+        {TapeEventKind::PilotLocked, 0},
+        {TapeEventKind::BytesEnded, second - 5000},
+        {TapeEventKind::PilotLocked, second},
+        // Told at the half that proves the tone, handed back from the half after it.
+        {TapeEventKind::BytesEnded, third + (HalfPeriodReader::kResumeHalves - 1) * 15},
+        {TapeEventKind::PilotLocked, third},
+        {TapeEventKind::BytesEnded, third + 100 * 15 + 44 * 15},
+    };
+    EXPECT_EQ(tones, want);
+    EXPECT_EQ(testing::BytesOf(whole), (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44}));
+    ASSERT_EQ(whole.back().Kind, TapeEventKind::RecordingEnded);
+    EXPECT_EQ(whole.back().Position, third + 100 * 15 + 44 * 15 + 5000);
+    for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                    std::size_t{7}, std::size_t{64}, std::size_t{513}}) {
+        const std::vector<TapeEvent> split = testing::EventsOfHalves(h.get(), 0, true, block);
+        ASSERT_EQ(split.size(), whole.size()) << "blocks of " << block;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(split[i].Kind, whole[i].Kind) << "blocks of " << block << ", event " << i;
+            EXPECT_EQ(split[i].Position, whole[i].Position) << "blocks of " << block << ", event " << i;
+            EXPECT_EQ(split[i].Value, whole[i].Value) << "blocks of " << block << ", event " << i;
+        }
     }
 }
 
