@@ -1,6 +1,7 @@
 #pragma once
 // What a channel's decoding shows to whoever watches it, such as the plots of a report: the
-// smoothed samples of each block and the events the byte readers gave, both in channel order.
+// smoothed samples of each block and the events told of it (the tones found, what the byte
+// readers read), both in channel order.
 // Called once per block, never per sample, so a watcher costs the hot loop nothing.
 #include <span>
 
