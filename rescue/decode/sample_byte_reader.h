@@ -37,7 +37,6 @@
 #include <vector>
 
 #include "rescue/decode/byte_reader.h"
-
 #include "rescue/signal/signal_front_end.h"
 #include "rescue/decode/tape_events.h"
 #include "rescue/tape/tape_file.h"
@@ -64,7 +63,7 @@ public:
     unsigned Taps() const { return taps_; }
     // Nothing it has still to tell lies before this: what it read so far is settled up to
     // here. Once it has disarmed, the end of the samples it looked at to disarm, which lies
-    // inside the samples taken last: reading by halves goes on from there.
+    // inside the samples taken last: the hunt for the next tone goes on past there.
     std::uint64_t SettledTo() const { return settled_; }
 
     // Takes the next smoothed samples, which follow the ones taken before.
