@@ -20,7 +20,7 @@ void SlotHandOff::Made(bool last) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++produced_;
         last_made_ = last;
-        wake = consumer_waiting_ && (taken_ + size_ / 2 <= produced_ || last_made_);
+        wake = consumer_waiting_ && (taken_ + Batch() <= produced_ || last_made_);
     }
     if (wake) made_.notify_one();
 }
@@ -36,7 +36,7 @@ std::optional<std::size_t> SlotHandOff::Next() {
     }
     if (taken_ == produced_) {
         consumer_waiting_ = true;
-        made_.wait(lock, [this] { return stopped_ || taken_ + size_ / 2 <= produced_ || last_made_; });
+        made_.wait(lock, [this] { return stopped_ || taken_ + Batch() <= produced_ || last_made_; });
         consumer_waiting_ = false;
         if (stopped_) return std::nullopt;
     }

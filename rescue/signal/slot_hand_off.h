@@ -30,6 +30,9 @@ public:
     void Stop();
 
 private:
+    // The slots made that wake a consumer which has caught up.
+    std::size_t Batch() const { return size_ > 1 ? size_ / 2 : 1; }
+
     std::size_t size_;
     std::mutex mutex_;
     std::condition_variable made_;   // the consumer waits here

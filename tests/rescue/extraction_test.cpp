@@ -101,9 +101,10 @@ TEST(ExtractRecording, ADeadOrNoisyChannelLosesToTheOtherEitherSide) {
     }
 }
 
-// With a core for every stage or with one, each channel's front end on a thread of its own or
-// not, a recording gives the same files, byte for byte and mark for mark, whatever channels
-// are read: the threads change when work is done, never what it finds.
+// With a core for every stage or with one, each channel's front end inline, on a thread of its
+// own or its two stages on a thread each, a recording gives the same files, byte for byte and
+// mark for mark, whatever channels are read: the threads change when work is done, never what
+// it finds.
 TEST(ExtractRecording, TheCoresItMayUseChangeNothingItFinds) {
     const Side side;
     std::vector<Sample> hissy = side.samples;
@@ -118,23 +119,29 @@ TEST(ExtractRecording, TheCoresItMayUseChangeNothingItFinds) {
     for (const ChannelMode mode : {ChannelMode::Best, ChannelMode::Right, ChannelMode::Mix}) {
         ExtractOptions one{mode, false};
         one.Cores = 1;
-        ExtractOptions many = one;
-        many.Cores = 64;
         const Extraction a = ExtractRecording(path, one);
-        const Extraction b = ExtractRecording(path, many);
         ASSERT_EQ(a.Files.size(), 2u) << "mode " << static_cast<int>(mode);
-        ASSERT_EQ(b.Files.size(), a.Files.size()) << "mode " << static_cast<int>(mode);
-        for (std::size_t i = 0; i < a.Files.size(); ++i) {
-            EXPECT_EQ(b.Files[i].LvtImage(), a.Files[i].LvtImage()) << "file " << i;
-            EXPECT_EQ(b.Files[i].Position, a.Files[i].Position) << "file " << i;
-            EXPECT_EQ(b.Files[i].Channel, a.Files[i].Channel) << "file " << i;
-            ASSERT_EQ(b.Files[i].Marks.size(), a.Files[i].Marks.size()) << "file " << i;
-            for (std::size_t k = 0; k < a.Files[i].Marks.size(); ++k) {
-                EXPECT_EQ(b.Files[i].Marks[k].Position, a.Files[i].Marks[k].Position) << "byte " << k;
-                EXPECT_EQ(b.Files[i].Marks[k].Margin, a.Files[i].Marks[k].Margin) << "byte " << k;
+        // One pass runs its front end on one thread with 3 cores and on two with 5; two passes
+        // on one each with 5 and on two each with 7.
+        for (const unsigned cores : {3u, 5u, 64u}) {
+            const std::string what =
+                "mode " + std::to_string(static_cast<int>(mode)) + ", " + std::to_string(cores) + " cores";
+            ExtractOptions many = one;
+            many.Cores = cores;
+            const Extraction b = ExtractRecording(path, many);
+            ASSERT_EQ(b.Files.size(), a.Files.size()) << what;
+            for (std::size_t i = 0; i < a.Files.size(); ++i) {
+                EXPECT_EQ(b.Files[i].LvtImage(), a.Files[i].LvtImage()) << what << ", file " << i;
+                EXPECT_EQ(b.Files[i].Position, a.Files[i].Position) << what << ", file " << i;
+                EXPECT_EQ(b.Files[i].Channel, a.Files[i].Channel) << what << ", file " << i;
+                ASSERT_EQ(b.Files[i].Marks.size(), a.Files[i].Marks.size()) << what << ", file " << i;
+                for (std::size_t k = 0; k < a.Files[i].Marks.size(); ++k) {
+                    EXPECT_EQ(b.Files[i].Marks[k].Position, a.Files[i].Marks[k].Position) << what << ", byte " << k;
+                    EXPECT_EQ(b.Files[i].Marks[k].Margin, a.Files[i].Marks[k].Margin) << what << ", byte " << k;
+                }
             }
+            EXPECT_EQ(b.OtherCopies.size(), a.OtherCopies.size()) << what;
         }
-        EXPECT_EQ(b.OtherCopies.size(), a.OtherCopies.size()) << "mode " << static_cast<int>(mode);
     }
 }
 
