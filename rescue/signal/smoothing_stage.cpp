@@ -5,6 +5,50 @@
 
 namespace korvel::rescue {
 
+namespace {
+
+// The middles of `count` places whose windows lie whole within the recording, the first on the
+// window from m[0] on: the triangle over the window is a sum over `A` of sums over `B`, each
+// sum taken afresh at every place. With the boxes' sizes fixed, the compiler makes vector code
+// of it, places side by side, where running sums would wait at every place for the one before.
+template <std::size_t A, std::size_t B>
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void TriangleMiddles(const std::int32_t* __restrict m, std::size_t count, std::int64_t scale,
+                     std::int32_t* __restrict boxes, Sample* __restrict to) {
+    const std::size_t spread = count + A - 1;
+    for (std::size_t i = 0; i < spread; ++i) {
+        std::int32_t box = 0;
+        for (std::size_t j = 0; j < B; ++j) box += m[i + j];
+        boxes[i] = box;
+    }
+    const std::int64_t round = std::int64_t{1} << 19;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::int32_t sum = 0;
+        for (std::size_t j = 0; j < A; ++j) sum += boxes[k + j];
+        to[k] = static_cast<Sample>((std::int64_t{sum} * scale + round) >> 20);
+    }
+}
+
+// The same for any sizes of the boxes.
+void TriangleMiddles(const std::int32_t* m, std::size_t count, std::size_t box_a,
+                     std::size_t box_b, std::int64_t scale, std::int32_t* boxes, Sample* to) {
+    for (std::size_t i = 0; i < count + box_a - 1; ++i) {
+        std::int32_t box = 0;
+        for (std::size_t j = 0; j < box_b; ++j) box += m[i + j];
+        boxes[i] = box;
+    }
+    const std::int64_t round = std::int64_t{1} << 19;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::int32_t sum = 0;
+        for (std::size_t j = 0; j < box_a; ++j) sum += boxes[k + j];
+        to[k] = static_cast<Sample>((std::int64_t{sum} * scale + round) >> 20);
+    }
+}
+
+}  // namespace
+
 std::size_t StretchLength(int rate) { return rate > 66150 ? 256 : 128; }
 
 SmoothingStage::SmoothingStage(int rate, FrontEndKernels kernels)
@@ -148,7 +192,7 @@ void SmoothingStage::HandOn(std::size_t count, SmoothedRun& out) {
 // the samples of that last one are drawn towards): the step means in the window around it,
 // weighted as a triangle, or near the recording's start and end those of them within it: sums
 // of whole numbers, so a middle is the same however the runs fall.
-void SmoothingStage::Middles(std::size_t count, std::vector<Sample>& middles) const {
+void SmoothingStage::Middles(std::size_t count, std::vector<Sample>& middles) {
     const std::size_t steps = (count + kStep - 1) / kStep;
     if (middles.size() < steps + 1) middles.resize(steps + 1);
     const auto first_step = static_cast<std::int64_t>(handed_end_ / kStep);
@@ -156,7 +200,6 @@ void SmoothingStage::Middles(std::size_t count, std::vector<Sample>& middles) co
     const auto ahead = static_cast<std::int64_t>(middle_ahead_);
     const std::int64_t window = back + ahead;
     const std::int64_t scale = middle_scale_;
-    const std::int64_t round = std::int64_t{1} << 19;
     const auto places = static_cast<std::int64_t>(steps) + 1;
     // means[m] is the mean of step m.
     const std::int32_t* means = steps_.data() - steps_first_;
@@ -166,30 +209,23 @@ void SmoothingStage::Middles(std::size_t count, std::vector<Sample>& middles) co
         steps_recorded_ == INT64_MAX ? places : steps_recorded_ - ahead - first_step + 1,
         whole_from, places);
     if (whole_to > whole_from) {
-        // The triangle is a running sum over `box_a` of running sums over `box_b`, in one
-        // pass: the last boxes wait in a ring on the stack.
         const std::int64_t box_a = std::max<std::int64_t>(1, window / 2);
         const std::int64_t box_b = window - box_a + 1;
-        constexpr std::int64_t kRing = 32;  // a power of two above any box_a
-        std::int32_t ring[kRing];
-        const std::int32_t* m = means + first_step + whole_from - back;
-        std::int32_t box = 0;
-        for (std::int64_t j = 0; j < box_b; ++j) box += m[j];
-        std::int32_t sum = box;
-        ring[0] = box;
-        for (std::int64_t i = 1; i < box_a; ++i) {
-            box += m[i + box_b - 1] - m[i - 1];
-            ring[i] = box;
-            sum += box;
-        }
-        Sample* __restrict to = middles.data();
-        for (std::int64_t k = whole_from, i = box_a;;) {
-            to[k] = static_cast<Sample>((sum * scale + round) >> 20);
-            if (++k == whole_to) break;
-            box += m[i + box_b - 1] - m[i - 1];
-            sum += box - ring[(i - box_a) & (kRing - 1)];
-            ring[i & (kRing - 1)] = box;
-            ++i;
+        const auto count_out = static_cast<std::size_t>(whole_to - whole_from);
+        if (boxes_.size() < count_out + static_cast<std::size_t>(box_a))
+            boxes_.resize(count_out + static_cast<std::size_t>(box_a));
+        const std::int32_t* from = means + first_step + whole_from - back;
+        Sample* to = middles.data() + whole_from;
+        // The windows from 44.1 kHz on, from 22.05 kHz on, and from 88.2 kHz on.
+        if (box_a == 8 && box_b == 9) {
+            TriangleMiddles<8, 9>(from, count_out, scale, boxes_.data(), to);
+        } else if (box_a == 4 && box_b == 5) {
+            TriangleMiddles<4, 5>(from, count_out, scale, boxes_.data(), to);
+        } else if (box_a == 16 && box_b == 17) {
+            TriangleMiddles<16, 17>(from, count_out, scale, boxes_.data(), to);
+        } else {
+            TriangleMiddles(from, count_out, static_cast<std::size_t>(box_a),
+                            static_cast<std::size_t>(box_b), scale, boxes_.data(), to);
         }
     }
     for (std::int64_t k = 0; k < places; ++k) {

@@ -53,7 +53,7 @@ private:
 
     void AddSteps();
     void HandOn(std::size_t count, SmoothedRun& out);
-    void Middles(std::size_t count, std::vector<Sample>& middles) const;
+    void Middles(std::size_t count, std::vector<Sample>& middles);
 
     FrontEndKernels kernels_;
     unsigned smooth_shift_;
@@ -80,6 +80,7 @@ private:
     unsigned middle_ahead_ = 0;     // ... and from it on
     std::vector<std::int32_t> middle_weights_;  // one per step of the window
     std::int64_t middle_scale_ = 0;  // 2^20 over the weights' sum
+    std::vector<std::int32_t> boxes_;  // the middles' inner sums, on their way
 };
 
 }  // namespace korvel::rescue
