@@ -12,12 +12,14 @@ CentringStage::CentringStage(int rate, unsigned taps, bool inverse, FrontEndKern
       delay_(taps / 2) {}
 
 void CentringStage::Process(const SmoothedRun& run, FrontEndBlock& out) {
-    out.Halves.clear();
     out.Count = 0;
     out.First = run.First;
     out.Taps = taps_;
     const std::size_t count = run.Count;
-    if (count == 0) return;
+    if (count == 0) {
+        out.Halves.clear();
+        return;
+    }
     const std::size_t words = (count + 63) / 64;
     if (marks_.size() < words) marks_.resize(words);
     // The samples are centred into memory of our own and copied into the block handed on
@@ -73,7 +75,7 @@ void CentringStage::Process(const SmoothedRun& run, FrontEndBlock& out) {
         const Sample last = z[length - 1];
         previous_ = last > h ? Sample{32767} : last < -h ? Sample{-32767} : Sample{0};
     }
-    Walk(c, count, out.Halves);
+    HandOn(Walk(c, count), out.Halves);
     if (out.Smoothed.size() < count) out.Smoothed.resize(count);
     std::memcpy(out.Smoothed.data(), c, count * sizeof(Sample));
     out.Count = count;
@@ -87,6 +89,15 @@ void CentringStage::Finish(const SmoothedRun& run, FrontEndBlock& out) {
     owed_ = 0;
     if (run_ > 0) out.Halves.push_back({run_, raw_high_ != inverse_});
     run_ = 0;
+}
+
+// The first `count` halves walked into `out`, which they replace, in one memcpy: the block
+// was read last by a decoder on another core, and a copy element by element into it, or
+// clearing it first, costs several times as much. The places `out` holds already are not
+// cleared, so that a block reused seldom grows.
+void CentringStage::HandOn(std::size_t count, std::vector<HalfPeriod>& out) const {
+    out.resize(count);
+    if (count > 0) std::memcpy(out.data(), walked_.data(), count * sizeof(HalfPeriod));
 }
 
 // Whether the stretch makes edges, from its distance from the middle summed, its largest
@@ -144,10 +155,9 @@ void CentringStage::JudgeStretch(std::int32_t distance, Sample peak, std::size_t
     faint_before_ = faint;
 }
 
-void CentringStage::Walk(const Sample* c, std::size_t count,
-                            std::vector<HalfPeriod>& out) {
-    // The halves go into a buffer of our own through a plain pointer, and into `out` in one
-    // copy at the end: a push per edge would store the vector's end at every edge.
+std::size_t CentringStage::Walk(const Sample* c, std::size_t count) {
+    // The halves go into a buffer of our own through a plain pointer: a push per edge would
+    // store the vector's end at every edge.
     if (walked_.size() < count + 2) walked_.resize(count + 2);
     HalfPeriod* to = walked_.data();
     bool raw_high = raw_high_;
@@ -186,10 +196,10 @@ void CentringStage::Walk(const Sample* c, std::size_t count,
             half_start = i;
         }
     }
-    out.insert(out.end(), walked_.data(), to);
     held_ = held;
     run_ = carried + (count - half_start);
     raw_high_ = raw_high;
+    return static_cast<std::size_t>(to - walked_.data());
 }
 
 }  // namespace korvel::rescue

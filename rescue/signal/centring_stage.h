@@ -33,8 +33,10 @@ public:
 
 private:
     void JudgeStretch(std::int32_t distance, Sample peak, std::size_t length, std::size_t entries);
-    // The halves the zone entries marked in the `count` centred samples end, after those before.
-    void Walk(const Sample* centred, std::size_t count, std::vector<HalfPeriod>& out);
+    // The halves the zone entries marked in the `count` centred samples end, after those
+    // before, into walked_; returns how many.
+    std::size_t Walk(const Sample* centred, std::size_t count);
+    void HandOn(std::size_t count, std::vector<HalfPeriod>& out) const;
 
     FrontEndKernels kernels_;
     bool inverse_;
