@@ -60,7 +60,7 @@ public:
     // not called again.
     void Leave();
 
-    static constexpr std::size_t kAhead = 8;
+    static constexpr std::size_t kAhead = 16;
 
 private:
     struct Slot {

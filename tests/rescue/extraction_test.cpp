@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/test_files.h"
+#include "rescue/audio/block_reader.h"
 #include "rescue/signal/channel_front_end.h"
 #include "tools/test_signal.h"
 
@@ -221,15 +222,16 @@ TEST(ExtractRecording, OfEachFileTheBetterChannelsCopyIsKept) {
 
 // Every file goes to the hook once it is final, long before the recording ends, whichever
 // channels are read. The blocks counted are those the first channel's decoding has taken;
-// with both read, the other channel's may lag behind it by what the block reader and a
-// front end hold ahead (eight blocks each).
-constexpr std::uint64_t kLag = 16 * 32768;
+// with both read, the other channel's may lag behind it by what the block reader and the two
+// stages of a front end hold ahead. The recordings run on long after their files.
+constexpr std::uint64_t kLag = (BlockReader::kSlots + 2 * ChannelFrontEnd::kAhead) * 32768;
+constexpr std::size_t kTail = 100 * 32768;
 
 TEST(ExtractRecording, FilesAreHandedOnBeforeTheRecordingEnds) {
     const Side side;
     std::vector<Sample> samples = side.samples;
     const std::size_t side_end = samples.size();
-    samples.resize(side_end + 60 * 32768, Sample{0});
+    samples.resize(side_end + kTail, Sample{0});
     TempDir dir;
     const std::string path = (dir / "long_tail.wav").string();
     WriteStereo(path, samples, samples);
@@ -255,7 +257,7 @@ TEST(ExtractRecording, FilesAreHandedOnBeforeTheRecordingEnds) {
     writer.TapeFile(cut_short);
     const std::size_t cut_end = writer.Size();
     std::vector<Sample> cut = Wide(writer.Samples());
-    cut.resize(cut_end + 60 * 32768, Sample{0});
+    cut.resize(cut_end + kTail, Sample{0});
     WriteStereo(path, cut, cut);
     for (const ChannelMode mode : {ChannelMode::Best, ChannelMode::Right}) {
         std::atomic<std::uint64_t> frames{0};
