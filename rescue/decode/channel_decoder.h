@@ -48,6 +48,7 @@ public:
 
 private:
     void Drain(const FrontEndBlock& block, bool finished);
+    bool ReadHalves(std::span<const HalfPeriod> halves);
     void Route(const TapeEvent& event);
 
     HalfPeriodDecoder halves_decoder_;
@@ -55,7 +56,8 @@ private:
     bool samples_read_bytes_ = false;  // the bytes after the last tone come from the samples
     TapeFileAssembler assembler_;
     std::vector<HalfPeriod> halves_;
-    std::size_t halves_at_ = 0;      // the first of halves_ not yet passed on
+    std::size_t halves_at_ = 0;      // the first of the halves being read not yet passed on
+    std::uint64_t settled_ = 0;      // where the samples reader last settled
     std::vector<TapeEvent> found_;   // what the halves told
     std::vector<TapeEvent> events_;  // what goes on to the assembler
     std::vector<TapeFile> files_;
