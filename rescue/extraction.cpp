@@ -55,11 +55,14 @@ std::vector<TapeFile> TakeFresh(ChannelDecoder& decoder, ChannelUsed channel,
     return files;
 }
 
-// Whether `passes` passes may each run their front end on a thread of its own: the block
-// reader, every pass and every front end then have a core each.
-bool SpareCores(const ExtractOptions& options, unsigned passes) {
+// The threads each of `passes` passes may run its front end on: a core each for the block
+// reader, every pass and every thread of every front end. Its two stages on a thread each
+// first, since the front end is the slowest step of a pass.
+FrontEndThreads SpareCores(const ExtractOptions& options, unsigned passes) {
     const unsigned cores = options.Cores > 0 ? options.Cores : std::thread::hardware_concurrency();
-    return cores >= 2 * passes + 1;
+    if (cores >= 3 * passes + 1) return FrontEndThreads::Two;
+    if (cores >= 2 * passes + 1) return FrontEndThreads::One;
+    return FrontEndThreads::None;
 }
 
 bool StopAsked(const ExtractHooks& hooks) {
@@ -73,11 +76,11 @@ using AfterBlock = std::function<void(std::uint64_t read_to, bool ended)>;
 // Takes the blocks of `reader` meant for `consumer` to their end through a front end into
 // `decoder` and finishes it. False when a read failed.
 bool DecodeChannel(BlockReader& reader, std::size_t consumer, std::size_t channels,
-                   ChannelPick pick, bool own_thread, int rate, ChannelDecoder& decoder,
+                   ChannelPick pick, FrontEndThreads threads, int rate, ChannelDecoder& decoder,
                    const ExtractHooks& hooks, std::atomic<std::uint64_t>* frames_done,
                    const AfterBlock& after_block) {
     ChannelFrontEnd front(reader, consumer, channels, pick, std::make_unique<AdaptiveFrontEnd>(rate),
-                          own_thread);
+                          threads);
     std::uint64_t read_to = 0;
     for (;;) {
         const ChannelFrontEnd::Output block = front.Next();
@@ -210,7 +213,7 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
         }
         chosen.clear();
     };
-    const bool overlap = SpareCores(options, 2);
+    const FrontEndThreads overlap = SpareCores(options, 2);
     bool right_ok = false;
     std::thread right_pass([&] {
         right_ok = DecodeChannel(reader, 1, channels, ChannelPick::Second, overlap,

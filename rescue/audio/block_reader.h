@@ -42,8 +42,10 @@ public:
     // and gives back the block it held. Its Next is not called again.
     void Leave(std::size_t consumer);
 
+    // The blocks read ahead of the slowest consumer at most.
+    static constexpr std::size_t kSlots = 16;
+
 private:
-    static constexpr std::size_t kSlots = 8;
 
     struct Slot {
         std::vector<Sample> Samples;

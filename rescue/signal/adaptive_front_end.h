@@ -31,13 +31,14 @@
 // them. Stretches and the middle's steps are cut from the channel's own sample count, so the
 // halves and the smoothed samples handed out do not depend on how the channel is split into
 // blocks.
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <vector>
-
+//
+// It works in two stages, which may run on two threads: the running mean and the middle
+// (smoothing_stage.h), then the centring, the judging and the walk to half periods
+// (centring_stage.h). Process and Finish run both, one after the other.
+#include "rescue/signal/centring_stage.h"
 #include "rescue/signal/front_end_kernels.h"
 #include "rescue/signal/signal_front_end.h"
+#include "rescue/signal/smoothing_stage.h"
 
 namespace korvel::rescue {
 
@@ -53,74 +54,16 @@ public:
                  FrontEndBlock& out) override;
     void Finish(FrontEndBlock& out) override;
 
+    // The two stages, for a caller that runs them apart: every run the first hands on goes to
+    // the second in order, the last (from the first's Finish) to the second's Finish. Not to
+    // be mixed with Process and Finish.
+    SmoothingStage& Smoothing() { return smoothing_; }
+    CentringStage& Centring() { return centring_; }
+
 private:
-    static constexpr std::size_t kHistory = 15;  // raw samples kept for the running mean
-    static constexpr std::size_t kStep = 8;      // samples that share one middle
-
-    void AddSteps();
-    void RunStretches(std::size_t count, FrontEndBlock& out);
-    void JudgeStretch(std::int32_t distance, Sample peak, std::size_t length, std::size_t entries);
-    // The halves the zone entries marked in the `count` centred samples end, after those before.
-    void Walk(const Sample* centred, std::size_t count,
-              std::vector<HalfPeriod>& out);
-
-    FrontEndKernels kernels_;
-    bool inverse_;
-    std::size_t rate_;
-    unsigned smooth_shift_;
-    unsigned taps_;  // 2^smooth_shift_
-    std::size_t stretch_;
-    unsigned stretch_shift_;  // log2 of stretch_
-
-    // Raw samples not yet smoothed, after kHistory samples of the ones before.
-    std::vector<Sample> pending_;
-    std::size_t pending_count_ = 0;
-    Sample last_ = 0;  // the last raw sample taken
-    bool fed_ = false; // a sample has been taken
-
-    // The smoothed samples not yet centred, and the channel position after the last (after
-    // Finish: after the last recorded, or of the last step filled up).
-    std::vector<Sample> smooth_;
-    std::size_t smooth_count_ = 0;  // the places of smooth_ in use
-    std::size_t smooth_head_ = 0;   // the first not yet centred; those before are done with
-    std::uint64_t smooth_end_ = 0;
-    // The mean of each step of kStep smoothed samples, from step steps_first_ on.
-    std::vector<std::int32_t> steps_;
-    std::int64_t steps_first_ = 0;
-    std::int64_t steps_recorded_ = INT64_MAX;  // the steps there are, once the recording ended
-    unsigned middle_back_ = 0;      // the steps the middle's window takes before a step
-    unsigned middle_ahead_ = 0;     // ... and from it on
-    std::vector<std::int32_t> middle_weights_;  // one per step of the window
-    std::int64_t middle_scale_ = 0;  // 2^20 over the weights' sum
-    std::vector<Sample> middles_;   // one per step of the samples being centred
-    int fresh_ = 0;  // the stretches still to be centred on their extremes, after a quiet one
-    std::array<Sample, 33> fresh_middles_{};  // one per step of a stretch, and one after
-
-    std::vector<std::uint64_t> marks_;
-    std::vector<HalfPeriod> walked_;  // the halves one walk ends
-    std::uint64_t smoothed_end_ = 0;  // the channel position after the last sample centred
-
-    int held_swing_ = 0;
-    std::int64_t floor256_ = 0;  // the noise floor, in 1/256 of the swing's units
-    bool floor_known_ = false;
-    static constexpr int kEstablished = 8;  // stretches in a row that make a signal stand
-    int established_ = 0;  // the stretches in a row, up to kEstablished, that stood
-    bool judged_ = false;  // a stretch has been judged
-    bool tape_like_before_ = false;
-    bool standing_before_ = false;
-    bool faint_before_ = false;
-    bool quiet_ = true;  // the stretch just judged makes no edges
-    bool gap_ = false;   // ... and is a gap or a dropout
-
-    bool started_ = false;
-    bool raw_high_ = false;
-    std::uint64_t run_ = 0;
-    std::uint32_t glitch_ = 0;  // a half shorter than this is a spike, not a half period
-    std::uint32_t delay_ = 0;   // how late the running mean sees an edge
-    std::uint64_t owed_ = 0;    // what the first half gave up, for the last one
-    bool edged_ = false;        // a half has been handed on
-    HalfPeriod held_;           // the last half ended, handed on once the next one is no spike
-    Sample previous_ = 0;  // the zone the stretch before ended in: +32767, -32767 or 0
+    SmoothingStage smoothing_;
+    CentringStage centring_;
+    SmoothedRun run_;  // between the stages
 };
 
 }  // namespace korvel::rescue

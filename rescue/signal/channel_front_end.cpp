@@ -30,119 +30,150 @@ void TakeChannel(const Sample* frames, std::size_t count, std::size_t channels,
 }
 
 ChannelFrontEnd::ChannelFrontEnd(BlockReader& reader, std::size_t consumer, std::size_t channels,
-                                 ChannelPick pick, std::unique_ptr<SignalFrontEnd> front_end,
-                                 bool own_thread)
+                                 ChannelPick pick, std::unique_ptr<AdaptiveFrontEnd> front_end,
+                                 FrontEndThreads threads)
     : reader_(reader), consumer_(consumer), channels_(channels), pick_(pick),
-      front_end_(std::move(front_end)), slots_(own_thread ? kAhead : 1) {
-    if (own_thread) thread_ = std::thread([this] { RunAhead(); });
+      front_end_(std::move(front_end)),
+      slots_(threads == FrontEndThreads::None ? 1 : kAhead), blocks_(slots_.size()),
+      runs_(threads == FrontEndThreads::Two ? kAhead : 0), runs_hand_off_(kAhead) {
+    if (threads == FrontEndThreads::One) {
+        first_ = std::thread([this] { RunAhead(); });
+    } else if (threads == FrontEndThreads::Two) {
+        first_ = std::thread([this] { RunSmoothing(); });
+        second_thread_ = std::thread([this] { RunCentring(); });
+    }
 }
 
 ChannelFrontEnd::~ChannelFrontEnd() { Leave(); }
 
-bool ChannelFrontEnd::Step(Slot& slot) {
+ChannelFrontEnd::Picked ChannelFrontEnd::Pick() {
     const BlockReader::Block block = reader_.Next(consumer_);
     const std::size_t got = block.Frames;
-    slot.Frames = got;
-    slot.Failed = block.Failed;
+    Picked picked{block.Samples, 1, got, block.Failed};
     if (got == 0) {
         read_all_ = true;
-        front_end_->Finish(slot.Block);
-        return false;
+        return picked;
     }
     const Sample* frames = block.Samples;
-    if (channels_ == 1) {
-        front_end_->Process(frames, got, 1, slot.Block);
-    } else if (pick_ == ChannelPick::Mix) {
+    if (channels_ == 1) return picked;
+    if (pick_ == ChannelPick::Mix) {
         plane_.resize(got);
         second_.resize(got);
         SplitChannels(frames, got, channels_, plane_.data(), second_.data());
         for (std::size_t i = 0; i < got; ++i)
             plane_[i] = static_cast<Sample>((plane_[i] + second_[i]) / 2);
-        front_end_->Process(plane_.data(), got, 1, slot.Block);
+        picked.Samples = plane_.data();
     } else if (channels_ == 2) {
         // The front end takes its channel out of the frames itself, in its first pass.
-        front_end_->Process(frames + (pick_ == ChannelPick::Second ? 1 : 0), got, 2, slot.Block);
+        picked.Samples = frames + (pick_ == ChannelPick::Second ? 1 : 0);
+        picked.Stride = 2;
     } else {
         // Only the channel read is copied out of the frames.
         plane_.resize(got);
         TakeChannel(frames, got, channels_, pick_ == ChannelPick::Second ? 1 : 0, plane_.data());
-        front_end_->Process(plane_.data(), got, 1, slot.Block);
+        picked.Samples = plane_.data();
     }
+    return picked;
+}
+
+bool ChannelFrontEnd::Step(Slot& slot) {
+    const Picked picked = Pick();
+    slot.Frames = picked.Frames;
+    slot.Failed = picked.Failed;
+    if (picked.Frames == 0) {
+        front_end_->Finish(slot.Block);
+        return false;
+    }
+    front_end_->Process(picked.Samples, picked.Frames, picked.Stride, slot.Block);
     return true;
 }
 
-// The thread's loop: a block into each slot given back, up to the end or until the caller
-// leaves. A slot is the thread's alone from the moment it is given back until it is counted
-// as made. Once the slots are full it sleeps until half of them are given back, and each side
-// is woken only when the other has what it waits for: a wake-up per block costs about as
-// much as the front end's work on it.
-void ChannelFrontEnd::RunAhead() {
-    for (;;) {
-        std::uint64_t next = 0;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            const auto in_use = [this] { return produced_ - (taken_ - (holding_ ? 1 : 0)); };
-            if (!stopping_ && in_use() == kAhead) {
-                producer_waiting_ = true;
-                freed_.wait(lock, [&] { return stopping_ || in_use() <= kAhead / 2; });
-                producer_waiting_ = false;
-            }
-            if (stopping_) break;
-            next = produced_;
-        }
-        const bool more = Step(slots_[next % kAhead]);
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++produced_;
-            last_made_ = !more;
-            wake = consumer_waiting_ && (taken_ + kAhead / 2 <= produced_ || last_made_);
-        }
-        if (wake) made_.notify_one();
-        if (!more) return;
+bool ChannelFrontEnd::Smooth(RunSlot& slot) {
+    const Picked picked = Pick();
+    slot.Frames = picked.Frames;
+    slot.Failed = picked.Failed;
+    if (picked.Frames == 0) {
+        front_end_->Smoothing().Finish(slot.Run);
+        return false;
     }
+    front_end_->Smoothing().Process(picked.Samples, picked.Frames, picked.Stride, slot.Run);
+    return true;
+}
+
+void ChannelFrontEnd::LeaveReader() {
     // Left before the end: the reader waits for this consumer no more.
     if (!read_all_) reader_.Leave(consumer_);
     read_all_ = true;
 }
 
+void ChannelFrontEnd::RunAhead() {
+    for (;;) {
+        const std::optional<std::size_t> place = blocks_.Free();
+        if (!place) break;
+        const bool more = Step(slots_[*place]);
+        blocks_.Made(!more);
+        if (!more) return;
+    }
+    LeaveReader();
+}
+
+void ChannelFrontEnd::RunSmoothing() {
+    for (;;) {
+        const std::optional<std::size_t> place = runs_hand_off_.Free();
+        if (!place) break;
+        const bool more = Smooth(runs_[*place]);
+        runs_hand_off_.Made(!more);
+        if (!more) return;
+    }
+    LeaveReader();
+}
+
+void ChannelFrontEnd::RunCentring() {
+    CentringStage& centring = front_end_->Centring();
+    for (;;) {
+        const std::optional<std::size_t> run_place = runs_hand_off_.Next();
+        if (!run_place) return;
+        const RunSlot& run = runs_[*run_place];
+        const std::optional<std::size_t> place = blocks_.Free();
+        if (!place) {
+            // The caller has left: so does the first stage.
+            runs_hand_off_.Stop();
+            return;
+        }
+        Slot& slot = slots_[*place];
+        slot.Frames = run.Frames;
+        slot.Failed = run.Failed;
+        const bool last = run.Frames == 0;
+        if (last) {
+            centring.Finish(run.Run, slot.Block);
+        } else {
+            centring.Process(run.Run, slot.Block);
+        }
+        blocks_.Made(last);
+        if (last) return;
+    }
+}
+
 ChannelFrontEnd::Output ChannelFrontEnd::Next() {
-    if (!thread_.joinable()) {
+    if (!first_.joinable()) {
         Slot& slot = slots_[0];
         if (!read_all_) Step(slot);
         return {&slot.Block, slot.Frames, slot.Failed};
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (holding_) {
-        const Slot& held = slots_[(taken_ - 1) % kAhead];
-        // The last block stays the caller's: it is handed out again.
-        if (held.Frames == 0) return {&held.Block, 0, held.Failed};
-        holding_ = false;
-        if (producer_waiting_ && produced_ - taken_ <= kAhead / 2) freed_.notify_one();
-    }
-    if (taken_ == produced_) {
-        // Caught up: woken once half the slots are made, or the last.
-        consumer_waiting_ = true;
-        made_.wait(lock, [this] { return taken_ + kAhead / 2 <= produced_ || last_made_; });
-        consumer_waiting_ = false;
-    }
-    const Slot& slot = slots_[taken_++ % kAhead];
-    holding_ = true;
+    const std::optional<std::size_t> place = blocks_.Next();
+    const Slot& slot = slots_[place.value_or(0)];
     return {&slot.Block, slot.Frames, slot.Failed};
 }
 
 void ChannelFrontEnd::Leave() {
-    if (thread_.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        freed_.notify_one();
-        thread_.join();
+    if (first_.joinable()) {
+        blocks_.Stop();
+        runs_hand_off_.Stop();
+        if (second_thread_.joinable()) second_thread_.join();
+        first_.join();
         return;
     }
-    if (!read_all_) reader_.Leave(consumer_);
-    read_all_ = true;
+    LeaveReader();
 }
 
 }  // namespace korvel::rescue

@@ -2,19 +2,20 @@
 // One channel of a recording through a front end. The channel is picked out of the
 // interleaved frames a BlockReader hands to one consumer (the first, the second, or the mix of
 // the two); what the front end hands on comes out block by block, in order, each with the
-// frames it came from. On a thread of its own the front end runs up to kAhead blocks ahead of
-// the caller, so that where a core is free its work overlaps the decoding of the blocks
-// before; without one it runs when its block is asked for. The blocks are the same either way.
-#include <condition_variable>
+// frames it came from. The front end runs up to kAhead blocks ahead of the caller where cores
+// are free for it, so that its work overlaps the decoding of the blocks before: on a thread of
+// its own, or with its two stages on a thread each, the second up to kAhead runs behind the
+// first; without one it runs when its block is asked for. The blocks are the same either way.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "rescue/audio/block_reader.h"
+#include "rescue/signal/adaptive_front_end.h"
 #include "rescue/signal/signal_front_end.h"
+#include "rescue/signal/slot_hand_off.h"
 
 namespace korvel::rescue {
 
@@ -29,6 +30,9 @@ void SplitChannels(const Sample* frames, std::size_t count, std::size_t channels
 void TakeChannel(const Sample* frames, std::size_t count, std::size_t channels,
                  std::size_t which, Sample* out);
 
+// The threads a channel's front end runs on, besides the caller's.
+enum class FrontEndThreads : std::uint8_t { None, One, Two };
+
 class ChannelFrontEnd {
 public:
     struct Output {
@@ -41,9 +45,10 @@ public:
     };
 
     // Reads consumer `consumer`'s blocks of `reader`, whose frames hold `channels` samples,
-    // through `front_end`; on a thread of its own when `own_thread`.
+    // through `front_end`, on `threads` threads of its own.
     ChannelFrontEnd(BlockReader& reader, std::size_t consumer, std::size_t channels,
-                    ChannelPick pick, std::unique_ptr<SignalFrontEnd> front_end, bool own_thread);
+                    ChannelPick pick, std::unique_ptr<AdaptiveFrontEnd> front_end,
+                    FrontEndThreads threads);
     // Leaves the reader, if not done yet.
     ~ChannelFrontEnd();
     ChannelFrontEnd(const ChannelFrontEnd&) = delete;
@@ -55,7 +60,7 @@ public:
     // not called again.
     void Leave();
 
-    static constexpr std::size_t kAhead = 8;
+    static constexpr std::size_t kAhead = 16;
 
 private:
     struct Slot {
@@ -63,33 +68,45 @@ private:
         std::size_t Frames = 0;
         bool Failed = false;
     };
+    struct RunSlot {
+        SmoothedRun Run;
+        std::size_t Frames = 0;
+        bool Failed = false;
+    };
 
-    // Reads the next block into `slot`; false at the end of the recording.
+    // The samples of the next block of frames, `stride` apart; none at the end.
+    struct Picked {
+        const Sample* Samples = nullptr;
+        std::size_t Stride = 1;
+        std::size_t Frames = 0;
+        bool Failed = false;
+    };
+    Picked Pick();
+    // Reads the next block through the whole front end into `slot`; false at the end.
     bool Step(Slot& slot);
-    void RunAhead();
+    // The same through the first stage alone.
+    bool Smooth(RunSlot& slot);
+    void RunAhead();       // one thread: Step into the blocks' slots
+    void RunSmoothing();   // two threads: Smooth into the runs' slots ...
+    void RunCentring();    // ... and the runs through the second stage into the blocks' slots
+    void LeaveReader();
 
     BlockReader& reader_;
     std::size_t consumer_;
     std::size_t channels_;
     ChannelPick pick_;
-    std::unique_ptr<SignalFrontEnd> front_end_;
+    std::unique_ptr<AdaptiveFrontEnd> front_end_;
     std::vector<Sample> plane_;   // the channel picked, where it is not read from the frames
     std::vector<Sample> second_;  // the second channel, for the mix
     // The reader has handed out its end, or been left: this consumer is done with it.
     bool read_all_ = false;
 
     std::vector<Slot> slots_;
-    std::mutex mutex_;
-    std::condition_variable made_;   // the caller waits here for a block made
-    std::condition_variable freed_;  // the thread waits here for a slot given back
-    std::uint64_t produced_ = 0;     // blocks made, the last one included
-    std::uint64_t taken_ = 0;        // blocks handed to the caller
-    bool holding_ = false;           // the caller holds the last block handed out
-    bool producer_waiting_ = false;
-    bool consumer_waiting_ = false;
-    bool last_made_ = false;         // the block of the recording's end is among those made
-    bool stopping_ = false;
-    std::thread thread_;
+    SlotHandOff blocks_;
+    std::vector<RunSlot> runs_;
+    SlotHandOff runs_hand_off_;
+    std::thread first_;
+    std::thread second_thread_;
 };
 
 }  // namespace korvel::rescue

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/test_files.h"
+#include "rescue/audio/block_reader.h"
 #include "rescue/signal/channel_front_end.h"
 #include "tools/test_signal.h"
 
@@ -101,9 +102,10 @@ TEST(ExtractRecording, ADeadOrNoisyChannelLosesToTheOtherEitherSide) {
     }
 }
 
-// With a core for every stage or with one, each channel's front end on a thread of its own or
-// not, a recording gives the same files, byte for byte and mark for mark, whatever channels
-// are read: the threads change when work is done, never what it finds.
+// With a core for every stage or with one, each channel's front end inline, on a thread of its
+// own or its two stages on a thread each, a recording gives the same files, byte for byte and
+// mark for mark, whatever channels are read: the threads change when work is done, never what
+// it finds.
 TEST(ExtractRecording, TheCoresItMayUseChangeNothingItFinds) {
     const Side side;
     std::vector<Sample> hissy = side.samples;
@@ -118,23 +120,29 @@ TEST(ExtractRecording, TheCoresItMayUseChangeNothingItFinds) {
     for (const ChannelMode mode : {ChannelMode::Best, ChannelMode::Right, ChannelMode::Mix}) {
         ExtractOptions one{mode, false};
         one.Cores = 1;
-        ExtractOptions many = one;
-        many.Cores = 64;
         const Extraction a = ExtractRecording(path, one);
-        const Extraction b = ExtractRecording(path, many);
         ASSERT_EQ(a.Files.size(), 2u) << "mode " << static_cast<int>(mode);
-        ASSERT_EQ(b.Files.size(), a.Files.size()) << "mode " << static_cast<int>(mode);
-        for (std::size_t i = 0; i < a.Files.size(); ++i) {
-            EXPECT_EQ(b.Files[i].LvtImage(), a.Files[i].LvtImage()) << "file " << i;
-            EXPECT_EQ(b.Files[i].Position, a.Files[i].Position) << "file " << i;
-            EXPECT_EQ(b.Files[i].Channel, a.Files[i].Channel) << "file " << i;
-            ASSERT_EQ(b.Files[i].Marks.size(), a.Files[i].Marks.size()) << "file " << i;
-            for (std::size_t k = 0; k < a.Files[i].Marks.size(); ++k) {
-                EXPECT_EQ(b.Files[i].Marks[k].Position, a.Files[i].Marks[k].Position) << "byte " << k;
-                EXPECT_EQ(b.Files[i].Marks[k].Margin, a.Files[i].Marks[k].Margin) << "byte " << k;
+        // One pass runs its front end on one thread with 3 cores and on two with 5; two passes
+        // on one each with 5 and on two each with 7.
+        for (const unsigned cores : {3u, 5u, 64u}) {
+            const std::string what =
+                "mode " + std::to_string(static_cast<int>(mode)) + ", " + std::to_string(cores) + " cores";
+            ExtractOptions many = one;
+            many.Cores = cores;
+            const Extraction b = ExtractRecording(path, many);
+            ASSERT_EQ(b.Files.size(), a.Files.size()) << what;
+            for (std::size_t i = 0; i < a.Files.size(); ++i) {
+                EXPECT_EQ(b.Files[i].LvtImage(), a.Files[i].LvtImage()) << what << ", file " << i;
+                EXPECT_EQ(b.Files[i].Position, a.Files[i].Position) << what << ", file " << i;
+                EXPECT_EQ(b.Files[i].Channel, a.Files[i].Channel) << what << ", file " << i;
+                ASSERT_EQ(b.Files[i].Marks.size(), a.Files[i].Marks.size()) << what << ", file " << i;
+                for (std::size_t k = 0; k < a.Files[i].Marks.size(); ++k) {
+                    EXPECT_EQ(b.Files[i].Marks[k].Position, a.Files[i].Marks[k].Position) << what << ", byte " << k;
+                    EXPECT_EQ(b.Files[i].Marks[k].Margin, a.Files[i].Marks[k].Margin) << what << ", byte " << k;
+                }
             }
+            EXPECT_EQ(b.OtherCopies.size(), a.OtherCopies.size()) << what;
         }
-        EXPECT_EQ(b.OtherCopies.size(), a.OtherCopies.size()) << "mode " << static_cast<int>(mode);
     }
 }
 
@@ -214,15 +222,16 @@ TEST(ExtractRecording, OfEachFileTheBetterChannelsCopyIsKept) {
 
 // Every file goes to the hook once it is final, long before the recording ends, whichever
 // channels are read. The blocks counted are those the first channel's decoding has taken;
-// with both read, the other channel's may lag behind it by what the block reader and a
-// front end hold ahead (eight blocks each).
-constexpr std::uint64_t kLag = 16 * 32768;
+// with both read, the other channel's may lag behind it by what the block reader and the two
+// stages of a front end hold ahead. The recordings run on long after their files.
+constexpr std::uint64_t kLag = (BlockReader::kSlots + 2 * ChannelFrontEnd::kAhead) * 32768;
+constexpr std::size_t kTail = 100 * 32768;
 
 TEST(ExtractRecording, FilesAreHandedOnBeforeTheRecordingEnds) {
     const Side side;
     std::vector<Sample> samples = side.samples;
     const std::size_t side_end = samples.size();
-    samples.resize(side_end + 60 * 32768, Sample{0});
+    samples.resize(side_end + kTail, Sample{0});
     TempDir dir;
     const std::string path = (dir / "long_tail.wav").string();
     WriteStereo(path, samples, samples);
@@ -248,7 +257,7 @@ TEST(ExtractRecording, FilesAreHandedOnBeforeTheRecordingEnds) {
     writer.TapeFile(cut_short);
     const std::size_t cut_end = writer.Size();
     std::vector<Sample> cut = Wide(writer.Samples());
-    cut.resize(cut_end + 60 * 32768, Sample{0});
+    cut.resize(cut_end + kTail, Sample{0});
     WriteStereo(path, cut, cut);
     for (const ChannelMode mode : {ChannelMode::Best, ChannelMode::Right}) {
         std::atomic<std::uint64_t> frames{0};

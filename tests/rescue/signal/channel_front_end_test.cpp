@@ -71,6 +71,15 @@ Handed Direct(const std::vector<Sample>& plane) {
     return want;
 }
 
+constexpr FrontEndThreads kEveryThreading[] = {FrontEndThreads::None, FrontEndThreads::One,
+                                               FrontEndThreads::Two};
+
+std::string Threading(FrontEndThreads threads) {
+    return threads == FrontEndThreads::None  ? "inline"
+           : threads == FrontEndThreads::One ? "on a thread of its own"
+                                             : "its two stages on a thread each";
+}
+
 void ExpectSame(const Handed& got, const Handed& want, const std::string& what) {
     EXPECT_EQ(got.Frames, want.Frames) << what;
     EXPECT_EQ(got.Smoothed, want.Smoothed) << what;
@@ -82,7 +91,7 @@ void ExpectSame(const Handed& got, const Handed& want, const std::string& what) 
 }
 
 // Whichever channel is picked out of one, two or three, and whether the front end runs ahead
-// on a thread of its own or not, the blocks handed on are those of the front end run straight
+// on a thread of its own, on two, or not, the blocks handed on are those of the front end run straight
 // over that channel; with two passes each gets its own channel's.
 TEST(ChannelFrontEnd, HandsOnWhatTheFrontEndMakesOfTheChannelPicked) {
     testfiles::TempDir dir;
@@ -97,25 +106,24 @@ TEST(ChannelFrontEnd, HandsOnWhatTheFrontEndMakesOfTheChannelPicked) {
             second[i] = channels > 1 ? frames[i * static_cast<std::size_t>(channels) + 1] : first[i];
             mix[i] = static_cast<Sample>((first[i] + second[i]) / 2);
         }
-        for (const bool own_thread : {false, true}) {
-            const std::string what = std::to_string(channels) + " channels" +
-                                     (own_thread ? ", on a thread of its own" : "");
+        for (const FrontEndThreads threads : kEveryThreading) {
+            const std::string what = std::to_string(channels) + " channels, " + Threading(threads);
             std::string error;
             auto source = AudioSource::Open(path, error);
             ASSERT_TRUE(source) << error;
             if (channels == 1) {
                 BlockReader reader(*source, 4096);
                 ChannelFrontEnd stage(reader, 0, 1, ChannelPick::First,
-                                      std::make_unique<AdaptiveFrontEnd>(48000), own_thread);
+                                      std::make_unique<AdaptiveFrontEnd>(48000), threads);
                 ExpectSame(ReadAll(stage), Direct(first), what);
                 continue;
             }
             BlockReader reader(*source, 4096, 2);
             ChannelFrontEnd left(reader, 0, static_cast<std::size_t>(channels), ChannelPick::First,
-                                 std::make_unique<AdaptiveFrontEnd>(48000), own_thread);
+                                 std::make_unique<AdaptiveFrontEnd>(48000), threads);
             ChannelFrontEnd other(reader, 1, static_cast<std::size_t>(channels),
                                   channels == 2 ? ChannelPick::Second : ChannelPick::Mix,
-                                  std::make_unique<AdaptiveFrontEnd>(48000), own_thread);
+                                  std::make_unique<AdaptiveFrontEnd>(48000), threads);
             Handed right;
             std::thread pass([&] { right = ReadAll(other); });
             const Handed got = ReadAll(left);
@@ -127,30 +135,31 @@ TEST(ChannelFrontEnd, HandsOnWhatTheFrontEndMakesOfTheChannelPicked) {
 }
 
 // A pass that stops early leaves the reader: the other pass reads on to the end, and nothing
-// waits for the one that left, whether its front end ran ahead or not.
+// waits for the one that left, however its front end runs.
 TEST(ChannelFrontEnd, APassThatLeavesEarlyHoldsUpNeitherTheReaderNorTheOtherPass) {
     testfiles::TempDir dir;
     constexpr std::size_t kFrames = 200'000;
     const std::vector<Sample> frames = Frames(kFrames, 2);
     const std::string path = (dir / "side.wav").string();
     testing::WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, frames);
-    for (const bool own_thread : {false, true})
+    for (const FrontEndThreads threads : kEveryThreading)
         for (const std::size_t leave_after : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
             std::string error;
             auto source = AudioSource::Open(path, error);
             ASSERT_TRUE(source) << error;
             BlockReader reader(*source, 1000, 2);
             ChannelFrontEnd left(reader, 0, 2, ChannelPick::First,
-                                 std::make_unique<AdaptiveFrontEnd>(48000), own_thread);
+                                 std::make_unique<AdaptiveFrontEnd>(48000), threads);
             ChannelFrontEnd right(reader, 1, 2, ChannelPick::Second,
-                                  std::make_unique<AdaptiveFrontEnd>(48000), own_thread);
+                                  std::make_unique<AdaptiveFrontEnd>(48000), threads);
             std::thread pass([&] {
                 for (std::size_t i = 0; i < leave_after; ++i) right.Next();
                 right.Leave();
             });
             const Handed got = ReadAll(left);
             pass.join();
-            EXPECT_EQ(got.Frames, kFrames) << "left after " << leave_after << " blocks";
+            EXPECT_EQ(got.Frames, kFrames)
+                << Threading(threads) << ", left after " << leave_after << " blocks";
         }
 }
 
@@ -160,7 +169,7 @@ TEST(ChannelFrontEnd, APassThatLeavesEarlyHoldsUpNeitherTheReaderNorTheOtherPass
 TEST(ChannelFrontEnd, AFailedReadEndsTheChannelWithTheFailureMarked) {
     testfiles::TempDir dir;
     const std::string path = (dir / "side.wav").string();
-    for (const bool own_thread : {false, true}) {
+    for (const FrontEndThreads threads : kEveryThreading) {
         testing::WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, Frames(100'000, 2));
         std::string error;
         auto source = AudioSource::Open(path, error);
@@ -168,13 +177,13 @@ TEST(ChannelFrontEnd, AFailedReadEndsTheChannelWithTheFailureMarked) {
         std::filesystem::resize_file(path, 44 + 30'000 * 4);
         BlockReader reader(*source, 1000);
         ChannelFrontEnd stage(reader, 0, 2, ChannelPick::Second,
-                              std::make_unique<AdaptiveFrontEnd>(48000), own_thread);
+                              std::make_unique<AdaptiveFrontEnd>(48000), threads);
         std::uint64_t frames = 0, smoothed = 0;
         for (;;) {
             const ChannelFrontEnd::Output out = stage.Next();
             smoothed += out.Block->Count;
             if (out.Frames == 0) {
-                EXPECT_TRUE(out.Failed) << (own_thread ? "on its own thread" : "inline");
+                EXPECT_TRUE(out.Failed) << Threading(threads);
                 break;
             }
             EXPECT_FALSE(out.Failed);
