@@ -37,6 +37,8 @@ public:
     // the samples taken; appends the events it reads (Byte, BytesEnded, PilotLocked where it
     // follows a tone after bytes itself, PilotLost). Stops where it disarms. Returns how many
     // of the halves it is done with: they end by HalvesTo() and are not handed to it again.
+    // Once disarmed it reads nothing more, and is done only with the halves that end by
+    // HalvesTo(): so halves handed to it in two calls are read as they would be in one.
     virtual std::size_t Read(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out) = 0;
     // Where the halves it is done with end: what it read is settled up to here.
     virtual std::uint64_t HalvesTo() const = 0;

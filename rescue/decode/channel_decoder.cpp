@@ -15,8 +15,16 @@ void ChannelDecoder::Drain(const FrontEndBlock& block, bool finished) {
     // for a tone that arms there.
     halves_reader_.Take(block.View());
     samples_reader_.Take(block.View());
-    // The block's halves are read where they lie; only those left over wait in halves_, and
-    // with some waiting the block's go after them.
+    // Halves left over wait for the reader armed: it reads them first, and once it is done
+    // with all of them (nearly always) the block's are read where they lie. Only otherwise do
+    // the block's go after them: copied, half by half.
+    if (!halves_.empty() && reading_ != nullptr) {
+        halves_at_ = reading_->Read(halves_, events_);
+        if (halves_at_ == halves_.size()) {
+            halves_.clear();
+            halves_at_ = 0;
+        }
+    }
     const bool in_place = halves_.empty();
     if (!in_place) halves_.insert(halves_.end(), block.Halves.begin(), block.Halves.end());
     const std::span<const HalfPeriod> halves(in_place ? block.Halves : halves_);
