@@ -69,6 +69,10 @@ struct Reading {
     std::uint64_t HalvesTo = 0;
     bool LookedPast = false;
     std::optional<PilotTone> Following;
+    // Once disarmed, handed every half still to come: how many it was done with, and the
+    // events it read.
+    std::size_t DoneAfter = 0;
+    std::size_t EventsAfter = 0;
 };
 
 // The tone of 15 samples a half at the start of the halves, locked at its 512th half: as the
@@ -103,7 +107,14 @@ Reading ReadAfterTone(ByteReader& reader, const std::vector<HalfPeriod>& halves,
     reading.HalvesTo = reader.HalvesTo();
     reading.LookedPast = reader.LookedPastHalves();
     reading.Following = reader.ToneFollowing();
-    if (!reading.Disarmed) reader.Finish(reading.Events);
+    if (reading.Disarmed) {
+        while (blocks.Next(handed)) waiting.insert(waiting.end(), handed.Halves.begin(), handed.Halves.end());
+        std::vector<TapeEvent> after;
+        reading.DoneAfter = reader.Read(waiting, after);
+        reading.EventsAfter = after.size();
+    } else {
+        reader.Finish(reading.Events);
+    }
     return reading;
 }
 
@@ -157,6 +168,10 @@ TEST(ByteReader, EachReaderReadsTheBytesAndDisarmsAtTheQuietInAnySplit) {
             EXPECT_GE(r.HalvesTo, end) << what;
             EXPECT_LE(r.HalvesTo, quiet_end) << what;
             EXPECT_EQ(r.LookedPast, by_samples) << what;
+            // Disarmed, it reads nothing more, and every half it was done with ended where it
+            // settled, which the halves after begin at or run past.
+            EXPECT_EQ(r.EventsAfter, 0u) << what;
+            EXPECT_EQ(r.DoneAfter, 0u) << what;
             if (!by_samples) {
                 EXPECT_EQ(r.HalvesTo, quiet_end) << what << ": the quiet is one half, read whole";
             }
