@@ -106,26 +106,26 @@ void ChannelFrontEnd::LeaveReader() {
     read_all_ = true;
 }
 
-void ChannelFrontEnd::RunAhead() {
+// Fills the slots `hand_off` gives, one block of the reader each through `fill`, to the end or
+// until the consumer stops.
+template <class Place, class Fill>
+void ChannelFrontEnd::FillSlots(SlotHandOff& hand_off, std::vector<Place>& slots, Fill fill) {
     for (;;) {
-        const std::optional<std::size_t> place = blocks_.Free();
+        const std::optional<std::size_t> place = hand_off.Free();
         if (!place) break;
-        const bool more = Step(slots_[*place]);
-        blocks_.Made(!more);
+        const bool more = fill(slots[*place]);
+        hand_off.Made(!more);
         if (!more) return;
     }
     LeaveReader();
 }
 
+void ChannelFrontEnd::RunAhead() {
+    FillSlots(blocks_, slots_, [this](Slot& slot) { return Step(slot); });
+}
+
 void ChannelFrontEnd::RunSmoothing() {
-    for (;;) {
-        const std::optional<std::size_t> place = runs_hand_off_.Free();
-        if (!place) break;
-        const bool more = Smooth(runs_[*place]);
-        runs_hand_off_.Made(!more);
-        if (!more) return;
-    }
-    LeaveReader();
+    FillSlots(runs_hand_off_, runs_, [this](RunSlot& slot) { return Smooth(slot); });
 }
 
 void ChannelFrontEnd::RunCentring() {

@@ -86,6 +86,8 @@ private:
     bool Step(Slot& slot);
     // The same through the first stage alone.
     bool Smooth(RunSlot& slot);
+    template <class Place, class Fill>
+    void FillSlots(SlotHandOff& hand_off, std::vector<Place>& slots, Fill fill);
     void RunAhead();       // one thread: Step into the blocks' slots
     void RunSmoothing();   // two threads: Smooth into the runs' slots ...
     void RunCentring();    // ... and the runs through the second stage into the blocks' slots
