@@ -364,15 +364,7 @@ void HalfPeriodReader::Step(Kind kind, std::uint64_t length, std::uint64_t end,
     if (kind == Kind::Silence) {
         // The line went quiet inside the byte: what was read is handed on, marked.
         error_ = true;
-        TapeEvent event;
-        event.Kind = TapeEventKind::Byte;
-        event.Position = byte_start_;
-        event.Value = value_;
-        event.FramingError = true;
-        event.Doubtful = true;
-        event.Margin = 0.0f;
-        event.StartHigh = start_high_;
-        out.push_back(event);
+        GiveUnread(byte_start_, value_, false, out);
         EndBytes(false, out);
         Disarm();
         return;
@@ -462,21 +454,27 @@ void HalfPeriodReader::Gap(std::uint64_t gap_end, std::uint64_t from, bool insid
     const auto start_bit = static_cast<std::uint64_t>(3 * short_fine_ / kFine);
     const std::uint64_t span = gap_end > from ? gap_end - from : 0;
     const std::uint64_t count = (span - std::min(span, start_bit)) / byte_length + 1;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        TapeEvent event;
-        event.Kind = TapeEventKind::Byte;
-        event.Position = from + i * byte_length;
-        event.Value = i == 0 && inside ? value_ : 0;
-        event.FramingError = true;
-        event.Doubtful = true;
-        event.Damaged = true;
-        event.Margin = 0.0f;
-        event.StartHigh = start_high_;
-        out.push_back(event);
-    }
+    for (std::uint64_t i = 0; i < count; ++i)
+        GiveUnread(from + i * byte_length, i == 0 && inside ? value_ : std::uint8_t{0}, true, out);
     resync_to_ = from + count * byte_length;
     last_byte_end_ = resync_to_;
     state_ = State::Resync;
+}
+
+// A byte the line went quiet inside or over: `value` as decoded so far, a framing error with no
+// margin, and `damaged` where the quiet was a dropout the tape ran on under.
+void HalfPeriodReader::GiveUnread(std::uint64_t position, std::uint8_t value, bool damaged,
+                                  std::vector<TapeEvent>& out) const {
+    TapeEvent event;
+    event.Kind = TapeEventKind::Byte;
+    event.Position = position;
+    event.Value = value;
+    event.FramingError = true;
+    event.Doubtful = true;
+    event.Damaged = damaged;
+    event.Margin = 0.0f;
+    event.StartHigh = start_high_;
+    out.push_back(event);
 }
 
 void HalfPeriodReader::NoteBetween(std::uint64_t length, bool high) {

@@ -80,6 +80,8 @@ private:
     void Disarm();
     void LoseTone(std::uint64_t position, std::vector<TapeEvent>& out);
     void NoteBetween(std::uint64_t length, bool high);
+    void GiveUnread(std::uint64_t position, std::uint8_t value, bool damaged,
+                    std::vector<TapeEvent>& out) const;
     void Gap(std::uint64_t gap_end, std::uint64_t from, bool inside, std::vector<TapeEvent>& out);
 
     State state_ = State::Idle;
