@@ -33,13 +33,15 @@ public:
     virtual bool Armed() const = 0;
     // Takes the next block's smoothed samples, armed or not; they follow those taken before.
     virtual void Take(const SmoothedSamples& samples) = 0;
-    // While armed, reads on through these halves, which follow those it was done with, and
-    // the samples taken; appends the events it reads (Byte, BytesEnded, PilotLocked where it
-    // follows a tone after bytes itself, PilotLost). Stops where it disarms. Returns how many
-    // of the halves it is done with: they end by HalvesTo() and are not handed to it again.
-    // Once disarmed it reads nothing more, and is done only with the halves that end by
-    // HalvesTo(): so halves handed to it in two calls are read as they would be in one.
-    virtual std::size_t Read(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out) = 0;
+    // While armed, reads on through these halves, which follow those it was done with and end
+    // at channel position `halves_end`, and the samples taken; appends the events it reads
+    // (Byte, BytesEnded, PilotLocked where it follows a tone after bytes itself, PilotLost).
+    // Stops where it disarms. Returns how many of the halves it is done with: they end by
+    // HalvesTo() and are not handed to it again. Once disarmed it reads nothing more, and is
+    // done only with the halves that end by HalvesTo(): so halves handed to it in two calls
+    // are read as they would be in one.
+    virtual std::size_t Read(std::span<const HalfPeriod> halves, std::uint64_t halves_end,
+                             std::vector<TapeEvent>& out) = 0;
     // Where the halves it is done with end: what it read is settled up to here.
     virtual std::uint64_t HalvesTo() const = 0;
     // Once disarmed: whether it looked into the half after HalvesTo(), which then counts

@@ -19,7 +19,7 @@ void ChannelDecoder::Drain(const FrontEndBlock& block, bool finished) {
     // with all of them (nearly always) the block's are read where they lie. Only otherwise do
     // the block's go after them: copied, half by half.
     if (!halves_.empty() && reading_ != nullptr) {
-        halves_at_ = reading_->Read(halves_, events_);
+        halves_at_ = reading_->Read(halves_, halves_end_, events_);
         if (halves_at_ == halves_.size()) {
             halves_.clear();
             halves_at_ = 0;
@@ -28,9 +28,12 @@ void ChannelDecoder::Drain(const FrontEndBlock& block, bool finished) {
     const bool in_place = halves_.empty();
     if (!in_place) halves_.insert(halves_.end(), block.Halves.begin(), block.Halves.end());
     const std::span<const HalfPeriod> halves(in_place ? block.Halves : halves_);
+    // Where the last of them ends: a block with no halves (the end of a run stopped early)
+    // leaves it where it was.
+    if (!block.Halves.empty()) halves_end_ = block.HalvesEnd;
     for (;;) {
         if (reading_ != nullptr) {
-            halves_at_ += reading_->Read(halves.subspan(halves_at_), events_);
+            halves_at_ += reading_->Read(halves.subspan(halves_at_), halves_end_, events_);
             if (reading_->Armed()) break;
             ByteReader& done = *reading_;
             reading_ = nullptr;

@@ -64,6 +64,7 @@ private:
     ByteReader* reading_ = nullptr;  // the reader armed, none while the hunter hunts
     TapeFileAssembler assembler_;
     std::vector<HalfPeriod> halves_;
+    std::uint64_t halves_end_ = 0;  // where the last half handed on ends
     std::size_t halves_at_ = 0;      // the first of halves_ not yet passed on
     std::vector<TapeEvent> events_;  // what goes on to the assembler
     std::vector<TapeFile> files_;

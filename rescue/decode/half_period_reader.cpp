@@ -12,7 +12,8 @@ void HalfPeriodReader::Arm(const PilotTone& tone) {
     state_ = State::Pilot;
 }
 
-std::size_t HalfPeriodReader::Read(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out) {
+std::size_t HalfPeriodReader::Read(std::span<const HalfPeriod> halves, std::uint64_t,
+                                   std::vector<TapeEvent>& out) {
     std::size_t taken = 0;
     while (taken < halves.size() && state_ != State::Idle) {
         OnHalf(halves[taken], out);

@@ -43,7 +43,8 @@ public:
     void Arm(const PilotTone& tone) override;
     bool Armed() const override { return state_ != State::Idle; }
     void Take(const SmoothedSamples&) override {}
-    std::size_t Read(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out) override;
+    std::size_t Read(std::span<const HalfPeriod> halves, std::uint64_t halves_end,
+                     std::vector<TapeEvent>& out) override;
     std::uint64_t HalvesTo() const override { return pos_; }
     bool LookedPastHalves() const override { return false; }
     std::optional<PilotTone> ToneFollowing() const override { return following_; }

@@ -87,12 +87,16 @@ public:
         Arm(tone.ShortHalf16, tone.ReadFrom);
         halves_to_ = tone.ReadFrom;
     }
-    // Reads as far as the samples go; done with the halves that end by SettledTo().
-    std::size_t Read(std::span<const HalfPeriod> halves, std::vector<TapeEvent>& out) override {
+    // Reads as far as the samples go; done with the halves that end by SettledTo(). They are
+    // counted back from the last, whose end is known: only the few past where it settled are
+    // looked at, so that the halves of a body it reads never reach this core's cache.
+    std::size_t Read(std::span<const HalfPeriod> halves, std::uint64_t halves_end,
+                     std::vector<TapeEvent>& out) override {
         Read(out);
-        std::size_t done = 0;
-        while (done < halves.size() && halves_to_ + halves[done].Length <= settled_)
-            halves_to_ += halves[done++].Length;
+        std::size_t done = halves.size();
+        std::uint64_t to = halves_end;
+        while (done > 0 && to > settled_) to -= halves[--done].Length;
+        if (done > 0) halves_to_ = to;
         return done;
     }
     std::uint64_t HalvesTo() const override { return halves_to_; }

@@ -15,6 +15,7 @@ void CentringStage::Process(const SmoothedRun& run, FrontEndBlock& out) {
     out.Count = 0;
     out.First = run.First;
     out.Taps = taps_;
+    out.HalvesEnd = halves_end_;
     const std::size_t count = run.Count;
     if (count == 0) {
         out.Halves.clear();
@@ -79,16 +80,20 @@ void CentringStage::Process(const SmoothedRun& run, FrontEndBlock& out) {
     if (out.Smoothed.size() < count) out.Smoothed.resize(count);
     std::memcpy(out.Smoothed.data(), c, count * sizeof(Sample));
     out.Count = count;
+    out.HalvesEnd = halves_end_;
 }
 
 void CentringStage::Finish(const SmoothedRun& run, FrontEndBlock& out) {
     Process(run, out);
     if (held_.Length > 0) out.Halves.push_back(held_);
+    halves_end_ += held_.Length;
     held_.Length = 0;
     run_ += owed_;
     owed_ = 0;
     if (run_ > 0) out.Halves.push_back({run_, raw_high_ != inverse_});
+    halves_end_ += run_;
     run_ = 0;
+    out.HalvesEnd = halves_end_;
 }
 
 // The first `count` halves walked into `out`, which they replace, in one memcpy: the block
@@ -164,6 +169,7 @@ std::size_t CentringStage::Walk(const Sample* c, std::size_t count) {
     std::size_t half_start = 0;
     std::uint64_t carried = run_;
     HalfPeriod held = held_;
+    std::uint64_t handed = 0;  // the lengths of the halves walked
     const std::uint32_t glitch = glitch_;
     const bool inverse = inverse_;
     const std::size_t words = (count + 63) / 64;
@@ -188,7 +194,10 @@ std::size_t CentringStage::Walk(const Sample* c, std::size_t count) {
                 carried = held.Length + length;
                 held.Length = 0;
             } else {
-                if (held.Length > 0) *to++ = held;
+                if (held.Length > 0) {
+                    *to++ = held;
+                    handed += held.Length;
+                }
                 held = {length, raw_high != inverse};
                 carried = 0;
             }
@@ -197,6 +206,7 @@ std::size_t CentringStage::Walk(const Sample* c, std::size_t count) {
         }
     }
     held_ = held;
+    halves_end_ += handed;
     run_ = carried + (count - half_start);
     raw_high_ = raw_high;
     return static_cast<std::size_t>(to - walked_.data());

@@ -72,6 +72,7 @@ private:
     std::uint64_t owed_ = 0;    // what the first half gave up, for the last one
     bool edged_ = false;        // a half has been handed on
     HalfPeriod held_;           // the last half ended, handed on once the next one is no spike
+    std::uint64_t halves_end_ = 0;  // where the last half handed on ends
     Sample previous_ = 0;  // the zone the stretch before ended in: +32767, -32767 or 0
 };
 

@@ -36,6 +36,9 @@ struct SmoothedSamples {
 // last call, Finish, hands on the rest). The block is the caller's, reused call after call.
 struct FrontEndBlock {
     std::vector<HalfPeriod> Halves;
+    // The channel position where the last of Halves ends (the half still running begins
+    // there), the lengths of every half handed on so far added up.
+    std::uint64_t HalvesEnd = 0;
     // The first `Count` places hold the smoothed samples; the vector only grows, so that a
     // block reused costs no clearing.
     std::vector<Sample> Smoothed;

@@ -44,6 +44,7 @@ public:
         out.Halves.clear();
         while (half_ < halves_.size() && half_end_ + halves_[half_].Length <= at_ + count)
             out.Halves.push_back(halves_[half_]), half_end_ += halves_[half_++].Length;
+        out.HalvesEnd = half_end_;
         out.Smoothed.assign(smoothed_.begin() + static_cast<std::ptrdiff_t>(at_),
                             smoothed_.begin() + static_cast<std::ptrdiff_t>(at_ + count));
         out.Count = count;
@@ -99,7 +100,7 @@ Reading ReadAfterTone(ByteReader& reader, const std::vector<HalfPeriod>& halves,
             reader.Arm(tone);
             armed = true;
         }
-        const std::size_t done = reader.Read(waiting, reading.Events);
+        const std::size_t done = reader.Read(waiting, handed.HalvesEnd, reading.Events);
         waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(done));
         if (!reader.Armed()) break;
     }
@@ -110,7 +111,7 @@ Reading ReadAfterTone(ByteReader& reader, const std::vector<HalfPeriod>& halves,
     if (reading.Disarmed) {
         while (blocks.Next(handed)) waiting.insert(waiting.end(), handed.Halves.begin(), handed.Halves.end());
         std::vector<TapeEvent> after;
-        reading.DoneAfter = reader.Read(waiting, after);
+        reading.DoneAfter = reader.Read(waiting, handed.HalvesEnd, after);
         reading.EventsAfter = after.size();
     } else {
         reader.Finish(reading.Events);

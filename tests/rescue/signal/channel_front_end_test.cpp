@@ -45,6 +45,10 @@ Handed ReadAll(ChannelFrontEnd& stage) {
         const SmoothedSamples view = out.Block->View();
         EXPECT_EQ(view.First, got.Smoothed.size());
         got.Halves.insert(got.Halves.end(), out.Block->Halves.begin(), out.Block->Halves.end());
+        // Where the last half handed ends: every half's length so far added up.
+        std::uint64_t end = 0;
+        for (const HalfPeriod& h : got.Halves) end += h.Length;
+        EXPECT_EQ(out.Block->HalvesEnd, end);
         got.Smoothed.insert(got.Smoothed.end(), view.Data, view.Data + view.Count);
         got.Frames += out.Frames;
         if (out.Frames == 0) break;

@@ -49,6 +49,7 @@ std::vector<TapeEvent> EventsOfHalves(std::span<const HalfPeriod> halves, int ra
     for (std::size_t at = 0; at < halves.size(); at += step) {
         const auto part = halves.subspan(at, std::min(step, halves.size() - at));
         handed.Halves.assign(part.begin(), part.end());
+        for (const HalfPeriod& h : part) handed.HalvesEnd += h.Length;
         decoder.Decode(handed);
     }
     if (finish) {
