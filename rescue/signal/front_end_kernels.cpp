@@ -15,6 +15,53 @@ Sample Towards(Sample from, Sample to) {
     return static_cast<Sample>(std::clamp(2 * (to - from), -32768, 32767));
 }
 
+// The middle's triangle: each sum taken afresh at every place. With the boxes' sizes fixed (A
+// and B, 0 for the ones given) the compiler makes vector code of it, places side by side,
+// where running sums would wait at every place for the one before; inlined into each
+// version, it is compiled for that version's vectors.
+template <std::size_t A, std::size_t B>
+__attribute__((always_inline)) inline void TriangleOf(const std::int32_t* __restrict m,
+                                                      std::size_t count, std::size_t box_a,
+                                                      std::size_t box_b, std::int64_t scale,
+                                                      std::int32_t* __restrict boxes,
+                                                      Sample* __restrict to) {
+    const std::size_t a = A > 0 ? A : box_a;
+    const std::size_t b = B > 0 ? B : box_b;
+    for (std::size_t i = 0; i < count + a - 1; ++i) {
+        std::int32_t box = 0;
+        for (std::size_t j = 0; j < b; ++j) box += m[i + j];
+        boxes[i] = box;
+    }
+    const std::int64_t round = std::int64_t{1} << 19;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::int32_t sum = 0;
+        for (std::size_t j = 0; j < a; ++j) sum += boxes[k + j];
+        to[k] = static_cast<Sample>((std::int64_t{sum} * scale + round) >> 20);
+    }
+}
+
+// The windows from 44.1 kHz on, from 22.05 kHz on and from 88.2 kHz on, with their sizes
+// fixed; any other as given. Inlined, like the triangle, into each version.
+__attribute__((always_inline)) inline void TriangleBySize(const std::int32_t* m, std::size_t count,
+                                                          std::size_t box_a, std::size_t box_b,
+                                                          std::int64_t scale, std::int32_t* boxes,
+                                                          Sample* to) {
+    if (box_a == 8 && box_b == 9) {
+        TriangleOf<8, 9>(m, count, box_a, box_b, scale, boxes, to);
+    } else if (box_a == 4 && box_b == 5) {
+        TriangleOf<4, 5>(m, count, box_a, box_b, scale, boxes, to);
+    } else if (box_a == 16 && box_b == 17) {
+        TriangleOf<16, 17>(m, count, box_a, box_b, scale, boxes, to);
+    } else {
+        TriangleOf<0, 0>(m, count, box_a, box_b, scale, boxes, to);
+    }
+}
+
+void MiddlesPlain(const std::int32_t* m, std::size_t count, std::size_t box_a, std::size_t box_b,
+                  std::int64_t scale, std::int32_t* boxes, Sample* to) {
+    TriangleBySize(m, count, box_a, box_b, scale, boxes, to);
+}
+
 // The plain loops, which the vector versions end with for what is left of a block.
 void TakeFrom(std::size_t i, const Sample* samples, std::size_t count, std::size_t stride,
               unsigned shift, bool pairs, Sample before, Sample* to) {
@@ -297,6 +344,12 @@ KORVEL_AVX2 __m256i SpreadPair(const Sample* at) {
     return _mm256_shuffle_epi8(_mm256_set1_epi32(pair), halves);
 }
 
+KORVEL_AVX2 void MiddlesAvx2(const std::int32_t* m, std::size_t count, std::size_t box_a,
+                             std::size_t box_b, std::int64_t scale, std::int32_t* boxes,
+                             Sample* to) {
+    TriangleBySize(m, count, box_a, box_b, scale, boxes, to);
+}
+
 KORVEL_AVX2 CentreSums CentreAvx2(const Sample* q, Sample* z, std::size_t count,
                                   const Sample* middles, Sample h, Sample before0,
                                   std::uint64_t* marks, std::int32_t peak) {
@@ -372,12 +425,12 @@ std::size_t FrontEndKernels::Available(FrontEndKernels* out, std::size_t room) {
         ++n;
     };
 #ifdef __x86_64__
-    if (__builtin_cpu_supports("avx2")) add({TakeAvx2, SmoothAvx2, CentreAvx2});
+    if (__builtin_cpu_supports("avx2")) add({TakeAvx2, SmoothAvx2, CentreAvx2, MiddlesAvx2});
 #endif
 #ifdef __SSE2__
-    add({TakeSse2, SmoothSse2, CentreSse2});
+    add({TakeSse2, SmoothSse2, CentreSse2, MiddlesPlain});
 #endif
-    add({TakePlain, SmoothPlain, CentrePlain});
+    add({TakePlain, SmoothPlain, CentrePlain, MiddlesPlain});
     return n;
 }
 

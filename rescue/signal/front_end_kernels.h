@@ -1,6 +1,7 @@
 #pragma once
 // The adaptive front end's loops over every sample, in vector code: taking one channel's
-// samples in, the running mean, and centring with the zone entries marked. Each comes in a
+// samples in, the running mean, the middle's triangle over the steps' means, and centring
+// with the zone entries marked. Each comes in a
 // version for 128-bit vectors, which every x86-64 has, and one for 256-bit AVX2 vectors, chosen
 // once for the machine the program runs on; elsewhere plain loops do the same. Every version
 // gives the same results to the bit, so a recording reads the same on any machine.
@@ -38,6 +39,11 @@ struct FrontEndKernels {
     // `before0`, already moved), and clears the others of those words.
     CentreSums (*Centre)(const Sample* q, Sample* z, std::size_t count, const Sample* middles,
                          Sample h, Sample before0, std::uint64_t* marks, std::int32_t peak);
+    // The middles of `count` places, the first on the means from m[0] on: the sum over
+    // `box_a` places of the sums of `box_b` means, times `scale` in 1/2^20 rounded, into `to`;
+    // `boxes` has room for count + box_a - 1 sums on their way.
+    void (*Middles)(const std::int32_t* m, std::size_t count, std::size_t box_a,
+                    std::size_t box_b, std::int64_t scale, std::int32_t* boxes, Sample* to);
 
     // The widest version this machine runs.
     static FrontEndKernels Best();

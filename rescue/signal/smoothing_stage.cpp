@@ -5,37 +5,6 @@
 
 namespace korvel::rescue {
 
-namespace {
-
-// The middles of `count` places whose windows lie whole within the recording, the first on the
-// window from m[0] on: the triangle over the window is a sum over `box_a` of sums over `box_b`,
-// each sum taken afresh at every place. With the boxes' sizes fixed (A and B, 0 for the ones
-// given), the compiler makes vector code of it, places side by side, where running sums would
-// wait at every place for the one before.
-template <std::size_t A = 0, std::size_t B = 0>
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void TriangleMiddles(const std::int32_t* __restrict m, std::size_t count, std::size_t box_a,
-                     std::size_t box_b, std::int64_t scale, std::int32_t* __restrict boxes,
-                     Sample* __restrict to) {
-    const std::size_t a = A > 0 ? A : box_a;
-    const std::size_t b = B > 0 ? B : box_b;
-    for (std::size_t i = 0; i < count + a - 1; ++i) {
-        std::int32_t box = 0;
-        for (std::size_t j = 0; j < b; ++j) box += m[i + j];
-        boxes[i] = box;
-    }
-    const std::int64_t round = std::int64_t{1} << 19;
-    for (std::size_t k = 0; k < count; ++k) {
-        std::int32_t sum = 0;
-        for (std::size_t j = 0; j < a; ++j) sum += boxes[k + j];
-        to[k] = static_cast<Sample>((std::int64_t{sum} * scale + round) >> 20);
-    }
-}
-
-}  // namespace
-
 std::size_t StretchLength(int rate) { return rate > 66150 ? 256 : 128; }
 
 SmoothingStage::SmoothingStage(int rate, FrontEndKernels kernels)
@@ -203,18 +172,8 @@ void SmoothingStage::Middles(std::size_t count, std::vector<Sample>& middles) {
             boxes_.resize(count_out + static_cast<std::size_t>(box_a));
         const std::int32_t* from = means + first_step + whole_from - back;
         Sample* to = middles.data() + whole_from;
-        // The windows from 44.1 kHz on, from 22.05 kHz on, and from 88.2 kHz on.
-        const auto a = static_cast<std::size_t>(box_a);
-        const auto b = static_cast<std::size_t>(box_b);
-        if (a == 8 && b == 9) {
-            TriangleMiddles<8, 9>(from, count_out, a, b, scale, boxes_.data(), to);
-        } else if (a == 4 && b == 5) {
-            TriangleMiddles<4, 5>(from, count_out, a, b, scale, boxes_.data(), to);
-        } else if (a == 16 && b == 17) {
-            TriangleMiddles<16, 17>(from, count_out, a, b, scale, boxes_.data(), to);
-        } else {
-            TriangleMiddles(from, count_out, a, b, scale, boxes_.data(), to);
-        }
+        kernels_.Middles(from, count_out, static_cast<std::size_t>(box_a),
+                         static_cast<std::size_t>(box_b), scale, boxes_.data(), to);
     }
     for (std::int64_t k = 0; k < places; ++k) {
         if (k == whole_from && whole_to > whole_from) k = whole_to;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rescue/signal/adaptive_front_end.h"
@@ -82,6 +83,28 @@ TEST(FrontEndKernels, EveryVersionGivesThePlainLoopsResultsToTheBit) {
                         EXPECT_EQ(b.Entries, bits) << what << ": the entries counted are the marks";
                     }
                 }
+            // The middle's triangle, for the boxes of every rate and some other.
+            for (const auto& [box_a, box_b] : {std::pair<std::size_t, std::size_t>{8, 9}, {4, 5},
+                                               {16, 17}, {1, 3}, {3, 2}}) {
+                std::vector<std::int32_t> means(count + box_a + box_b);
+                for (std::size_t m = 0; m < means.size(); ++m)
+                    means[m] = raw[m % raw.size()] * (m % 3 == 0 ? -1 : 1);
+                std::vector<std::int32_t> boxes(count + box_a);
+                std::vector<Sample> want(count), got(count);
+                // The scale of a mean: 2^20 over the weights' sum.
+                const auto scale = static_cast<std::int64_t>((1u << 20) / (box_a * box_b));
+                plain.Middles(means.data(), count, box_a, box_b, scale, boxes.data(), want.data());
+                k.Middles(means.data(), count, box_a, box_b, scale, boxes.data(), got.data());
+                EXPECT_EQ(got, want) << what << ", boxes " << box_a << " and " << box_b;
+                // The triangle as weights, one place at a time.
+                for (std::size_t p = 0; p < count; p += 7) {
+                    std::int64_t sum = 0;
+                    for (std::size_t i = 0; i < box_a; ++i)
+                        for (std::size_t j = 0; j < box_b; ++j) sum += means[p + i + j];
+                    EXPECT_EQ(want[p], static_cast<Sample>((sum * scale + (1 << 19)) >> 20))
+                        << what << ", place " << p;
+                }
+            }
             // In place, as the first stretch of a recording is measured.
             std::vector<Sample> in_place(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(count));
             std::vector<Sample> apart(count);
