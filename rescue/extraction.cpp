@@ -26,11 +26,18 @@ std::unique_ptr<ChannelDecoder> MakeDecoder(const AudioInfo& info) {
                                             info.Rate);
 }
 
-// A sketch of the channel `decoder` reads, when the options ask for one.
-void SketchChannel(const ExtractOptions& options, ChannelUsed channel, ChannelDecoder& decoder,
-                   Extraction& result) {
+unsigned CoresOf(const ExtractOptions& options) {
+    return options.Cores > 0 ? options.Cores : std::thread::hardware_concurrency();
+}
+
+// A sketch of the channel `decoder` reads, when the options ask for one, one of `passes`. Its
+// envelope is made on a thread of its own where a core is left for it, every front end's
+// stages having a thread each (see SpareCores): it would cost the decoder, the slowest step
+// of a pass, about a sixth more time.
+void SketchChannel(const ExtractOptions& options, unsigned passes, ChannelUsed channel,
+                   ChannelDecoder& decoder, Extraction& result) {
     if (!options.Sketch) return;
-    auto sketch = std::make_shared<SignalSketch>();
+    auto sketch = std::make_shared<SignalSketch>(CoresOf(options) >= 4 * passes + 1);
     decoder.Observe(sketch.get());
     result.Sketches.push_back({channel, std::move(sketch)});
 }
@@ -59,7 +66,7 @@ std::vector<TapeFile> TakeFresh(ChannelDecoder& decoder, ChannelUsed channel,
 // reader, every pass and every thread of every front end. Its two stages on a thread each
 // first, since the front end is the slowest step of a pass.
 FrontEndThreads SpareCores(const ExtractOptions& options, unsigned passes) {
-    const unsigned cores = options.Cores > 0 ? options.Cores : std::thread::hardware_concurrency();
+    const unsigned cores = CoresOf(options);
     if (cores >= 3 * passes + 1) return FrontEndThreads::Two;
     if (cores >= 2 * passes + 1) return FrontEndThreads::One;
     return FrontEndThreads::None;
@@ -164,7 +171,7 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
                          : pick == ChannelPick::Second ? ChannelUsed::Right
                                                        : ChannelUsed::Mix;
         auto decoder = MakeDecoder(result.Info);
-        SketchChannel(options, result.Channel, *decoder, result);
+        SketchChannel(options, 1, result.Channel, *decoder, result);
         BlockReader reader(*source, kBlockFrames);
         const AfterBlock hand_on = [&](std::uint64_t, bool) {
             for (TapeFile& file : TakeFresh(*decoder, result.Channel, options))
@@ -181,8 +188,8 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
     // for both. The left pass's thread pairs the copies after each of its blocks.
     auto left = MakeDecoder(result.Info);
     auto right = MakeDecoder(result.Info);
-    SketchChannel(options, ChannelUsed::Left, *left, result);
-    SketchChannel(options, ChannelUsed::Right, *right, result);
+    SketchChannel(options, 2, ChannelUsed::Left, *left, result);
+    SketchChannel(options, 2, ChannelUsed::Right, *right, result);
     BlockReader reader(*source, kBlockFrames, 2);
     SecondChannel second;
     const AfterBlock right_done = [&](std::uint64_t read_to, bool ended) {

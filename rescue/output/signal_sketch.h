@@ -1,45 +1,40 @@
 #pragma once
 // What a report's page shows of one channel's signal, kept while the channel is decoded, in
 // memory bounded whatever the recording's length:
-//   - the envelope: the lowest and highest smoothed sample of each stretch of the channel; the
-//     stretches double in length whenever kEnvelopePoints are full, so any length fits;
-//   - the half periods seen in the smoothed signal (its crossings of the middle, with a
-//     hysteresis of a quarter of the recent peak), counted by length in whole samples in
-//     slices of the channel that double like the envelope's, so that the halves of any stretch
-//     (a file's body) can be looked up. They are counted in one stretch of 4,096 samples in
-//     eight, which samples a body's thousands of halves evenly at an eighth of the cost;
-//     outside those stretches the envelope and the peak look at every other group of eight
-//     samples, which a tape's half periods are longer than;
+//   - the envelope and the half periods by length (sketch_envelope.h), made of the samples
+//     alone;
 //   - the samples around each byte the readers flagged (a framing error or a margin below
 //     kDoubtfulMargin): from a byte before it to a byte after it, thinned to a few points per
 //     short half, for at most kMaxSpots bytes; the rest are counted.
 // It watches a channel decoder (DecodeObserver) and never looks at a sample twice. A spot is
 // whole when its byte's event comes with the block that holds the byte's end, as a decoder's
-// events do; from block to block it keeps only a few bytes' worth of samples.
+// events do; from block to block it keeps only a few bytes' worth of samples. With a thread
+// of its own the envelope is made there, from a copy of each block, which costs the decoder
+// the copy instead of the work; it is the same either way. What it holds is read once the
+// decoder has told it Finished.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include <memory>
+#include <thread>
+
 #include "rescue/decode/decode_observer.h"
+#include "rescue/output/sketch_envelope.h"
+#include "rescue/signal/slot_hand_off.h"
 
 namespace korvel::rescue {
 
 class SignalSketch final : public DecodeObserver {
 public:
-    static constexpr std::size_t kEnvelopePoints = 4096;
-    static constexpr std::size_t kSlices = 1024;
-    static constexpr std::size_t kHalfBins = 128;  // the last bin counts every longer half
+    static constexpr std::size_t kEnvelopePoints = SketchEnvelope::kEnvelopePoints;
+    static constexpr std::size_t kSlices = SketchEnvelope::kSlices;
+    static constexpr std::size_t kHalfBins = SketchEnvelope::kHalfBins;
     static constexpr std::size_t kMaxSpots = 512;
-    // Samples looked at together: a front end's stretch, so that its runs of whole stretches
-    // come in whole pieces; it divides every envelope stretch.
-    static constexpr std::uint64_t kPiece = 128;
-
-    struct EnvelopePoint {
-        Sample Low = 0;
-        Sample High = 0;
-    };
+    static constexpr std::uint64_t kPiece = SketchEnvelope::kPiece;
+    using EnvelopePoint = SketchEnvelope::EnvelopePoint;
 
     // The samples around one flagged byte.
     struct Spot {
@@ -52,21 +47,29 @@ public:
         std::vector<Sample> Samples;
     };
 
-    using Histogram = std::array<std::uint64_t, kHalfBins>;
+    using Histogram = SketchEnvelope::Histogram;
+
+    // With `own_thread`, the envelope is made on a thread of its own.
+    explicit SignalSketch(bool own_thread = false);
+    ~SignalSketch() override;
+    SignalSketch(const SignalSketch&) = delete;
+    SignalSketch& operator=(const SignalSketch&) = delete;
 
     void Smoothed(const SmoothedSamples& samples) override;
     void Events(std::span<const TapeEvent> events) override;
     void Finished() override;
 
     // The envelope, each point covering EnvelopeStretch() samples from position 0 on.
-    std::span<const EnvelopePoint> Envelope() const { return envelope_; }
-    std::uint64_t EnvelopeStretch() const { return envelope_stretch_; }
+    std::span<const EnvelopePoint> Envelope() const { return envelope_.Envelope(); }
+    std::uint64_t EnvelopeStretch() const { return envelope_.EnvelopeStretch(); }
     // The channel samples seen.
     std::uint64_t Length() const { return end_; }
 
     // The halves that ended within [from, to), by length; slices that overlap the stretch only
     // in part count whole.
-    Histogram HalvesBetween(std::uint64_t from, std::uint64_t to) const;
+    Histogram HalvesBetween(std::uint64_t from, std::uint64_t to) const {
+        return envelope_.HalvesBetween(from, to);
+    }
 
     // The spot of the byte whose start bit begins at `position`; nothing when none was kept.
     const Spot* SpotAt(std::uint64_t position) const;
@@ -77,11 +80,13 @@ public:
     std::size_t SpotsDropped() const { return dropped_; }
 
 private:
-    static constexpr std::uint64_t kFirstEnvelopeStretch = 256;
-    static constexpr unsigned kFirstSliceShift = 12;  // slices of 4096 samples at first
-    static constexpr std::size_t kPeakChunk = 256;
-    static constexpr unsigned kSampledShift = 12;     // halves are counted in stretches of 4096
-    static constexpr std::uint64_t kSampledEvery = 8;  // ... one in eight
+    // A block's samples on their way to the envelope's thread; none after the last.
+    struct Copy {
+        std::vector<Sample> Samples;
+        std::size_t Count = 0;
+        std::uint64_t First = 0;
+    };
+    static constexpr std::size_t kCopies = 16;
 
     struct Pending {
         Spot Taken;
@@ -89,10 +94,10 @@ private:
         std::uint64_t To = 0;
     };
 
-    void TakeEnvelope(Sample low, Sample high, std::uint64_t count);
-    void TakeHalf(std::uint64_t length, std::uint64_t end);
-    [[gnu::noinline]] void OpenSlice(std::size_t slice);
-    void TakeCrossings(std::uint64_t above, std::uint64_t below, std::uint64_t position);
+    // The samples from `at` on, to the envelope here or on its thread.
+    void ToEnvelope(const SmoothedSamples& samples, std::size_t at);
+    void MakeEnvelope();  // the envelope's thread
+    void EndEnvelope();
     std::uint64_t ByteLength() const;
     void KeepRecent();
     void Capture(Pending& pending);
@@ -100,18 +105,10 @@ private:
 
     std::uint64_t end_ = 0;  // the channel position after the last sample seen
 
-    std::vector<EnvelopePoint> envelope_;
-    std::uint64_t envelope_stretch_ = kFirstEnvelopeStretch;
-    EnvelopePoint open_point_;
-    std::uint64_t open_count_ = 0;
-
-    std::vector<Histogram> slices_;
-    unsigned slice_shift_ = kFirstSliceShift;  // log2 of the slices' length
-    int level_ = 0;                // +1 above the middle, -1 below, 0 before the first crossing
-    std::uint64_t last_cross_ = 0;
-    std::int32_t peak_ = 0;
-    std::int32_t chunk_peak_ = 0;
-    std::size_t chunk_fill_ = 0;
+    SketchEnvelope envelope_;
+    std::vector<Copy> copies_;  // none without a thread of its own
+    SlotHandOff hand_off_{kCopies};
+    std::thread envelope_thread_;
 
     SmoothedSamples block_;        // the block being told, until its events are
     std::vector<Sample> recent_;   // the last samples of the blocks before, from recent_first_

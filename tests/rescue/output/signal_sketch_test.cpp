@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace korvel::rescue {
@@ -65,6 +66,38 @@ TEST(SignalSketch, EnvelopeStaysBoundedAndKeepsTheExtremesOfAnyLength) {
     EXPECT_EQ(clicked.High, 20000);
     EXPECT_EQ(envelope[1].High, 1000);
     EXPECT_EQ(envelope[1].Low, -1000);
+}
+
+// Made on a thread of its own, from copies of the blocks, the envelope and the halves are the
+// same as made on the decoder's, in any blocks; so are the spots, which stay with the decoder.
+TEST(SignalSketch, ItsOwnThreadChangesNothingItHolds) {
+    std::vector<Sample> samples = Square(1'500'000, 15, 2000);
+    const std::vector<Sample> slow = Square(500'000, 31, 5000);
+    samples.insert(samples.end(), slow.begin(), slow.end());
+    samples[1'234'567] = -30000;
+    const std::vector<TapeEvent> events = {Pilot(15 * 16), Byte(400'000, 0x41, true, false),
+                                           Byte(1'700'000, 0x42, false, true)};
+    SignalSketch inline_sketch;
+    Feed(inline_sketch, samples, 32768, events);
+    for (const std::size_t block : {std::size_t{1000}, std::size_t{32768}, std::size_t{65536}}) {
+        SignalSketch threaded(true);
+        Feed(threaded, samples, block, events);
+        const std::string what = "blocks of " + std::to_string(block);
+        ASSERT_EQ(threaded.Envelope().size(), inline_sketch.Envelope().size()) << what;
+        for (std::size_t i = 0; i < inline_sketch.Envelope().size(); ++i) {
+            EXPECT_EQ(threaded.Envelope()[i].Low, inline_sketch.Envelope()[i].Low) << what << ", point " << i;
+            EXPECT_EQ(threaded.Envelope()[i].High, inline_sketch.Envelope()[i].High) << what << ", point " << i;
+        }
+        EXPECT_EQ(threaded.EnvelopeStretch(), inline_sketch.EnvelopeStretch()) << what;
+        EXPECT_EQ(threaded.HalvesBetween(0, samples.size()), inline_sketch.HalvesBetween(0, samples.size()))
+            << what;
+        ASSERT_EQ(threaded.Spots().size(), 2u) << what;
+        for (std::size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(threaded.Spots()[i].Samples, inline_sketch.Spots()[i].Samples) << what << ", spot " << i;
+    }
+    // Left before it is finished, it ends its thread.
+    SignalSketch left(true);
+    left.Smoothed({samples.data(), 4096, 0, 4});
 }
 
 TEST(SignalSketch, CountsHalvesByLengthWithinAStretch) {
