@@ -1,6 +1,7 @@
 #include "rescue/decode/sample_byte_reader.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace korvel::rescue {
 namespace {
@@ -428,6 +429,28 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     const std::int64_t middle = polarity_ * Edge(static_cast<std::uint64_t>((start16 + end16 + 15) / 32));
     const bool one = middle > 0;
     const std::int64_t size = one ? middle : -middle;
+    if (clear && hissy) {
+        // A single edge in heavy hiss strays by samples, and the machine's start bits run
+        // long: the bit's end is placed by its last two edges together, the rise that ends it
+        // and, two short halves before, its middle edge the way the bit reads (the second half
+        // of the last period has the same length either way). The rise counts twice, being
+        // the edge that is sought; the grid again goes only halfway.
+        const std::int64_t way = one ? polarity_ : -polarity_;
+        const std::uint64_t back = Units(2);
+        const auto far = static_cast<std::ptrdiff_t>(reach);
+        std::ptrdiff_t best = 0;
+        std::int64_t most = 0;
+        for (std::ptrdiff_t d = -far; d <= far; ++d) {
+            const auto at = static_cast<std::uint64_t>(static_cast<std::int64_t>(expected) + d);
+            const std::int64_t both = 2 * polarity_ * Edge(at) + way * Edge(at - back);
+            // On a tie the one nearer where the end is expected, and of two as near the earlier.
+            if (d == -far || both > most || (both == most && std::abs(d) < std::abs(best))) {
+                most = both;
+                best = d;
+            }
+        }
+        end16 = expected16 + ((static_cast<std::int64_t>(expected) + best) * 16 - expected16) / 2;
+    }
     // The bit's margin, size against a clear edge up to 1, as a fraction: the byte's weakest
     // is divided out once, when the byte is made (rounding keeps the order of fractions, so it
     // is the least of the bits' margins as they would be divided one by one).

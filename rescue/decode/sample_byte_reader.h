@@ -5,9 +5,10 @@
 // which rises for a 1 (the end of its first period) and falls for a 0 (the middle of its one
 // long period), judged from the level on either side of it, about a short half each. The bit
 // ends at the next rising edge, sought near where its speed puts it; a faint edge there
-// (a dropout) leaves the bit its expected length; in heavy hiss the grid moves only halfway
-// to the edge found. "Rising" is towards the level that every period begins at, which a
-// start bit shows: the first long half after a pilot tone.
+// (a dropout) leaves the bit its expected length; in heavy hiss the end is placed by that
+// rise and the bit's middle edge together, and the grid moves only halfway to it.
+// "Rising" is towards the level that every period begins at, which a start bit shows: the
+// first long half after a pilot tone.
 //
 // Armed at a pilot tone, it follows the tone edge by edge, learning its speed from the steady
 // halves, until an edge begins a long half. Hiss moves single edges, so the start bit is then
