@@ -76,7 +76,7 @@ std::uint64_t SampleByteReader::Needed() const {
     return at_ + (state_ == State::Pilot ? tone_ahead_ : ahead_);
 }
 
-std::uint64_t SampleByteReader::Keep() const { return Units(7) + 2 * std::uint64_t{taps_} + 8; }
+std::uint64_t SampleByteReader::Keep() const { return Units(11) + 2 * std::uint64_t{taps_} + 8; }
 
 // The clearest edge of `polarity` within `reach` of `centre`; on a tie the one nearer the
 // centre, and of two as near the earlier. The edges are summed as they are compared, outwards
@@ -272,6 +272,15 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
     // Only a steady half tells the speed: one that hiss stretched or cut would pull the grid
     // the bytes are read on off the tone's.
     if (steady) FollowSpeed(length, 5);
+    const std::uint64_t half_length = next - at_;
+    if (steady && half_length >= taps_ + 4) {
+        // The hiss on a steady level, as the bytes measure it on their 0s (two means of taps
+        // apart at one level): here the middles of this half and of the next at its level.
+        // Known from the tone on, the grid does not follow single hissy edges in the first bytes.
+        const std::uint64_t middle = at_ + (half_length + taps_) / 2;
+        const std::int64_t n = Z(middle) - Z(middle + 2 * half_length);
+        Follow(noise_, n < 0 ? -n : n, 5);
+    }
     steady_ = steady ? steady_ + 1 : 0;
     if (pending_lock_ && steady_ >= kLockSteady) TellLock(out);
     at_ = next;
@@ -280,17 +289,19 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
 }
 
 // Where a long half ends the tone, the start bit is placed by the whole shape of what it
-// begins rather than by single edges, which hiss moves. At every place from 2.5 short halves
-// before the edge that began the long half to 1.5 after it, either way up, it matches two
-// periods of the tone (short halves) and the start bit's two long halves, then the byte's
-// other bits on the grid the tone's speed gives: each data bit by how clearly its middle edge
-// tells 1 from 0, whichever it is, and the stop bits as 1s. So a start bit followed by 0s
-// does not match as well an edge or a bit later, turned over, and a grid a half or a bit off
-// does not frame the byte. The best place is a start bit when the level falls in its middle
-// (a 0, where a tone would rise again) and it matches better than the tone going on, its
-// halves and eleven 1s, matches at its own best place; otherwise hiss only made a half of the
-// tone look long. Returns the polarity of the start bit's first edge, 0 for none, and where it
-// begins. It looks as far as a byte after the edge, which the tone's steps wait for.
+// begins rather than by single edges, which hiss moves. At every place from 6.5 short halves
+// before the edge that began the long half to 1.5 after it (hiss may have hidden the start
+// bit's own long half, and the long half found be the first data bit's), either way up, it
+// matches two periods of the tone (short halves) and the start bit's two long halves, then
+// the byte's other bits on the grid the tone's speed gives: each data bit by how clearly its
+// middle edge tells 1 from 0, whichever it is, and the stop bits as 1s. So a start bit
+// followed by 0s does not match as well an edge or a bit later, turned over, and a grid a
+// half or a bit off does not frame the byte. Only a place where the level falls in the
+// middle is a start bit (a 0, where a tone would rise again); the best of them is one when it
+// matches better than the tone going on, its halves and eleven 1s, matches at its own best
+// place; otherwise hiss only made a half of the tone look long. Returns the polarity of the
+// start bit's first edge, 0 for none, and where it begins. It looks as far as a byte after
+// the edge, which the tone's steps wait for.
 int SampleByteReader::StartBit(std::uint64_t& start) const {
     // The tone's two periods and the start bit, in short halves from two periods before the
     // place tried.
@@ -308,7 +319,7 @@ int SampleByteReader::StartBit(std::uint64_t& start) const {
             quarters[k][j] = static_cast<std::int64_t>(Units(static_cast<std::int64_t>(4 * k + j)));
     // The levels are those of the smoothed samples, whose mean ends at their place.
     const auto delay = static_cast<std::int64_t>(taps_ / 2);
-    const std::uint64_t from = at_ - (Units(5) + 1) / 2;
+    const std::uint64_t from = at_ - (Units(13) + 1) / 2;
     const std::uint64_t to = at_ + (Units(3) + 1) / 2;
     auto level = [&](std::uint64_t at, std::int64_t offset) {
         return std::int64_t{Z(static_cast<std::uint64_t>(static_cast<std::int64_t>(at) + offset + delay))};
@@ -351,7 +362,7 @@ int SampleByteReader::StartBit(std::uint64_t& start) const {
         }
         for (const int way : {1, -1}) {
             const std::int64_t place = way * (shape + stops) + data;
-            if (sign == 0 || place > best) {
+            if (way * falls[0] > 0 && (sign == 0 || place > best)) {
                 best = place;
                 best_match = place + way * outers;
                 best_at = at;
