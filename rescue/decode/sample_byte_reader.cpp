@@ -9,6 +9,8 @@ namespace {
 // whose middle edges average below kQuiet are the line gone quiet. A bit's margin is its middle
 // edge against a clear one: below kDoubtfulMargin (0.35) it sits near its decision point.
 constexpr std::int64_t kFaintEdge = 6;
+// A start or stop bit read the wrong way by less than this tells nothing of the framing.
+constexpr std::int64_t kUnclearFraming = 3;
 constexpr std::int64_t kQuiet = 10;
 // After a quiet, the signal is back with a byte framed right whose middle edges average this.
 constexpr std::int64_t kBack = 15;
@@ -480,12 +482,19 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     }
     ones_ += one ? 1 : 0;
     sure_sum_ += std::min(size, 2 * edge_);
-    if (bit_ == 0) {
-        framing_ = framing_ || one;
-    } else if (bit_ <= 8) {
-        bits_ = static_cast<std::uint16_t>(bits_ | (one ? 1u : 0u) << (bit_ - 1));
+    // A start or stop bit the wrong way frames the byte wrong when it reads clearly so; one
+    // whose middle sits at its decision point tells nothing of the framing, and leaves the
+    // byte no margin.
+    const bool unclear = size * 20 < edge_ * kUnclearFraming;
+    if (bit_ == 0 || bit_ > 8) {
+        const bool wrong = bit_ == 0 ? one : !one;
+        if (wrong && unclear) {
+            weakest_num_ = 0;
+            weakest_den_ = 1;
+        }
+        framing_ = framing_ || (wrong && !unclear);
     } else {
-        framing_ = framing_ || !one;
+        bits_ = static_cast<std::uint16_t>(bits_ | (one ? 1u : 0u) << (bit_ - 1));
     }
     if (clear) {
         if (!one) {

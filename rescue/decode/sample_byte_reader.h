@@ -22,8 +22,9 @@
 // (it is told as locked), the quiet disarms. A tone that gives no steady halves for longer
 // than a dropout lasts is lost (told, and it disarms). Every byte is graded by its
 // weakest bit: the middle edge against a clear one, at most a half where the edge ending
-// the bit was too faint to find, 0 with a wrong start or stop bit. Below kDoubtfulMargin (a
-// middle edge under 0.35 of a clear one) the byte is doubtful.
+// the bit was too faint to find, 0 with a wrong start or stop bit: a framing error where it
+// reads clearly wrong, and only doubtful where its middle sits at its decision point. Below
+// kDoubtfulMargin (a middle edge under 0.35 of a clear one) the byte is doubtful.
 //
 // Once armed it reads as far as the samples taken go, on its own: what it reads and where it
 // stops depend on the samples alone, never on how they were split into calls. Disarmed, it
