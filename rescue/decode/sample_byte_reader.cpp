@@ -439,9 +439,8 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
         end16 = expected16 + off16 / 2;
     }
     // The nearest sample to the middle, the earlier of two as near.
-    const std::int64_t middle = polarity_ * Edge(static_cast<std::uint64_t>((start16 + end16 + 15) / 32));
-    const bool one = middle > 0;
-    const std::int64_t size = one ? middle : -middle;
+    std::int64_t middle = polarity_ * Edge(static_cast<std::uint64_t>((start16 + end16 + 15) / 32));
+    bool one = middle > 0;
     if (clear && hissy) {
         // A single edge in heavy hiss strays by samples, and the machine's start bits run
         // long: the bit's end is placed by its last two edges together, the rise that ends it
@@ -463,7 +462,12 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
             }
         }
         end16 = expected16 + ((static_cast<std::int64_t>(expected) + best) * 16 - expected16) / 2;
+        // The middle is judged again between the bit's ends as now placed: a hissy rise
+        // sought alone moved it by as much as a quarter of the way to a stray edge.
+        middle = polarity_ * Edge(static_cast<std::uint64_t>((start16 + end16 + 15) / 32));
+        one = middle > 0;
     }
+    const std::int64_t size = one ? middle : -middle;
     // The bit's margin, size against a clear edge up to 1, as a fraction: the byte's weakest
     // is divided out once, when the byte is made (rounding keeps the order of fractions, so it
     // is the least of the bits' margins as they would be divided one by one).

@@ -6,7 +6,8 @@
 // long period), judged from the level on either side of it, about a short half each. The bit
 // ends at the next rising edge, sought near where its speed puts it; a faint edge there
 // (a dropout) leaves the bit its expected length; in heavy hiss the end is placed by that
-// rise and the bit's middle edge together, and the grid moves only halfway to it.
+// rise and the bit's middle edge together, the grid moves only halfway to it, and the middle
+// is judged again between the bit's ends so placed.
 // "Rising" is towards the level that every period begins at, which a start bit shows: the
 // first long half after a pilot tone.
 //
