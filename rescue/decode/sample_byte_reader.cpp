@@ -1,7 +1,6 @@
 #include "rescue/decode/sample_byte_reader.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace korvel::rescue {
 namespace {
@@ -420,7 +419,36 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     const std::uint64_t widest = widest_;
     const std::uint64_t reach =
         std::min(widest, std::uint64_t{3} + static_cast<std::uint64_t>(3 * stray16_ / 16));
-    std::uint64_t end = BestEdge(expected, reach, polarity_, strength);
+    // In heavy hiss the bit's end is placed by the rise and the middle edge together (see
+    // below): the pair is summed with each rise as the rises are compared, for a middle edge
+    // either way, the bit's value being judged only once the rise is found.
+    std::uint64_t end = 0;
+    std::ptrdiff_t paired_rising = 0, paired_falling = 0;
+    if (hissy) {
+        const std::uint64_t back = Units(2);
+        const auto far = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(reach, kMaxReach));
+        std::ptrdiff_t best = 0;
+        std::int64_t most = 0, most_rising = 0, most_falling = 0;
+        // Outwards from where the end is expected, the earlier side first: on a tie the one
+        // nearer, and of two as near the earlier, as BestEdge.
+        for (std::ptrdiff_t k = 0; k <= 2 * far; ++k) {
+            const std::ptrdiff_t d = k % 2 == 1 ? -(k + 1) / 2 : k / 2;
+            const auto at = static_cast<std::uint64_t>(static_cast<std::int64_t>(expected) + d);
+            const std::int64_t rise = polarity_ * Edge(at);
+            const std::int64_t mid = polarity_ * Edge(at - back);
+            const bool first = k == 0;
+            best = first || rise > most ? d : best;
+            most = first || rise > most ? rise : most;
+            paired_rising = first || 2 * rise + mid > most_rising ? d : paired_rising;
+            most_rising = first || 2 * rise + mid > most_rising ? 2 * rise + mid : most_rising;
+            paired_falling = first || 2 * rise - mid > most_falling ? d : paired_falling;
+            most_falling = first || 2 * rise - mid > most_falling ? 2 * rise - mid : most_falling;
+        }
+        end = static_cast<std::uint64_t>(static_cast<std::int64_t>(expected) + best);
+        strength = most;
+    } else {
+        end = BestEdge(expected, reach, polarity_, strength);
+    }
     if (reach < widest && (end == expected - reach || end == expected + reach))
         end = BestEdge(expected, widest, polarity_, strength);
     const bool clear = strength * 20 >= edge_ * kFaintEdge;
@@ -447,20 +475,7 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
         // and, two short halves before, its middle edge the way the bit reads (the second half
         // of the last period has the same length either way). The rise counts twice, being
         // the edge that is sought; the grid again goes only halfway.
-        const std::int64_t way = one ? polarity_ : -polarity_;
-        const std::uint64_t back = Units(2);
-        const auto far = static_cast<std::ptrdiff_t>(reach);
-        std::ptrdiff_t best = 0;
-        std::int64_t most = 0;
-        for (std::ptrdiff_t d = -far; d <= far; ++d) {
-            const auto at = static_cast<std::uint64_t>(static_cast<std::int64_t>(expected) + d);
-            const std::int64_t both = 2 * polarity_ * Edge(at) + way * Edge(at - back);
-            // On a tie the one nearer where the end is expected, and of two as near the earlier.
-            if (d == -far || both > most || (both == most && std::abs(d) < std::abs(best))) {
-                most = both;
-                best = d;
-            }
-        }
+        const std::ptrdiff_t best = one ? paired_rising : paired_falling;
         end16 = expected16 + ((static_cast<std::int64_t>(expected) + best) * 16 - expected16) / 2;
         // The middle is judged again between the bit's ends as now placed: a hissy rise
         // sought alone moved it by as much as a quarter of the way to a stray edge.
