@@ -26,7 +26,7 @@ constexpr int kSteadyHalves = 8;
 // Steady halves in a row that prove a tone after bytes to be a pilot.
 constexpr int kLockSteady = 32;
 // Hiss on a steady level, against a clear edge, above which single edges are not trusted.
-constexpr std::int64_t kHissyPercent = 6;
+constexpr std::int64_t kHissyPercent = 4;
 
 // A running average's step towards `value`: a 2^shift-th of the way, by a shift rather than a
 // division, rounded to the nearest so that the average keeps no bias.
