@@ -300,7 +300,8 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
 // half or a bit off does not frame the byte. Only a place where the level falls in the
 // middle is a start bit (a 0, where a tone would rise again); the best of them is one when it
 // matches better than the tone going on, its halves and eleven 1s, matches at its own best
-// place; otherwise hiss only made a half of the tone look long. Returns the polarity of the
+// place, and else the best of those from 2.5 short halves before the edge on, when it does;
+// otherwise hiss only made a half of the tone look long. Returns the polarity of the
 // start bit's first edge, 0 for none, and where it begins. It looks as far as a byte after
 // the edge, which the tone's steps wait for.
 int SampleByteReader::StartBit(std::uint64_t& start) const {
@@ -353,6 +354,12 @@ int SampleByteReader::StartBit(std::uint64_t& start) const {
     std::uint64_t best_at = from;
     int sign = 0;
     std::int64_t best_fall = 0;
+    // The same among the places near the edge alone (from 2.5 short halves before it): where
+    // the best place further back is not one, the start bit may still lie there.
+    const std::uint64_t near = at_ - (Units(5) + 1) / 2;
+    std::int64_t near_best = 0, near_match = 0;
+    std::uint64_t near_at = near;
+    int near_sign = 0;
     for (std::uint64_t at = from;; ++at) {
         std::int64_t data = 0, stops = 0, outers = 0, ones = 0;
         for (std::size_t k = 1; k < falls.size(); ++k) {
@@ -369,6 +376,12 @@ int SampleByteReader::StartBit(std::uint64_t& start) const {
                 best_at = at;
                 sign = way;
                 best_fall = way * falls[0];
+            }
+            if (at >= near && way * falls[0] > 0 && (near_sign == 0 || place > near_best)) {
+                near_best = place;
+                near_match = place + way * outers;
+                near_at = at;
+                near_sign = way;
             }
             best_tone = std::max(best_tone, way * (tone + ones));
         }
@@ -387,9 +400,13 @@ int SampleByteReader::StartBit(std::uint64_t& start) const {
             outer[k] += z[1] - z[0] - z[4] + z[3];
         }
     }
-    if (best_fall <= 0 || best_match <= best_tone) return 0;
-    start = best_at;
-    return sign;
+    if (best_fall > 0 && best_match > best_tone) {
+        start = best_at;
+        return sign;
+    }
+    if (near_sign == 0 || near_match <= best_tone) return 0;
+    start = near_at;
+    return near_sign;
 }
 
 // No steady stretch of the tone for longer than a dropout: it broke off before any byte.
