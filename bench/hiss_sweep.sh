@@ -4,7 +4,9 @@
 # and the machine's, at 44.1 and 48 kHz with hiss of sigma 0.5 of the swing, 32 kHz with 0.35
 # and 22.05 kHz with 0.3 (the limits the README gives). A seed reads whole when both files
 # come back byte for byte, no other file is made and the exit status is 0 or 6. Prints one
-# line per row: the seeds read whole of those tried, and the seeds lost with why.
+# line per row: the seeds read whole of those tried, the bytes that differ from the image and
+# are neither doubtful nor framing errors in the report (which must be none), and the seeds
+# lost with why.
 #
 #   bench/hiss_sweep.sh [BUILD_DIR] [SEEDS]
 #   SEEDS: a list or a range, "1-40" (default) or "3 9 17"; environment: JOBS (4), ROWS
@@ -42,16 +44,39 @@ for row in $ROWS; do
     done
 done
 wait
-printf '%-8s %6s %5s  %s\n' timing rate sigma "seeds read whole"
+# unreported DIR: how many bytes of the two files in DIR/out/side differ from the images and
+# are neither doubtful nor framing errors in its report.json.
+unreported() {
+    perl -MJSON::PP -e '
+        my ($dir) = @ARGV; my $count = 0;
+        open my $j, "<", "$dir/out/side/report.json" or do { print "0\n"; exit };
+        local $/; my $report = decode_json(<$j>);
+        for my $file (@{ $report->{recordings}[0]{files} }) {
+            my ($image) = $file->{file} =~ /-OWN01\.lvt$/ ? "own.lvt" : $file->{file} =~ /-BAS\.lvt$/ ? "basic.lvt" : next;
+            open my $a, "<:raw", $image or next; my $want = <$a>;
+            open my $b, "<:raw", "$dir/out/side/$file->{file}" or next; my $got = <$b>;
+            my %told = map { $_ => 1 } @{ $file->{doubtful} }, @{ $file->{framing_errors} };
+            for my $i (0 .. (length($got) < length($want) ? length($got) : length($want)) - 1) {
+                $count++ if substr($got, $i, 1) ne substr($want, $i, 1) && !$told{$i};
+            }
+        }
+        print "$count\n";
+    ' "$1"
+}
+printf '%-8s %6s %5s  %s\n' timing rate sigma "seeds read whole, bytes wrong and not reported"
 for row in $ROWS; do
     IFS=, read -r timing rate sigma <<< "$row"
     whole=0
+    silent=0
     lost=()
     for seed in "${seeds[@]}"; do
         result=$(head -c 60 "$timing-$rate-$sigma-$seed.result")
         if [[ $result == ok ]]; then whole=$((whole + 1))
-        else lost+=("$seed (${result%%;*})"); fi
+        else
+            lost+=("$seed (${result%%;*})")
+            silent=$((silent + $(unreported "$timing-$rate-$sigma-$seed")))
+        fi
     done
-    printf '%-8s %6s %5s  %d of %d' "$timing" "$rate" "$sigma" "$whole" "${#seeds[@]}"
+    printf '%-8s %6s %5s  %d of %d, %d' "$timing" "$rate" "$sigma" "$whole" "${#seeds[@]}" "$silent"
     ((${#lost[@]} == 0)) && echo || { printf '; lost: '; (IFS=,; echo "${lost[*]}"); }
 done

@@ -8,6 +8,8 @@ namespace {
 // whose middle edges average below kQuiet are the line gone quiet. A bit's margin is its middle
 // edge against a clear one: below kDoubtfulMargin (0.35) it sits near its decision point.
 constexpr std::int64_t kFaintEdge = 6;
+// A start or stop bit read the wrong way by less than this tells nothing of the framing.
+constexpr std::int64_t kUnclearFraming = 3;
 constexpr std::int64_t kQuiet = 10;
 // After a quiet, the signal is back with a byte framed right whose middle edges average this.
 constexpr std::int64_t kBack = 15;
@@ -24,7 +26,7 @@ constexpr int kSteadyHalves = 8;
 // Steady halves in a row that prove a tone after bytes to be a pilot.
 constexpr int kLockSteady = 32;
 // Hiss on a steady level, against a clear edge, above which single edges are not trusted.
-constexpr std::int64_t kHissyPercent = 6;
+constexpr std::int64_t kHissyPercent = 4;
 
 // A running average's step towards `value`: a 2^shift-th of the way, by a shift rather than a
 // division, rounded to the nearest so that the average keeps no bias.
@@ -75,7 +77,7 @@ std::uint64_t SampleByteReader::Needed() const {
     return at_ + (state_ == State::Pilot ? tone_ahead_ : ahead_);
 }
 
-std::uint64_t SampleByteReader::Keep() const { return Units(7) + 2 * std::uint64_t{taps_} + 8; }
+std::uint64_t SampleByteReader::Keep() const { return Units(11) + 2 * std::uint64_t{taps_} + 8; }
 
 // The clearest edge of `polarity` within `reach` of `centre`; on a tie the one nearer the
 // centre, and of two as near the earlier. The edges are summed as they are compared, outwards
@@ -271,6 +273,15 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
     // Only a steady half tells the speed: one that hiss stretched or cut would pull the grid
     // the bytes are read on off the tone's.
     if (steady) FollowSpeed(length, 5);
+    const std::uint64_t half_length = next - at_;
+    if (steady && half_length >= taps_ + 4) {
+        // The hiss on a steady level, as the bytes measure it on their 0s (two means of taps
+        // apart at one level): here the middles of this half and of the next at its level.
+        // Known from the tone on, the grid does not follow single hissy edges in the first bytes.
+        const std::uint64_t middle = at_ + (half_length + taps_) / 2;
+        const std::int64_t n = Z(middle) - Z(middle + 2 * half_length);
+        Follow(noise_, n < 0 ? -n : n, 5);
+    }
     steady_ = steady ? steady_ + 1 : 0;
     if (pending_lock_ && steady_ >= kLockSteady) TellLock(out);
     at_ = next;
@@ -279,17 +290,20 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
 }
 
 // Where a long half ends the tone, the start bit is placed by the whole shape of what it
-// begins rather than by single edges, which hiss moves. At every place from 2.5 short halves
-// before the edge that began the long half to 1.5 after it, either way up, it matches two
-// periods of the tone (short halves) and the start bit's two long halves, then the byte's
-// other bits on the grid the tone's speed gives: each data bit by how clearly its middle edge
-// tells 1 from 0, whichever it is, and the stop bits as 1s. So a start bit followed by 0s
-// does not match as well an edge or a bit later, turned over, and a grid a half or a bit off
-// does not frame the byte. The best place is a start bit when the level falls in its middle
-// (a 0, where a tone would rise again) and it matches better than the tone going on, its
-// halves and eleven 1s, matches at its own best place; otherwise hiss only made a half of the
-// tone look long. Returns the polarity of the start bit's first edge, 0 for none, and where it
-// begins. It looks as far as a byte after the edge, which the tone's steps wait for.
+// begins rather than by single edges, which hiss moves. At every place from 6.5 short halves
+// before the edge that began the long half to 1.5 after it (hiss may have hidden the start
+// bit's own long half, and the long half found be the first data bit's), either way up, it
+// matches two periods of the tone (short halves) and the start bit's two long halves, then
+// the byte's other bits on the grid the tone's speed gives: each data bit by how clearly its
+// middle edge tells 1 from 0, whichever it is, and the stop bits as 1s. So a start bit
+// followed by 0s does not match as well an edge or a bit later, turned over, and a grid a
+// half or a bit off does not frame the byte. Only a place where the level falls in the
+// middle is a start bit (a 0, where a tone would rise again); the best of them is one when it
+// matches better than the tone going on, its halves and eleven 1s, matches at its own best
+// place, and else the best of those from 2.5 short halves before the edge on, when it does;
+// otherwise hiss only made a half of the tone look long. Returns the polarity of the
+// start bit's first edge, 0 for none, and where it begins. It looks as far as a byte after
+// the edge, which the tone's steps wait for.
 int SampleByteReader::StartBit(std::uint64_t& start) const {
     // The tone's two periods and the start bit, in short halves from two periods before the
     // place tried.
@@ -307,7 +321,7 @@ int SampleByteReader::StartBit(std::uint64_t& start) const {
             quarters[k][j] = static_cast<std::int64_t>(Units(static_cast<std::int64_t>(4 * k + j)));
     // The levels are those of the smoothed samples, whose mean ends at their place.
     const auto delay = static_cast<std::int64_t>(taps_ / 2);
-    const std::uint64_t from = at_ - (Units(5) + 1) / 2;
+    const std::uint64_t from = at_ - (Units(13) + 1) / 2;
     const std::uint64_t to = at_ + (Units(3) + 1) / 2;
     auto level = [&](std::uint64_t at, std::int64_t offset) {
         return std::int64_t{Z(static_cast<std::uint64_t>(static_cast<std::int64_t>(at) + offset + delay))};
@@ -340,6 +354,12 @@ int SampleByteReader::StartBit(std::uint64_t& start) const {
     std::uint64_t best_at = from;
     int sign = 0;
     std::int64_t best_fall = 0;
+    // The same among the places near the edge alone (from 2.5 short halves before it): where
+    // the best place further back is not one, the start bit may still lie there.
+    const std::uint64_t near = at_ - (Units(5) + 1) / 2;
+    std::int64_t near_best = 0, near_match = 0;
+    std::uint64_t near_at = near;
+    int near_sign = 0;
     for (std::uint64_t at = from;; ++at) {
         std::int64_t data = 0, stops = 0, outers = 0, ones = 0;
         for (std::size_t k = 1; k < falls.size(); ++k) {
@@ -350,12 +370,18 @@ int SampleByteReader::StartBit(std::uint64_t& start) const {
         }
         for (const int way : {1, -1}) {
             const std::int64_t place = way * (shape + stops) + data;
-            if (sign == 0 || place > best) {
+            if (way * falls[0] > 0 && (sign == 0 || place > best)) {
                 best = place;
                 best_match = place + way * outers;
                 best_at = at;
                 sign = way;
                 best_fall = way * falls[0];
+            }
+            if (at >= near && way * falls[0] > 0 && (near_sign == 0 || place > near_best)) {
+                near_best = place;
+                near_match = place + way * outers;
+                near_at = at;
+                near_sign = way;
             }
             best_tone = std::max(best_tone, way * (tone + ones));
         }
@@ -374,9 +400,13 @@ int SampleByteReader::StartBit(std::uint64_t& start) const {
             outer[k] += z[1] - z[0] - z[4] + z[3];
         }
     }
-    if (best_fall <= 0 || best_match <= best_tone) return 0;
-    start = best_at;
-    return sign;
+    if (best_fall > 0 && best_match > best_tone) {
+        start = best_at;
+        return sign;
+    }
+    if (near_sign == 0 || near_match <= best_tone) return 0;
+    start = near_at;
+    return near_sign;
 }
 
 // No steady stretch of the tone for longer than a dropout: it broke off before any byte.
@@ -406,7 +436,36 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     const std::uint64_t widest = widest_;
     const std::uint64_t reach =
         std::min(widest, std::uint64_t{3} + static_cast<std::uint64_t>(3 * stray16_ / 16));
-    std::uint64_t end = BestEdge(expected, reach, polarity_, strength);
+    // In heavy hiss the bit's end is placed by the rise and the middle edge together (see
+    // below): the pair is summed with each rise as the rises are compared, for a middle edge
+    // either way, the bit's value being judged only once the rise is found.
+    std::uint64_t end = 0;
+    std::ptrdiff_t paired_rising = 0, paired_falling = 0;
+    if (hissy) {
+        const std::uint64_t back = Units(2);
+        const auto far = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(reach, kMaxReach));
+        std::ptrdiff_t best = 0;
+        std::int64_t most = 0, most_rising = 0, most_falling = 0;
+        // Outwards from where the end is expected, the earlier side first: on a tie the one
+        // nearer, and of two as near the earlier, as BestEdge.
+        for (std::ptrdiff_t k = 0; k <= 2 * far; ++k) {
+            const std::ptrdiff_t d = k % 2 == 1 ? -(k + 1) / 2 : k / 2;
+            const auto at = static_cast<std::uint64_t>(static_cast<std::int64_t>(expected) + d);
+            const std::int64_t rise = polarity_ * Edge(at);
+            const std::int64_t mid = polarity_ * Edge(at - back);
+            const bool first = k == 0;
+            best = first || rise > most ? d : best;
+            most = first || rise > most ? rise : most;
+            paired_rising = first || 2 * rise + mid > most_rising ? d : paired_rising;
+            most_rising = first || 2 * rise + mid > most_rising ? 2 * rise + mid : most_rising;
+            paired_falling = first || 2 * rise - mid > most_falling ? d : paired_falling;
+            most_falling = first || 2 * rise - mid > most_falling ? 2 * rise - mid : most_falling;
+        }
+        end = static_cast<std::uint64_t>(static_cast<std::int64_t>(expected) + best);
+        strength = most;
+    } else {
+        end = BestEdge(expected, reach, polarity_, strength);
+    }
     if (reach < widest && (end == expected - reach || end == expected + reach))
         end = BestEdge(expected, widest, polarity_, strength);
     const bool clear = strength * 20 >= edge_ * kFaintEdge;
@@ -425,8 +484,21 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
         end16 = expected16 + off16 / 2;
     }
     // The nearest sample to the middle, the earlier of two as near.
-    const std::int64_t middle = polarity_ * Edge(static_cast<std::uint64_t>((start16 + end16 + 15) / 32));
-    const bool one = middle > 0;
+    std::int64_t middle = polarity_ * Edge(static_cast<std::uint64_t>((start16 + end16 + 15) / 32));
+    bool one = middle > 0;
+    if (clear && hissy) {
+        // A single edge in heavy hiss strays by samples, and the machine's start bits run
+        // long: the bit's end is placed by its last two edges together, the rise that ends it
+        // and, two short halves before, its middle edge the way the bit reads (the second half
+        // of the last period has the same length either way). The rise counts twice, being
+        // the edge that is sought; the grid again goes only halfway.
+        const std::ptrdiff_t best = one ? paired_rising : paired_falling;
+        end16 = expected16 + ((static_cast<std::int64_t>(expected) + best) * 16 - expected16) / 2;
+        // The middle is judged again between the bit's ends as now placed: a hissy rise
+        // sought alone moved it by as much as a quarter of the way to a stray edge.
+        middle = polarity_ * Edge(static_cast<std::uint64_t>((start16 + end16 + 15) / 32));
+        one = middle > 0;
+    }
     const std::int64_t size = one ? middle : -middle;
     // The bit's margin, size against a clear edge up to 1, as a fraction: the byte's weakest
     // is divided out once, when the byte is made (rounding keeps the order of fractions, so it
@@ -446,12 +518,19 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     }
     ones_ += one ? 1 : 0;
     sure_sum_ += std::min(size, 2 * edge_);
-    if (bit_ == 0) {
-        framing_ = framing_ || one;
-    } else if (bit_ <= 8) {
-        bits_ = static_cast<std::uint16_t>(bits_ | (one ? 1u : 0u) << (bit_ - 1));
+    // A start or stop bit the wrong way frames the byte wrong when it reads clearly so; one
+    // whose middle sits at its decision point tells nothing of the framing, and leaves the
+    // byte no margin.
+    const bool unclear = size * 20 < edge_ * kUnclearFraming;
+    if (bit_ == 0 || bit_ > 8) {
+        const bool wrong = bit_ == 0 ? one : !one;
+        if (wrong && unclear) {
+            weakest_num_ = 0;
+            weakest_den_ = 1;
+        }
+        framing_ = framing_ || (wrong && !unclear);
     } else {
-        framing_ = framing_ || !one;
+        bits_ = static_cast<std::uint16_t>(bits_ | (one ? 1u : 0u) << (bit_ - 1));
     }
     if (clear) {
         if (!one) {

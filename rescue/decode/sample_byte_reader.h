@@ -5,23 +5,27 @@
 // which rises for a 1 (the end of its first period) and falls for a 0 (the middle of its one
 // long period), judged from the level on either side of it, about a short half each. The bit
 // ends at the next rising edge, sought near where its speed puts it; a faint edge there
-// (a dropout) leaves the bit its expected length; in heavy hiss the grid moves only halfway
-// to the edge found. "Rising" is towards the level that every period begins at, which a
-// start bit shows: the first long half after a pilot tone.
+// (a dropout) leaves the bit its expected length; in heavy hiss the end is placed by that
+// rise and the bit's middle edge together, the grid moves only halfway to it, and the middle
+// is judged again between the bit's ends so placed.
+// "Rising" is towards the level that every period begins at, which a start bit shows: the
+// first long half after a pilot tone.
 //
 // Armed at a pilot tone, it follows the tone edge by edge, learning its speed from the steady
 // halves, until an edge begins a long half. Hiss moves single edges, so the start bit is then
 // placed by matching the tone's last two periods, the start bit and the byte's framing on the
-// tone's grid at every place near that edge, either way up; the best place begins the bytes
-// when its middle edge reads a 0, and otherwise the long half was hiss inside the tone. It
+// tone's grid at every place near that edge (back as far as a bit before it), either way up;
+// the best place whose middle edge reads a 0 begins the bytes when it matches better than the
+// tone going on, and otherwise the long half was hiss inside the tone. It
 // reads bytes: a start bit, eight data bits least significant first, two stop bits. A byte
 // whose bits all sit near their decision point is no byte but the line gone quiet; eleven 1s,
 // the start bit among them, are a pilot tone. Either ends the bytes; a tone is followed on
 // (it is told as locked), the quiet disarms. A tone that gives no steady halves for longer
 // than a dropout lasts is lost (told, and it disarms). Every byte is graded by its
 // weakest bit: the middle edge against a clear one, at most a half where the edge ending
-// the bit was too faint to find, 0 with a wrong start or stop bit. Below kDoubtfulMargin (a
-// middle edge under 0.35 of a clear one) the byte is doubtful.
+// the bit was too faint to find, 0 with a wrong start or stop bit: a framing error where it
+// reads clearly wrong, and only doubtful where its middle sits at its decision point. Below
+// kDoubtfulMargin (a middle edge under 0.35 of a clear one) the byte is doubtful.
 //
 // Once armed it reads as far as the samples taken go, on its own: what it reads and where it
 // stops depend on the samples alone, never on how they were split into calls. Disarmed, it

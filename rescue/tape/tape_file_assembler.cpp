@@ -371,10 +371,16 @@ void TapeFileAssembler::OnPilot(const TapeEvent& pilot, std::vector<TapeFile>& d
         break;
     case State::Body:
         // The tone again after a dropout inside it changes nothing; a tone after bytes stops
-        // them.
+        // them. A body's tone that broke off before any byte and stayed away for longer than
+        // a pause was none: the header was alone, and this tone begins a file of its own.
         if (file_.Body.size() == segment_start_ &&
             !(lost_ && Since(lost_at_, pilot.Position) > max_pause_))
             break;
+        if (file_.Body.empty()) {
+            DeliverLoneHeader(done);
+            StartFile(pilot);
+            break;
+        }
         StopBytes(pilot.Position, true, done);
         if (state_ != State::Body) OnPilot(pilot, done);
         break;

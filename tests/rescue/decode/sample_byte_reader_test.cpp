@@ -286,6 +286,28 @@ TEST(SampleByteReaderTest, AWrongStartOrStopBitIsAFramingError) {
     }
 }
 
+// A stop bit whose middle edge all but cancels, read the wrong way by a hair, tells nothing
+// of the framing: its byte is doubtful with no margin, not framed wrong. The same stop bit a
+// clear 0 is a framing error.
+TEST(SampleByteReaderTest, AStopBitAtItsDecisionPointIsNoFramingError) {
+    for (const bool clear_zero : {false, true}) {
+        Line line;
+        line.Pilot(600).Byte(0x11).Half(31).Half(30);
+        for (int i = 0; i < 8; ++i) line.Bit(((0x22 >> i) & 1) != 0);
+        line.Bit(true);
+        if (clear_zero) line.Bit(false);
+        else line.Half(23).Half(15).Half(15).Half(7);  // the middle rises 7 samples late
+        line.Byte(0x33).Quiet(3000);
+        const std::vector<TapeEvent> bytes = Bytes(ReadLine(line).Events);
+        ASSERT_EQ(bytes.size(), 3u) << clear_zero;
+        EXPECT_EQ(bytes[1].Value, 0x22) << clear_zero;
+        EXPECT_EQ(bytes[1].FramingError, clear_zero);
+        EXPECT_TRUE(bytes[1].Doubtful) << clear_zero;
+        EXPECT_EQ(bytes[1].Margin, 0.0f) << clear_zero;
+        EXPECT_FALSE(bytes[0].Doubtful || bytes[2].Doubtful) << clear_zero;
+    }
+}
+
 // A 1 whose middle edge lies half a short half late reads as a 1 still, but its levels
 // around the middle nearly cancel: the byte is doubtful.
 TEST(SampleByteReaderTest, ABitNearItsDecisionPointMakesTheByteDoubtful) {

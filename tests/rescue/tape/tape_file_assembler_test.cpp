@@ -564,6 +564,17 @@ TEST(TapeFileAssembler, ADropoutInsideAPilotChangesNothing) {
     EXPECT_EQ(files[0].Body, kProgram);
     EXPECT_TRUE(files[0].Complete);
 
+    // A body's tone that breaks off for good: the next file's tone, long after, is not
+    // the body's come back, and the next file's header is not the body.
+    Events gone;
+    gone.Pilot().Header(0xD0, "FIRST\0").Ended().Wait(1000).Pilot().Wait(10).Lost();
+    gone.Wait(500000).Pilot().Header(0xD0, "NEXT\0\0").Ended().Pilot().Bytes(kOneByteBody).Ended().End();
+    const auto next = gone.Files(100000);
+    ASSERT_EQ(next.size(), 2u);
+    EXPECT_TRUE(next[0].Body.empty());
+    EXPECT_EQ(next[1].Body, kOneByteBody);
+    EXPECT_TRUE(next[1].Complete);
+
     Events stray;
     stray.Wait(100).Pilot().Wait(10).Lost().Wait(500000).Pilot().Header(0xD3, "LATER\0").Ended();
     stray.Pilot().Bytes({1}).Ended().End();
