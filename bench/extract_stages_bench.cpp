@@ -53,7 +53,7 @@ void BM_FrontEnd(benchmark::State& state) {
     const std::vector<Sample>& frames = Frames();
     const std::size_t count = frames.size() / 2;
     FrontEndKernels kernels[4];
-    const std::size_t have = FrontEndKernels::Available(kernels, 4);
+    const std::size_t have = std::min<std::size_t>(FrontEndKernels::Available(kernels, 4), 4);
     const auto version = static_cast<std::size_t>(state.range(0));
     if (version >= have) {
         state.SkipWithError("this machine lacks that version");
@@ -69,9 +69,10 @@ void BM_FrontEnd(benchmark::State& state) {
         front.Finish(block);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count));
-    state.SetLabel(version + 1 == have ? "plain loops" : version + 2 == have ? "128-bit" : "256-bit");
+    const char* const widths[] = {"plain loops", "128-bit", "256-bit", "512-bit"};
+    state.SetLabel(widths[have - 1 - version]);
 }
-BENCHMARK(BM_FrontEnd)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrontEnd)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 void BM_ChannelDecoder(benchmark::State& state) {
     const std::vector<Sample>& frames = Frames();

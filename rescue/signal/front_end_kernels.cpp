@@ -414,6 +414,151 @@ KORVEL_AVX2 CentreSums CentreAvx2(const Sample* q, Sample* z, std::size_t count,
     return sums;
 }
 #undef KORVEL_AVX2
+
+// 512-bit vectors with 16-bit lanes (AVX-512BW): 32 samples a step, where the machine has
+// them. A comparison gives a mask of one bit per sample, which is the zone marks themselves.
+#define KORVEL_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// The lane orders and the ramp the 512-bit versions use, as tables: there is no 512-bit set
+// of sixteen-bit lanes in order.
+alignas(64) constexpr Sample kLaneBefore[32] = {31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
+alignas(64) constexpr Sample kEvenLanes[32] = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62};
+alignas(64) constexpr Sample kQuarters[32] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3};
+alignas(64) constexpr Sample kQuarterRamp[32] = {0, 4096, 8192, 12288, 16384, 20480, 24576, 28672, 0, 4096, 8192, 12288, 16384, 20480, 24576, 28672, 0, 4096, 8192, 12288, 16384, 20480, 24576, 28672, 0, 4096, 8192, 12288, 16384, 20480, 24576, 28672};
+
+KORVEL_AVX512 __m512i Lanes(const Sample (&table)[32]) { return _mm512_load_si512(table); }
+
+// Each lane's sample before it: the lane before, and for the first lane the last of `carry`.
+KORVEL_AVX512 __m512i LaneBefore(__m512i carry, __m512i now) {
+    const __m512i back = Lanes(kLaneBefore);
+    return _mm512_permutex2var_epi16(carry, back, now);
+}
+
+KORVEL_AVX512 void TakeAvx512(const Sample* samples, std::size_t count, std::size_t stride,
+                              unsigned shift, bool pairs, Sample before, Sample* to) {
+    std::size_t i = 0;
+    const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
+    if (stride == 1 && count >= 33) {
+        to[0] = static_cast<Sample>((samples[0] >> shift) + (pairs ? before >> shift : 0));
+        for (i = 1; i + 32 <= count; i += 32) {
+            const __m512i v = _mm512_sra_epi16(_mm512_loadu_si512(samples + i), by);
+            const __m512i b = _mm512_sra_epi16(_mm512_loadu_si512(samples + i - 1), by);
+            _mm512_storeu_si512(to + i, pairs ? _mm512_add_epi16(v, b) : v);
+        }
+    } else if (stride == 2) {
+        // The channel's samples are the even lanes of 64, gathered in order in one step. The
+        // loop stops a group short of the end, where the last lane loaded would lie past the
+        // frames.
+        const __m512i even = Lanes(kEvenLanes);
+        __m512i carry = _mm512_set1_epi16(before);
+        for (; i + 32 < count; i += 32) {
+            const __m512i a = _mm512_loadu_si512(samples + 2 * i);
+            const __m512i b = _mm512_loadu_si512(samples + 2 * i + 32);
+            const __m512i now = _mm512_permutex2var_epi16(a, even, b);
+            const __m512i prior = LaneBefore(carry, now);
+            carry = now;
+            const __m512i v = _mm512_sra_epi16(now, by);
+            _mm512_storeu_si512(to + i, pairs ? _mm512_add_epi16(v, _mm512_sra_epi16(prior, by)) : v);
+        }
+    }
+    TakeFrom(i, samples, count, stride, shift, pairs, before, to);
+}
+
+template <unsigned Shift>
+struct SmoothAvx512Kernel {
+    KORVEL_AVX512 static void Run(const Sample* __restrict x, std::size_t count, Sample* __restrict z) {
+        constexpr std::ptrdiff_t kTaps = std::ptrdiff_t{1} << Shift;
+        constexpr std::ptrdiff_t kPair = Shift > 0 ? 2 : 1;
+        std::size_t i = 0;
+        for (; i + 32 <= count; i += 32) {
+            __m512i mean = _mm512_loadu_si512(x + i);
+            for (std::ptrdiff_t j = kPair; j < kTaps; j += kPair)
+                mean = _mm512_add_epi16(mean, _mm512_loadu_si512(x + static_cast<std::ptrdiff_t>(i) - j));
+            _mm512_storeu_si512(z + i, mean);
+        }
+        SmoothFrom<Shift>(i, x, count, z);
+    }
+};
+
+void SmoothAvx512(unsigned shift, const Sample* x, std::size_t count, Sample* z) {
+    SmoothBy<SmoothAvx512Kernel>(shift, x, count, z);
+}
+
+// Four neighbouring 16-bit values from `at` on, each in every lane of a quarter of the vector.
+KORVEL_AVX512 __m512i SpreadFour(const Sample* at) {
+    const __m512i quarters = Lanes(kQuarters);
+    return _mm512_permutexvar_epi16(
+        quarters, _mm512_castsi128_si512(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+}
+
+KORVEL_AVX512 void MiddlesAvx512(const std::int32_t* m, std::size_t count, std::size_t box_a,
+                                 std::size_t box_b, std::int64_t scale, std::int32_t* boxes,
+                                 Sample* to) {
+    TriangleBySize(m, count, box_a, box_b, scale, boxes, to);
+}
+
+KORVEL_AVX512 CentreSums CentreAvx512(const Sample* q, Sample* z, std::size_t count,
+                                      const Sample* middles, Sample h, Sample before0,
+                                      std::uint64_t* marks, std::int32_t peak) {
+    if (marks) std::fill(marks, marks + (count + 63) / 64, 0);
+    const std::size_t whole = count / 64 * 64;
+    // The way from each step's middle to the next one's, doubled and saturated as Towards
+    // does it, for the steps the vector loop covers (those of a stretch, 256 samples, and a
+    // little more), and room for the four loaded past the last.
+    alignas(64) Sample way[48 + 8] = {};
+    const std::size_t steps = whole / 8;
+    if (steps == 32) {
+        const __m512i d = _mm512_subs_epi16(_mm512_loadu_si512(middles + 1), _mm512_loadu_si512(middles));
+        _mm512_store_si512(way, _mm512_adds_epi16(d, d));
+    } else {
+        for (std::size_t k = 0; k < steps; ++k) way[k] = Towards(middles[k], middles[k + 1]);
+    }
+    const __m512i ones = _mm512_set1_epi16(1);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i vh = _mm512_set1_epi16(h);
+    const __m512i vl = _mm512_set1_epi16(static_cast<Sample>(-h));
+    // Four steps of eight: each quarter of the vector on the line from its step's middle on.
+    const __m512i ramp = Lanes(kQuarterRamp);
+    __m512i acc = zero, top = zero;
+    std::uint32_t entries = 0;
+    __m512i before = _mm512_set1_epi16(before0);
+    const auto group = [&](std::size_t at) KORVEL_AVX512 {
+        const __m512i m = _mm512_add_epi16(SpreadFour(middles + at / 8),
+                                           _mm512_mulhi_epi16(SpreadFour(way + at / 8), ramp));
+        const __m512i d = _mm512_subs_epi16(_mm512_loadu_si512(q + at), m);
+        _mm512_storeu_si512(z + at, d);
+        const __m512i size = _mm512_max_epi16(d, _mm512_subs_epi16(zero, d));
+        acc = _mm512_add_epi32(acc, _mm512_madd_epi16(size, ones));
+        top = _mm512_max_epi16(top, size);
+        const __m512i b = LaneBefore(before, d);
+        before = d;
+        const __mmask32 up = _mm512_cmpgt_epi16_mask(d, vh) & ~_mm512_cmpgt_epi16_mask(b, vh);
+        const __mmask32 down = _mm512_cmpgt_epi16_mask(vl, d) & ~_mm512_cmpgt_epi16_mask(vl, b);
+        return static_cast<std::uint32_t>(up | down);
+    };
+    for (std::size_t i = 0; i < whole; i += 64) {
+        const std::uint64_t first = group(i);
+        const std::uint64_t bits = first | std::uint64_t{group(i + 32)} << 32;
+        if (marks) {
+            marks[i / 64] = bits;
+            entries += static_cast<std::uint32_t>(__builtin_popcountll(bits));
+        }
+    }
+    // The lanes added up and their largest taken one by one, once a stretch: the reductions
+    // in vector code draw false warnings from this compiler's own headers.
+    alignas(64) std::int32_t sum_lanes[16];
+    alignas(64) Sample top_lanes[32];
+    _mm512_store_si512(sum_lanes, acc);
+    _mm512_store_si512(top_lanes, top);
+    CentreSums sums;
+    for (const std::int32_t lane : sum_lanes) sums.Distance += lane;
+    sums.Peak = peak;
+    for (const Sample lane : top_lanes) sums.Peak = std::max<std::int32_t>(sums.Peak, lane);
+    sums.Entries = entries;
+    CentreFrom(whole, q, z, count, middles, h, before0, marks, sums);
+    return sums;
+}
+#undef KORVEL_AVX512
 #endif
 
 }  // namespace
@@ -425,6 +570,8 @@ std::size_t FrontEndKernels::Available(FrontEndKernels* out, std::size_t room) {
         ++n;
     };
 #ifdef __x86_64__
+    if (__builtin_cpu_supports("avx512bw"))
+        add({TakeAvx512, SmoothAvx512, CentreAvx512, MiddlesAvx512});
     if (__builtin_cpu_supports("avx2")) add({TakeAvx2, SmoothAvx2, CentreAvx2, MiddlesAvx2});
 #endif
 #ifdef __SSE2__

@@ -1,10 +1,10 @@
 #pragma once
 // The adaptive front end's loops over every sample, in vector code: taking one channel's
 // samples in, the running mean, the middle's triangle over the steps' means, and centring
-// with the zone entries marked. Each comes in a
-// version for 128-bit vectors, which every x86-64 has, and one for 256-bit AVX2 vectors, chosen
-// once for the machine the program runs on; elsewhere plain loops do the same. Every version
-// gives the same results to the bit, so a recording reads the same on any machine.
+// with the zone entries marked. Each comes in a version for 128-bit vectors, which every x86-64
+// has, one for 256-bit AVX2 vectors and one for 512-bit AVX-512BW vectors, the widest the
+// machine runs chosen once; elsewhere plain loops do the same. Every version gives the same
+// results to the bit, so a recording reads the same on any machine.
 #include <cstddef>
 #include <cstdint>
 
@@ -36,7 +36,9 @@ struct FrontEndKernels {
     // after, and a sample's middle lies on the line from its step's to the next one's. When
     // `marks` is given it also sets bit i % 64 of marks[i / 64] for every i where the moved
     // sample enters the zone above h or the one below -h from the one before (for the first,
-    // `before0`, already moved), and clears the others of those words.
+    // `before0`, already moved), and clears the others of those words. `count` is at most a
+    // stretch's 256 samples and a little more (the vector versions keep the way between
+    // middles on the stack).
     CentreSums (*Centre)(const Sample* q, Sample* z, std::size_t count, const Sample* middles,
                          Sample h, Sample before0, std::uint64_t* marks, std::int32_t peak);
     // The middles of `count` places, the first on the means from m[0] on: the sum over

@@ -43,7 +43,8 @@ TEST(FrontEndKernels, EveryVersionGivesThePlainLoopsResultsToTheBit) {
     ASSERT_GE(versions.size(), 1u);
     const FrontEndKernels plain = versions.back();
     for (const std::size_t count : {std::size_t{1}, std::size_t{15}, std::size_t{17}, std::size_t{31},
-                                    std::size_t{128}, std::size_t{256}, std::size_t{300}}) {
+                                    std::size_t{33}, std::size_t{63}, std::size_t{65}, std::size_t{128},
+                                    std::size_t{200}, std::size_t{256}, std::size_t{300}}) {
         const std::vector<Sample> raw = Rough(3 * count + 64, static_cast<unsigned>(count));
         for (std::size_t v = 0; v + 1 < versions.size(); ++v) {
             const FrontEndKernels& k = versions[v];
