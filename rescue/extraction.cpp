@@ -72,6 +72,21 @@ FrontEndThreads SpareCores(const ExtractOptions& options, unsigned passes) {
     return FrontEndThreads::None;
 }
 
+// The recording opened a second time, for a second thread that reads every other block, when
+// a core is left for it beside the passes' front ends and decoders: one thread's copies out of
+// the file would be as slow as a stage of a pass. Standard input is not opened again: a copy of
+// its descriptor would share its place in the file.
+std::unique_ptr<AudioSource> SecondReading(const std::string& path, const AudioSource& source,
+                                           const ExtractOptions& options, unsigned passes) {
+    if (path == "-" || !source.Seekable() || CoresOf(options) < 3 * passes + 2) return nullptr;
+    std::string error;
+    std::unique_ptr<AudioSource> second = AudioSource::Open(path, error);
+    if (!second || !second->Seekable() || second->Info().Frames != source.Info().Frames ||
+        second->Info().Channels != source.Info().Channels)
+        return nullptr;
+    return second;
+}
+
 bool StopAsked(const ExtractHooks& hooks) {
     return hooks.Stop && hooks.Stop->load(std::memory_order_relaxed);
 }
@@ -157,9 +172,9 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
     const bool stereo = result.Info.Channels >= 2;
     const auto channels = static_cast<std::size_t>(result.Info.Channels);
     const ChannelMode mode = stereo ? options.Channel : ChannelMode::Left;
-    const auto fail_read = [&result, &source] {
+    const auto fail_read = [&result](const BlockReader& reader) {
         result.Result = Extraction::Outcome::ReadFailed;
-        result.Error = source->ReadError();
+        result.Error = reader.ReadError();
     };
 
     if (mode != ChannelMode::Best) {
@@ -172,14 +187,15 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
                                                        : ChannelUsed::Mix;
         auto decoder = MakeDecoder(result.Info);
         SketchChannel(options, 1, result.Channel, *decoder, result);
-        BlockReader reader(*source, kBlockFrames);
+        const std::unique_ptr<AudioSource> twin = SecondReading(path, *source, options, 1);
+        BlockReader reader(*source, kBlockFrames, 1, twin.get());
         const AfterBlock hand_on = [&](std::uint64_t, bool) {
             for (TapeFile& file : TakeFresh(*decoder, result.Channel, options))
                 Keep(result, hooks, std::move(file));
         };
         if (!DecodeChannel(reader, 0, channels, pick, SpareCores(options, 1), result.Info.Rate,
                            *decoder, hooks, frames_done, hand_on))
-            fail_read();
+            fail_read(reader);
         result.Stopped = StopAsked(hooks);
         return result;
     }
@@ -190,7 +206,8 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
     auto right = MakeDecoder(result.Info);
     SketchChannel(options, 2, ChannelUsed::Left, *left, result);
     SketchChannel(options, 2, ChannelUsed::Right, *right, result);
-    BlockReader reader(*source, kBlockFrames, 2);
+    const std::unique_ptr<AudioSource> twin = SecondReading(path, *source, options, 2);
+    BlockReader reader(*source, kBlockFrames, 2, twin.get());
     SecondChannel second;
     const AfterBlock right_done = [&](std::uint64_t read_to, bool ended) {
         std::vector<TapeFile> fresh = TakeFresh(*right, ChannelUsed::Right, options);
@@ -236,7 +253,7 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
                                        result.Info.Rate, *left, hooks, frames_done, left_done);
     right_pass.join();
     pair(left_read, true);
-    if (!left_ok || !right_ok) fail_read();
+    if (!left_ok || !right_ok) fail_read(reader);
     result.Channel = MostKept(result.Files);
     result.Stopped = StopAsked(hooks);
     return result;

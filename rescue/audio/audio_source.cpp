@@ -219,6 +219,14 @@ std::optional<std::size_t> AudioSource::ReadFrames(std::size_t frames, std::span
     return std::nullopt;
 }
 
+bool AudioSource::SeekTo(std::int64_t frame) {
+    if (!Seekable() || frame < 0 || frame > info_.Frames) return false;
+    if (sf_seek(handle_->File, static_cast<sf_count_t>(frame), SEEK_SET) != frame) return false;
+    frames_left_ = info_.Frames - frame;
+    frames_read_ = frame;
+    return true;
+}
+
 std::optional<std::size_t> AudioSource::Read(std::span<Sample> out) {
     if (failed_) return std::nullopt;
     const auto channels = static_cast<std::size_t>(info_.Channels);

@@ -56,6 +56,13 @@ public:
     // Why the last Read gave nothing (UTF-8); empty before that.
     const std::string& ReadError() const { return read_error_; }
 
+    // Whether SeekTo can place the reading anywhere: a file of known length read raw.
+    bool Seekable() const { return path_ == Path::Raw && info_.LengthKnown; }
+    // Places the next Read at frame `frame` (at most the recording's length), as if the frames
+    // before it had been read; false when the source is not Seekable or libsndfile cannot
+    // seek there. A failure before stays a failure.
+    bool SeekTo(std::int64_t frame);
+
 private:
     struct Handle;
     enum class Path : std::uint8_t { Raw, Floats, Shorts };

@@ -1,15 +1,20 @@
 #include "rescue/audio/block_reader.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace korvel::rescue {
 
-BlockReader::BlockReader(AudioSource& source, std::size_t block_frames, std::size_t consumers)
-    : source_(source), slots_(kSlots), taken_(std::max<std::size_t>(consumers, 1), 0),
+BlockReader::BlockReader(AudioSource& source, std::size_t block_frames, std::size_t consumers,
+                         AudioSource* second)
+    : block_frames_(block_frames), slots_(kSlots), taken_(std::max<std::size_t>(consumers, 1), 0),
       holding_(taken_.size(), false), left_(taken_.size(), false) {
     const auto channels = static_cast<std::size_t>(source.Info().Channels);
     for (Slot& slot : slots_) slot.Samples.resize(block_frames * channels);
-    thread_ = std::thread([this] { ReadAhead(); });
+    const std::uint64_t step = second != nullptr ? 2 : 1;
+    threads_.emplace_back([this, &source, step] { ReadAhead(source, 0, step); });
+    if (second != nullptr) threads_.emplace_back([this, second] { ReadAhead(*second, 1, 2); });
 }
 
 BlockReader::~BlockReader() {
@@ -19,7 +24,7 @@ BlockReader::~BlockReader() {
     }
     room_.notify_all();
     filled_.notify_all();
-    thread_.join();
+    for (std::thread& thread : threads_) thread.join();
 }
 
 std::uint64_t BlockReader::Released() const {
@@ -30,43 +35,70 @@ std::uint64_t BlockReader::Released() const {
     return released == UINT64_MAX ? produced_ - std::min<std::uint64_t>(produced_, kSlots) : released;
 }
 
-void BlockReader::ReadAhead() {
+void BlockReader::CountProduced() {
+    while (!ended_) {
+        const Slot& slot = slots_[produced_ % kSlots];
+        if (slot.Block != produced_) return;
+        ++produced_;
+        ended_ = slot.Frames == 0;
+    }
+}
+
+void BlockReader::ReadAhead(AudioSource& source, std::uint64_t first, std::uint64_t step) {
+    const AudioInfo& info = source.Info();
     // Slots that must be free before the reader goes on: one while it has room, half of
     // them once it has filled them all.
     std::uint64_t need = 1;
-    for (;;) {
-        std::uint64_t next = 0;
+    // The block the source stands at: with another reader taking every other block, each
+    // block is sought first.
+    std::uint64_t at = 0;
+    for (std::uint64_t next = first;; next += step) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            const auto room = [this, need] {
-                return stopping_ || produced_ + need <= Released() + kSlots;
-            };
-            if (!room()) {
-                reader_waiting_ = true;
-                reader_wants_ = produced_ + need - kSlots;
-                room_.wait(lock, room);
-                reader_waiting_ = false;
+            while (!stopping_ && !ended_ && next + need > Released() + kSlots) {
+                ++readers_waiting_;
+                readers_want_ = std::min(readers_want_, next + need - kSlots);
+                room_.wait(lock);
+                --readers_waiting_;
             }
-            if (stopping_) return;
-            next = produced_;
-            need = produced_ + 1 == Released() + kSlots ? kSlots / 2 : 1;
+            if (stopping_ || ended_) return;
+            need = next + step >= Released() + kSlots ? kSlots / 2 : 1;
         }
-        // The slot is the reader's alone until it is counted as produced: every consumer has
-        // given back the block it held before.
+        // The slot is this reader's alone until its block is counted as produced: every
+        // consumer has given back the block it held before.
         Slot& slot = slots_[next % kSlots];
-        const std::optional<std::size_t> got = source_.Read(slot.Samples);
-        slot.Frames = got.value_or(0);
-        slot.Failed = !got;
-        const bool last = slot.Frames == 0;
-        bool wake = false;
+        std::optional<std::size_t> got;
+        std::string why;  // when the read failed
+        const auto from = static_cast<std::int64_t>(next * block_frames_);
+        if (step > 1 && from >= info.Frames) {
+            got = 0;  // past the end, which a block before holds
+        } else if (at == next || source.SeekTo(from)) {
+            got = source.Read(slot.Samples);
+            if (!got) why = source.ReadError();
+        } else {
+            why = "the recording cannot be read from frame " + std::to_string(from);
+        }
+        at = next + 1;
+        const bool last = got.value_or(0) == 0;
+        bool wake_consumers = false, wake_readers = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            ++produced_;
-            ended_ = last;
-            wake = consumers_waiting_ > 0 && (last || produced_ >= consumers_want_);
-            if (wake) consumers_want_ = UINT64_MAX;
+            slot.Frames = got.value_or(0);
+            slot.Failed = !got;
+            slot.Error = std::move(why);
+            slot.Block = next;
+            const bool was_ended = ended_;
+            CountProduced();
+            if (ended_ && !was_ended) {
+                failure_ = slots_[(produced_ - 1) % kSlots].Error;
+                // A reader waiting for room reads no more.
+                wake_readers = readers_waiting_ > 0;
+            }
+            wake_consumers = consumers_waiting_ > 0 && (ended_ || produced_ >= consumers_want_);
+            if (wake_consumers) consumers_want_ = UINT64_MAX;
         }
-        if (wake) filled_.notify_all();
+        if (wake_consumers) filled_.notify_all();
+        if (wake_readers) room_.notify_all();
         if (last) return;
     }
 }
@@ -77,15 +109,18 @@ void BlockReader::Leave(std::size_t consumer) {
         left_[consumer] = true;
         holding_[consumer] = false;
     }
-    // The reader may have waited for this consumer's slot.
-    room_.notify_one();
+    // A reader may have waited for this consumer's slot.
+    room_.notify_all();
 }
 
 BlockReader::Block BlockReader::Next(std::size_t consumer) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (holding_[consumer]) {
         holding_[consumer] = false;
-        if (reader_waiting_ && Released() >= reader_wants_) room_.notify_one();
+        if (readers_waiting_ > 0 && Released() >= readers_want_) {
+            readers_want_ = UINT64_MAX;
+            room_.notify_all();
+        }
     }
     std::uint64_t& taken = taken_[consumer];
     // A consumer that has caught up waits for half the slots to fill (or the end), so that it
@@ -105,6 +140,11 @@ BlockReader::Block BlockReader::Next(std::size_t consumer) {
     ++taken;
     holding_[consumer] = true;
     return {slot.Samples.data(), slot.Frames, false};
+}
+
+std::string BlockReader::ReadError() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
 }
 
 }  // namespace korvel::rescue
