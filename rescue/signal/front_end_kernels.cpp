@@ -544,16 +544,19 @@ KORVEL_AVX512 CentreSums CentreAvx512(const Sample* q, Sample* z, std::size_t co
             entries += static_cast<std::uint32_t>(__builtin_popcountll(bits));
         }
     }
-    // The lanes added up and their largest taken one by one, once a stretch: the reductions
-    // in vector code draw false warnings from this compiler's own headers.
+    // The lanes added up and their largest taken in halves of 256 bits, through memory: the
+    // 512-bit reductions and extractions draw false warnings from this compiler's own headers.
     alignas(64) std::int32_t sum_lanes[16];
     alignas(64) Sample top_lanes[32];
     _mm512_store_si512(sum_lanes, acc);
     _mm512_store_si512(top_lanes, top);
+    const auto* sum_halves = reinterpret_cast<const __m256i*>(sum_lanes);
+    const auto* top_halves = reinterpret_cast<const __m256i*>(top_lanes);
     CentreSums sums;
-    for (const std::int32_t lane : sum_lanes) sums.Distance += lane;
-    sums.Peak = peak;
-    for (const Sample lane : top_lanes) sums.Peak = std::max<std::int32_t>(sums.Peak, lane);
+    sums.Distance = SumLanes256(_mm256_add_epi32(_mm256_load_si256(sum_halves),
+                                                 _mm256_load_si256(sum_halves + 1)));
+    sums.Peak = MostOf256(_mm256_max_epi16(_mm256_load_si256(top_halves),
+                                           _mm256_load_si256(top_halves + 1)), peak);
     sums.Entries = entries;
     CentreFrom(whole, q, z, count, middles, h, before0, marks, sums);
     return sums;
