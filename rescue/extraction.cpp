@@ -37,7 +37,7 @@ unsigned CoresOf(const ExtractOptions& options) {
 void SketchChannel(const ExtractOptions& options, unsigned passes, ChannelUsed channel,
                    ChannelDecoder& decoder, Extraction& result) {
     if (!options.Sketch) return;
-    auto sketch = std::make_shared<SignalSketch>(CoresOf(options) >= 4 * passes + 1);
+    auto sketch = std::make_shared<SignalSketch>(CoresOf(options) >= 5 * passes + 2);
     decoder.Observe(sketch.get());
     result.Sketches.push_back({channel, std::move(sketch)});
 }
@@ -63,10 +63,12 @@ std::vector<TapeFile> TakeFresh(ChannelDecoder& decoder, ChannelUsed channel,
 }
 
 // The threads each of `passes` passes may run its front end on: a core each for the block
-// reader, every pass and every thread of every front end. Its two stages on a thread each
-// first, since the front end is the slowest step of a pass.
+// reader, every pass and every thread of every front end. The stages apart first, since
+// together they are the slowest step of a pass; with a core for a second reading thread
+// too (see SecondReading), all three apart.
 FrontEndThreads SpareCores(const ExtractOptions& options, unsigned passes) {
     const unsigned cores = CoresOf(options);
+    if (cores >= 4 * passes + 2) return FrontEndThreads::Three;
     if (cores >= 3 * passes + 1) return FrontEndThreads::Two;
     if (cores >= 2 * passes + 1) return FrontEndThreads::One;
     return FrontEndThreads::None;

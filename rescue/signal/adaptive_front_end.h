@@ -32,13 +32,14 @@
 // halves and the smoothed samples handed out do not depend on how the channel is split into
 // blocks.
 //
-// It works in two stages, which may run on two threads: the running mean and the middle
-// (smoothing_stage.h), then the centring, the judging and the walk to half periods
-// (centring_stage.h). Process and Finish run both, one after the other.
+// It works in three stages, which may run on threads of their own: the running mean and the
+// middle (smoothing_stage.h), the centring, judging and marking (centring_stage.h), and the
+// walk to half periods (walk_stage.h). Process and Finish run them one after the other.
 #include "rescue/signal/centring_stage.h"
 #include "rescue/signal/front_end_kernels.h"
 #include "rescue/signal/signal_front_end.h"
 #include "rescue/signal/smoothing_stage.h"
+#include "rescue/signal/walk_stage.h"
 
 namespace korvel::rescue {
 
@@ -54,16 +55,22 @@ public:
                  FrontEndBlock& out) override;
     void Finish(FrontEndBlock& out) override;
 
-    // The two stages, for a caller that runs them apart: every run the first hands on goes to
-    // the second in order, the last (from the first's Finish) to the second's Finish. Not to
-    // be mixed with Process and Finish.
+    // The stages, for a caller that runs them apart: every run the first hands on goes to
+    // the second in order, and what the second makes of it to the third; the last run (from
+    // the first's Finish) goes to the third's Finish. Not to be mixed with Process and Finish.
     SmoothingStage& Smoothing() { return smoothing_; }
     CentringStage& Centring() { return centring_; }
+    WalkStage& Walking() { return walking_; }
+    // The second and third stages in turn, for a caller that runs the first apart.
+    void CentreAndWalk(const SmoothedRun& run, FrontEndBlock& out);
+    void FinishCentreAndWalk(const SmoothedRun& run, FrontEndBlock& out);
 
 private:
     SmoothingStage smoothing_;
     CentringStage centring_;
-    SmoothedRun run_;  // between the stages
+    WalkStage walking_;
+    SmoothedRun run_;       // between the first two stages
+    CentredRun centred_;    // between the last two
 };
 
 }  // namespace korvel::rescue

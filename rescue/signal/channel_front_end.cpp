@@ -35,12 +35,15 @@ ChannelFrontEnd::ChannelFrontEnd(BlockReader& reader, std::size_t consumer, std:
     : reader_(reader), consumer_(consumer), channels_(channels), pick_(pick),
       front_end_(std::move(front_end)),
       slots_(threads == FrontEndThreads::None ? 1 : kAhead), blocks_(slots_.size()),
-      runs_(threads == FrontEndThreads::Two ? kAhead : 0), runs_hand_off_(kAhead) {
+      runs_(threads == FrontEndThreads::Two || threads == FrontEndThreads::Three ? kAhead : 0),
+      runs_hand_off_(kAhead), centred_(threads == FrontEndThreads::Three ? kAhead : 0),
+      centred_hand_off_(kAhead) {
     if (threads == FrontEndThreads::One) {
         first_ = std::thread([this] { RunAhead(); });
-    } else if (threads == FrontEndThreads::Two) {
+    } else if (threads != FrontEndThreads::None) {
         first_ = std::thread([this] { RunSmoothing(); });
         second_thread_ = std::thread([this] { RunCentring(); });
+        if (threads == FrontEndThreads::Three) third_thread_ = std::thread([this] { RunWalking(); });
     }
 }
 
@@ -129,15 +132,49 @@ void ChannelFrontEnd::RunSmoothing() {
 }
 
 void ChannelFrontEnd::RunCentring() {
-    CentringStage& centring = front_end_->Centring();
+    const bool walk_apart = !centred_.empty();
+    SlotHandOff& to = walk_apart ? centred_hand_off_ : blocks_;
     for (;;) {
         const std::optional<std::size_t> run_place = runs_hand_off_.Next();
         if (!run_place) return;
         const RunSlot& run = runs_[*run_place];
+        const std::optional<std::size_t> place = to.Free();
+        if (!place) {
+            // The stage after has left: so does the first.
+            runs_hand_off_.Stop();
+            return;
+        }
+        const bool last = run.Frames == 0;
+        if (walk_apart) {
+            CentredSlot& slot = centred_[*place];
+            slot.Frames = run.Frames;
+            slot.Failed = run.Failed;
+            front_end_->Centring().Process(run.Run, slot.Run);
+        } else {
+            Slot& slot = slots_[*place];
+            slot.Frames = run.Frames;
+            slot.Failed = run.Failed;
+            if (last) {
+                front_end_->FinishCentreAndWalk(run.Run, slot.Block);
+            } else {
+                front_end_->CentreAndWalk(run.Run, slot.Block);
+            }
+        }
+        to.Made(last);
+        if (last) return;
+    }
+}
+
+void ChannelFrontEnd::RunWalking() {
+    WalkStage& walking = front_end_->Walking();
+    for (;;) {
+        const std::optional<std::size_t> run_place = centred_hand_off_.Next();
+        if (!run_place) return;
+        CentredSlot& run = centred_[*run_place];
         const std::optional<std::size_t> place = blocks_.Free();
         if (!place) {
-            // The caller has left: so does the first stage.
-            runs_hand_off_.Stop();
+            // The caller has left: so do the stages before.
+            centred_hand_off_.Stop();
             return;
         }
         Slot& slot = slots_[*place];
@@ -145,9 +182,9 @@ void ChannelFrontEnd::RunCentring() {
         slot.Failed = run.Failed;
         const bool last = run.Frames == 0;
         if (last) {
-            centring.Finish(run.Run, slot.Block);
+            walking.Finish(run.Run, slot.Block);
         } else {
-            centring.Process(run.Run, slot.Block);
+            walking.Process(run.Run, slot.Block);
         }
         blocks_.Made(last);
         if (last) return;
@@ -168,7 +205,9 @@ ChannelFrontEnd::Output ChannelFrontEnd::Next() {
 void ChannelFrontEnd::Leave() {
     if (first_.joinable()) {
         blocks_.Stop();
+        centred_hand_off_.Stop();
         runs_hand_off_.Stop();
+        if (third_thread_.joinable()) third_thread_.join();
         if (second_thread_.joinable()) second_thread_.join();
         first_.join();
         return;

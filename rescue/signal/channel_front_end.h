@@ -4,8 +4,9 @@
 // the two); what the front end hands on comes out block by block, in order, each with the
 // frames it came from. The front end runs up to kAhead blocks ahead of the caller where cores
 // are free for it, so that its work overlaps the decoding of the blocks before: on a thread of
-// its own, or with its two stages on a thread each, the second up to kAhead runs behind the
-// first; without one it runs when its block is asked for. The blocks are the same either way.
+// its own, with its first stage on one thread and the other two on another, or with its three
+// stages on a thread each, each up to kAhead runs behind the one before; without one it runs
+// when its block is asked for. The blocks are the same either way.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,7 @@ void TakeChannel(const Sample* frames, std::size_t count, std::size_t channels,
                  std::size_t which, Sample* out);
 
 // The threads a channel's front end runs on, besides the caller's.
-enum class FrontEndThreads : std::uint8_t { None, One, Two };
+enum class FrontEndThreads : std::uint8_t { None, One, Two, Three };
 
 class ChannelFrontEnd {
 public:
@@ -73,6 +74,11 @@ private:
         std::size_t Frames = 0;
         bool Failed = false;
     };
+    struct CentredSlot {
+        CentredRun Run;
+        std::size_t Frames = 0;
+        bool Failed = false;
+    };
 
     // The samples of the next block of frames, `stride` apart; none at the end.
     struct Picked {
@@ -89,8 +95,11 @@ private:
     template <class Place, class Fill>
     void FillSlots(SlotHandOff& hand_off, std::vector<Place>& slots, Fill fill);
     void RunAhead();       // one thread: Step into the blocks' slots
-    void RunSmoothing();   // two threads: Smooth into the runs' slots ...
-    void RunCentring();    // ... and the runs through the second stage into the blocks' slots
+    void RunSmoothing();   // two or three threads: Smooth into the runs' slots ...
+    // ... and the runs through the second and third stages into the blocks' slots (two), or
+    // through the second into the centred runs' slots (three) ...
+    void RunCentring();
+    void RunWalking();     // ... and those through the third into the blocks' slots
     void LeaveReader();
 
     BlockReader& reader_;
@@ -107,8 +116,11 @@ private:
     SlotHandOff blocks_;
     std::vector<RunSlot> runs_;
     SlotHandOff runs_hand_off_;
+    std::vector<CentredSlot> centred_;
+    SlotHandOff centred_hand_off_;
     std::thread first_;
     std::thread second_thread_;
+    std::thread third_thread_;
 };
 
 }  // namespace korvel::rescue

@@ -109,7 +109,8 @@ void SmoothPlain(unsigned shift, const Sample* x, std::size_t count, Sample* z) 
 }
 
 void CentreFrom(std::size_t i, const Sample* q, Sample* z, std::size_t count, const Sample* middles,
-                Sample h, Sample before0, std::uint64_t* marks, CentreSums& sums) {
+                Sample h, Sample before0, std::uint64_t* marks, std::uint64_t* ups,
+                CentreSums& sums) {
     const int low = -h;
     for (; i < count; ++i) {
         const Sample from = middles[i / 8];
@@ -124,17 +125,22 @@ void CentreFrom(std::size_t i, const Sample* q, Sample* z, std::size_t count, co
         if (marks) {
             const bool entry = (d > h && b <= h) || (d < low && b >= low);
             marks[i / 64] |= static_cast<std::uint64_t>(entry) << (i % 64);
+            ups[i / 64] |= static_cast<std::uint64_t>(d > 0) << (i % 64);
             sums.Entries += entry ? 1 : 0;
         }
     }
 }
 
 CentreSums CentrePlain(const Sample* q, Sample* z, std::size_t count, const Sample* middles,
-                       Sample h, Sample before0, std::uint64_t* marks, std::int32_t peak) {
-    if (marks) std::fill(marks, marks + (count + 63) / 64, 0);
+                       Sample h, Sample before0, std::uint64_t* marks, std::uint64_t* ups,
+                      std::int32_t peak) {
+    if (marks) {
+        std::fill(marks, marks + (count + 63) / 64, 0);
+        std::fill(ups, ups + (count + 63) / 64, 0);
+    }
     CentreSums sums;
     sums.Peak = peak;
-    CentreFrom(0, q, z, count, middles, h, before0, marks, sums);
+    CentreFrom(0, q, z, count, middles, h, before0, marks, ups, sums);
     return sums;
 }
 
@@ -209,8 +215,12 @@ std::int32_t MostOf(__m128i v, std::int32_t most) {
 }
 
 CentreSums CentreSse2(const Sample* q, Sample* z, std::size_t count, const Sample* middles,
-                      Sample h, Sample before0, std::uint64_t* marks, std::int32_t peak) {
-    if (marks) std::fill(marks, marks + (count + 63) / 64, 0);
+                      Sample h, Sample before0, std::uint64_t* marks, std::uint64_t* ups,
+                       std::int32_t peak) {
+    if (marks) {
+        std::fill(marks, marks + (count + 63) / 64, 0);
+        std::fill(ups, ups + (count + 63) / 64, 0);
+    }
     const __m128i ones = _mm_set1_epi16(1);
     const __m128i zero = _mm_setzero_si128();
     const __m128i vh = _mm_set1_epi16(h);
@@ -218,7 +228,7 @@ CentreSums CentreSse2(const Sample* q, Sample* z, std::size_t count, const Sampl
     // The eighths of the way to the next step's middle, times 4096, for the high half of a
     // product with twice the difference.
     const __m128i ramp = _mm_setr_epi16(0, 4096, 8192, 12288, 16384, 20480, 24576, 28672);
-    __m128i acc = zero, top = zero, entries = zero;
+    __m128i acc = zero, top = zero, entries = zero, above = zero;
     // The sample before each lane: the lane before it, and for the first lane the last of the
     // group before (or `before0`).
     __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<std::uint16_t>(before0)), 14);
@@ -238,15 +248,20 @@ CentreSums CentreSse2(const Sample* q, Sample* z, std::size_t count, const Sampl
         const __m128i down = _mm_andnot_si128(_mm_cmplt_epi16(b, vl), _mm_cmplt_epi16(d, vl));
         const __m128i entry = _mm_or_si128(up, down);
         entries = _mm_sub_epi16(entries, entry);
+        above = _mm_cmpgt_epi16(d, zero);
         return entry;
     };
     std::size_t i = 0;
     if (marks) {
         for (; i + 16 <= count; i += 16) {
             const __m128i first = group(i);
+            const __m128i first_above = above;
             const __m128i both = _mm_packs_epi16(first, group(i + 8));
             const auto bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(both)));
             marks[i / 64] |= bits << (i % 64);
+            const auto up_bits = static_cast<std::uint64_t>(
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(first_above, above))));
+            ups[i / 64] |= up_bits << (i % 64);
         }
     } else {
         for (; i + 8 <= count; i += 8) group(i);
@@ -255,7 +270,7 @@ CentreSums CentreSse2(const Sample* q, Sample* z, std::size_t count, const Sampl
     sums.Distance = SumLanes(acc);
     sums.Peak = MostOf(top, peak);
     sums.Entries = marks ? static_cast<std::uint32_t>(SumLanes(_mm_madd_epi16(entries, ones))) : 0;
-    CentreFrom(i, q, z, count, middles, h, before0, marks, sums);
+    CentreFrom(i, q, z, count, middles, h, before0, marks, ups, sums);
     return sums;
 }
 #endif
@@ -352,8 +367,11 @@ KORVEL_AVX2 void MiddlesAvx2(const std::int32_t* m, std::size_t count, std::size
 
 KORVEL_AVX2 CentreSums CentreAvx2(const Sample* q, Sample* z, std::size_t count,
                                   const Sample* middles, Sample h, Sample before0,
-                                  std::uint64_t* marks, std::int32_t peak) {
-    if (marks) std::fill(marks, marks + (count + 63) / 64, 0);
+                                  std::uint64_t* marks, std::uint64_t* ups, std::int32_t peak) {
+    if (marks) {
+        std::fill(marks, marks + (count + 63) / 64, 0);
+        std::fill(ups, ups + (count + 63) / 64, 0);
+    }
     const std::size_t step = marks ? 32 : 16;
     const std::size_t whole = count / step * step;
     // The way from each step's middle to the next one's, doubled and saturated as Towards
@@ -377,7 +395,7 @@ KORVEL_AVX2 CentreSums CentreAvx2(const Sample* q, Sample* z, std::size_t count,
     // Two steps of eight: each half of the vector on the line from its step's middle on.
     const __m256i ramp = _mm256_setr_epi16(0, 4096, 8192, 12288, 16384, 20480, 24576, 28672, 0,
                                            4096, 8192, 12288, 16384, 20480, 24576, 28672);
-    __m256i acc = zero, top = zero, entries = zero;
+    __m256i acc = zero, top = zero, entries = zero, above = zero;
     __m256i before = _mm256_set_epi16(before0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const auto group = [&](std::size_t at) KORVEL_AVX2 {
         const __m256i m = _mm256_add_epi16(SpreadPair(middles + at / 8),
@@ -394,14 +412,21 @@ KORVEL_AVX2 CentreSums CentreAvx2(const Sample* q, Sample* z, std::size_t count,
         const __m256i down = _mm256_andnot_si256(_mm256_cmpgt_epi16(vl, b), _mm256_cmpgt_epi16(vl, d));
         const __m256i entry = _mm256_or_si256(up, down);
         entries = _mm256_sub_epi16(entries, entry);
+        above = _mm256_cmpgt_epi16(d, zero);
         return entry;
     };
     if (marks) {
         for (std::size_t i = 0; i < whole; i += 32) {
             const __m256i first = group(i);
+            const __m256i first_above = above;
             const __m256i both = _mm256_permute4x64_epi64(_mm256_packs_epi16(first, group(i + 16)), 0xD8);
             const auto bits = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(both)));
             marks[i / 64] |= bits << (i % 64);
+            const __m256i both_above =
+                _mm256_permute4x64_epi64(_mm256_packs_epi16(first_above, above), 0xD8);
+            const auto up_bits =
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(both_above)));
+            ups[i / 64] |= up_bits << (i % 64);
         }
     } else {
         for (std::size_t i = 0; i < whole; i += 16) group(i);
@@ -410,7 +435,7 @@ KORVEL_AVX2 CentreSums CentreAvx2(const Sample* q, Sample* z, std::size_t count,
     sums.Distance = SumLanes256(acc);
     sums.Peak = MostOf256(top, peak);
     sums.Entries = marks ? static_cast<std::uint32_t>(SumLanes256(_mm256_madd_epi16(entries, ones))) : 0;
-    CentreFrom(whole, q, z, count, middles, h, before0, marks, sums);
+    CentreFrom(whole, q, z, count, middles, h, before0, marks, ups, sums);
     return sums;
 }
 #undef KORVEL_AVX2
@@ -499,8 +524,11 @@ KORVEL_AVX512 void MiddlesAvx512(const std::int32_t* m, std::size_t count, std::
 
 KORVEL_AVX512 CentreSums CentreAvx512(const Sample* q, Sample* z, std::size_t count,
                                       const Sample* middles, Sample h, Sample before0,
-                                      std::uint64_t* marks, std::int32_t peak) {
-    if (marks) std::fill(marks, marks + (count + 63) / 64, 0);
+                                      std::uint64_t* marks, std::uint64_t* ups, std::int32_t peak) {
+    if (marks) {
+        std::fill(marks, marks + (count + 63) / 64, 0);
+        std::fill(ups, ups + (count + 63) / 64, 0);
+    }
     const std::size_t whole = count / 64 * 64;
     // The way from each step's middle to the next one's, doubled and saturated as Towards
     // does it, for the steps the vector loop covers (those of a stretch, 256 samples, and a
@@ -521,6 +549,7 @@ KORVEL_AVX512 CentreSums CentreAvx512(const Sample* q, Sample* z, std::size_t co
     const __m512i ramp = Lanes(kQuarterRamp);
     __m512i acc = zero, top = zero;
     std::uint32_t entries = 0;
+    __mmask32 above = 0;
     __m512i before = _mm512_set1_epi16(before0);
     const auto group = [&](std::size_t at) KORVEL_AVX512 {
         const __m512i m = _mm512_add_epi16(SpreadFour(middles + at / 8),
@@ -534,13 +563,16 @@ KORVEL_AVX512 CentreSums CentreAvx512(const Sample* q, Sample* z, std::size_t co
         before = d;
         const __mmask32 up = _mm512_cmpgt_epi16_mask(d, vh) & ~_mm512_cmpgt_epi16_mask(b, vh);
         const __mmask32 down = _mm512_cmpgt_epi16_mask(vl, d) & ~_mm512_cmpgt_epi16_mask(vl, b);
+        above = _mm512_cmpgt_epi16_mask(d, zero);
         return static_cast<std::uint32_t>(up | down);
     };
     for (std::size_t i = 0; i < whole; i += 64) {
         const std::uint64_t first = group(i);
+        const std::uint64_t first_above = above;
         const std::uint64_t bits = first | std::uint64_t{group(i + 32)} << 32;
         if (marks) {
             marks[i / 64] = bits;
+            ups[i / 64] = first_above | std::uint64_t{above} << 32;
             entries += static_cast<std::uint32_t>(__builtin_popcountll(bits));
         }
     }
@@ -558,7 +590,7 @@ KORVEL_AVX512 CentreSums CentreAvx512(const Sample* q, Sample* z, std::size_t co
     sums.Peak = MostOf256(_mm256_max_epi16(_mm256_load_si256(top_halves),
                                            _mm256_load_si256(top_halves + 1)), peak);
     sums.Entries = entries;
-    CentreFrom(whole, q, z, count, middles, h, before0, marks, sums);
+    CentreFrom(whole, q, z, count, middles, h, before0, marks, ups, sums);
     return sums;
 }
 #undef KORVEL_AVX512

@@ -36,11 +36,13 @@ struct FrontEndKernels {
     // after, and a sample's middle lies on the line from its step's to the next one's. When
     // `marks` is given it also sets bit i % 64 of marks[i / 64] for every i where the moved
     // sample enters the zone above h or the one below -h from the one before (for the first,
-    // `before0`, already moved), and clears the others of those words. `count` is at most a
+    // `before0`, already moved), and clears the others of those words; and in `ups`, as many
+    // words, the bits of the moved samples above 0. `count` is at most a
     // stretch's 256 samples and a little more (the vector versions keep the way between
     // middles on the stack).
     CentreSums (*Centre)(const Sample* q, Sample* z, std::size_t count, const Sample* middles,
-                         Sample h, Sample before0, std::uint64_t* marks, std::int32_t peak);
+                         Sample h, Sample before0, std::uint64_t* marks, std::uint64_t* ups,
+                         std::int32_t peak);
     // The middles of `count` places, the first on the means from m[0] on: the sum over
     // `box_a` places of the sums of `box_b` means, times `scale` in 1/2^20 rounded, into `to`;
     // `boxes` has room for count + box_a - 1 sums on their way.

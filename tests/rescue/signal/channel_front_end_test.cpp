@@ -76,12 +76,13 @@ Handed Direct(const std::vector<Sample>& plane) {
 }
 
 constexpr FrontEndThreads kEveryThreading[] = {FrontEndThreads::None, FrontEndThreads::One,
-                                               FrontEndThreads::Two};
+                                               FrontEndThreads::Two, FrontEndThreads::Three};
 
 std::string Threading(FrontEndThreads threads) {
     return threads == FrontEndThreads::None  ? "inline"
            : threads == FrontEndThreads::One ? "on a thread of its own"
-                                             : "its two stages on a thread each";
+           : threads == FrontEndThreads::Two ? "its first stage and the other two on a thread each"
+                                             : "its three stages on a thread each";
 }
 
 void ExpectSame(const Handed& got, const Handed& want, const std::string& what) {

@@ -69,16 +69,23 @@ TEST(FrontEndKernels, EveryVersionGivesThePlainLoopsResultsToTheBit) {
                 for (const bool marked : {false, true}) {
                     std::vector<Sample> want(count), got(count);
                     std::vector<std::uint64_t> want_marks((count + 63) / 64, ~0ull), got_marks = want_marks;
+                    std::vector<std::uint64_t> want_ups(want_marks.size(), ~0ull), got_ups = want_ups;
                     const CentreSums a = plain.Centre(raw.data(), want.data(), count, middles.data(), h, 17,
-                                                      marked ? want_marks.data() : nullptr, 5);
+                                                      marked ? want_marks.data() : nullptr,
+                                                      marked ? want_ups.data() : nullptr, 5);
                     const CentreSums b = k.Centre(raw.data(), got.data(), count, middles.data(), h, 17,
-                                                  marked ? got_marks.data() : nullptr, 5);
+                                                  marked ? got_marks.data() : nullptr,
+                                                  marked ? got_ups.data() : nullptr, 5);
                     EXPECT_EQ(got, want) << what << ", h " << h;
                     EXPECT_EQ(b.Distance, a.Distance) << what << ", h " << h;
                     EXPECT_EQ(b.Peak, a.Peak) << what << ", h " << h;
                     EXPECT_EQ(b.Entries, a.Entries) << what << ", h " << h;
                     EXPECT_EQ(got_marks, want_marks) << what << ", h " << h;
+                    EXPECT_EQ(got_ups, want_ups) << what << ", h " << h;
                     if (marked) {
+                        for (std::size_t i = 0; i < count; ++i)
+                            ASSERT_EQ((got_ups[i / 64] >> (i % 64)) & 1, got[i] > 0 ? 1u : 0u)
+                                << what << ": the ups are the samples above 0, at " << i;
                         std::uint32_t bits = 0;
                         for (std::uint64_t w : got_marks) bits += static_cast<std::uint32_t>(__builtin_popcountll(w));
                         EXPECT_EQ(b.Entries, bits) << what << ": the entries counted are the marks";
@@ -109,8 +116,8 @@ TEST(FrontEndKernels, EveryVersionGivesThePlainLoopsResultsToTheBit) {
             // In place, as the first stretch of a recording is measured.
             std::vector<Sample> in_place(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(count));
             std::vector<Sample> apart(count);
-            plain.Centre(raw.data(), apart.data(), count, middles.data(), 300, 0, nullptr, 0);
-            k.Centre(in_place.data(), in_place.data(), count, middles.data(), 300, 0, nullptr, 0);
+            plain.Centre(raw.data(), apart.data(), count, middles.data(), 300, 0, nullptr, nullptr, 0);
+            k.Centre(in_place.data(), in_place.data(), count, middles.data(), 300, 0, nullptr, nullptr, 0);
             EXPECT_EQ(in_place, apart) << what << ", in place";
         }
     }
