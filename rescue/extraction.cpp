@@ -30,16 +30,25 @@ unsigned CoresOf(const ExtractOptions& options) {
     return options.Cores > 0 ? options.Cores : std::thread::hardware_concurrency();
 }
 
-// A sketch of the channel `decoder` reads, when the options ask for one, one of `passes`. Its
-// envelope is made on a thread of its own where a core is left for it, every front end's
-// stages having a thread each (see SpareCores): it would cost the decoder, the slowest step
-// of a pass, about a sixth more time.
-void SketchChannel(const ExtractOptions& options, unsigned passes, ChannelUsed channel,
-                   ChannelDecoder& decoder, Extraction& result) {
-    if (!options.Sketch) return;
-    auto sketch = std::make_shared<SignalSketch>(CoresOf(options) >= 5 * passes + 2);
+// A sketch of the channel `decoder` reads, when the options ask for one, one of `passes` whose
+// front ends run on `threads` (see SpareCores): what the front end's blocks are to be shown
+// to, if anything. On the decoder's thread the envelope would cost it, the slowest step of a
+// pass, about a sixth more time: it is made of the blocks on the front end's walk, where that
+// has a thread of its own and time to spare, or else on a thread of its own, from copies,
+// where a core is left for that.
+BlockWatch SketchChannel(const ExtractOptions& options, unsigned passes, FrontEndThreads threads,
+                         ChannelUsed channel, ChannelDecoder& decoder, Extraction& result) {
+    if (!options.Sketch) return {};
+    using From = SignalSketch::EnvelopeFrom;
+    const From from = threads == FrontEndThreads::Three           ? From::Elsewhere
+                      : CoresOf(options) >= 4 * passes + 1 ? From::OwnThread
+                                                           : From::Decoder;
+    auto sketch = std::make_shared<SignalSketch>(from);
     decoder.Observe(sketch.get());
+    SignalSketch* fed = sketch.get();
     result.Sketches.push_back({channel, std::move(sketch)});
+    if (from != From::Elsewhere) return {};
+    return [fed](const FrontEndBlock& block) { fed->EnvelopeSamples(block.View()); };
 }
 
 }  // namespace
@@ -102,9 +111,9 @@ using AfterBlock = std::function<void(std::uint64_t read_to, bool ended)>;
 bool DecodeChannel(BlockReader& reader, std::size_t consumer, std::size_t channels,
                    ChannelPick pick, FrontEndThreads threads, int rate, ChannelDecoder& decoder,
                    const ExtractHooks& hooks, std::atomic<std::uint64_t>* frames_done,
-                   const AfterBlock& after_block) {
+                   const AfterBlock& after_block, BlockWatch watch) {
     ChannelFrontEnd front(reader, consumer, channels, pick, std::make_unique<AdaptiveFrontEnd>(rate),
-                          threads);
+                          threads, std::move(watch));
     std::uint64_t read_to = 0;
     for (;;) {
         const ChannelFrontEnd::Output block = front.Next();
@@ -188,15 +197,16 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
                          : pick == ChannelPick::Second ? ChannelUsed::Right
                                                        : ChannelUsed::Mix;
         auto decoder = MakeDecoder(result.Info);
-        SketchChannel(options, 1, result.Channel, *decoder, result);
+        const FrontEndThreads threads = SpareCores(options, 1);
+        BlockWatch watch = SketchChannel(options, 1, threads, result.Channel, *decoder, result);
         const std::unique_ptr<AudioSource> twin = SecondReading(path, *source, options, 1);
         BlockReader reader(*source, kBlockFrames, 1, twin.get());
         const AfterBlock hand_on = [&](std::uint64_t, bool) {
             for (TapeFile& file : TakeFresh(*decoder, result.Channel, options))
                 Keep(result, hooks, std::move(file));
         };
-        if (!DecodeChannel(reader, 0, channels, pick, SpareCores(options, 1), result.Info.Rate,
-                           *decoder, hooks, frames_done, hand_on))
+        if (!DecodeChannel(reader, 0, channels, pick, threads, result.Info.Rate, *decoder, hooks,
+                           frames_done, hand_on, std::move(watch)))
             fail_read(reader);
         result.Stopped = StopAsked(hooks);
         return result;
@@ -206,8 +216,9 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
     // for both. The left pass's thread pairs the copies after each of its blocks.
     auto left = MakeDecoder(result.Info);
     auto right = MakeDecoder(result.Info);
-    SketchChannel(options, 2, ChannelUsed::Left, *left, result);
-    SketchChannel(options, 2, ChannelUsed::Right, *right, result);
+    const FrontEndThreads overlap = SpareCores(options, 2);
+    BlockWatch left_watch = SketchChannel(options, 2, overlap, ChannelUsed::Left, *left, result);
+    BlockWatch right_watch = SketchChannel(options, 2, overlap, ChannelUsed::Right, *right, result);
     const std::unique_ptr<AudioSource> twin = SecondReading(path, *source, options, 2);
     BlockReader reader(*source, kBlockFrames, 2, twin.get());
     SecondChannel second;
@@ -239,11 +250,11 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
         }
         chosen.clear();
     };
-    const FrontEndThreads overlap = SpareCores(options, 2);
     bool right_ok = false;
     std::thread right_pass([&] {
         right_ok = DecodeChannel(reader, 1, channels, ChannelPick::Second, overlap,
-                                 result.Info.Rate, *right, hooks, nullptr, right_done);
+                                 result.Info.Rate, *right, hooks, nullptr, right_done,
+                                 std::move(right_watch));
     });
     std::uint64_t left_read = 0;
     const AfterBlock left_done = [&](std::uint64_t read_to, bool ended) {
@@ -252,7 +263,8 @@ Extraction ExtractRecording(const std::string& path, const ExtractOptions& optio
         if (!ended) pair(read_to, false);
     };
     const bool left_ok = DecodeChannel(reader, 0, channels, ChannelPick::First, overlap,
-                                       result.Info.Rate, *left, hooks, frames_done, left_done);
+                                       result.Info.Rate, *left, hooks, frames_done, left_done,
+                                       std::move(left_watch));
     right_pass.join();
     pair(left_read, true);
     if (!left_ok || !right_ok) fail_read(reader);

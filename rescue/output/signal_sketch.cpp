@@ -24,8 +24,8 @@ bool Flagged(const TapeEvent& event) {
 
 }  // namespace
 
-SignalSketch::SignalSketch(bool own_thread) {
-    if (!own_thread) return;
+SignalSketch::SignalSketch(EnvelopeFrom from) : from_(from) {
+    if (from != EnvelopeFrom::OwnThread) return;
     copies_.resize(kCopies);
     envelope_thread_ = std::thread([this] { MakeEnvelope(); });
 }
@@ -47,9 +47,13 @@ void SignalSketch::Smoothed(const SmoothedSamples& samples) {
     CaptureReady(false);
 }
 
+void SignalSketch::EnvelopeSamples(const SmoothedSamples& samples) {
+    if (samples.Count > 0) envelope_.Take(samples.Data, samples.Count, samples.First);
+}
+
 void SignalSketch::ToEnvelope(const SmoothedSamples& samples, std::size_t at) {
     const std::size_t count = samples.Count - at;
-    if (count == 0) return;
+    if (count == 0 || from_ == EnvelopeFrom::Elsewhere) return;
     if (!envelope_thread_.joinable()) {
         envelope_.Take(samples.Data + at, count, samples.First + at);
         return;

@@ -11,7 +11,9 @@
 // events do; from block to block it keeps only a few bytes' worth of samples. With a thread
 // of its own the envelope is made there, from a copy of each block, which costs the decoder
 // the copy instead of the work; it is the same either way. What it holds is read once the
-// decoder has told it Finished.
+// decoder has told it Finished. Or the envelope is fed apart from the decoder, by whoever sees
+// the same samples on a thread with time to spare (a front end's last stage), which costs the
+// decoder nothing.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -49,13 +51,18 @@ public:
 
     using Histogram = SketchEnvelope::Histogram;
 
-    // With `own_thread`, the envelope is made on a thread of its own.
-    explicit SignalSketch(bool own_thread = false);
+    // Where the envelope is made: of the samples the decoder tells, on its thread or on a
+    // thread of its own from copies; or of the samples EnvelopeSamples is given.
+    enum class EnvelopeFrom : std::uint8_t { Decoder, OwnThread, Elsewhere };
+    explicit SignalSketch(EnvelopeFrom from = EnvelopeFrom::Decoder);
     ~SignalSketch() override;
     SignalSketch(const SignalSketch&) = delete;
     SignalSketch& operator=(const SignalSketch&) = delete;
 
     void Smoothed(const SmoothedSamples& samples) override;
+    // With EnvelopeFrom::Elsewhere: the samples for the envelope, every one once and in
+    // order, from one thread at a time, all of them before the decoder tells Finished.
+    void EnvelopeSamples(const SmoothedSamples& samples);
     void Events(std::span<const TapeEvent> events) override;
     void Finished() override;
 
@@ -105,6 +112,7 @@ private:
 
     std::uint64_t end_ = 0;  // the channel position after the last sample seen
 
+    EnvelopeFrom from_;
     SketchEnvelope envelope_;
     std::vector<Copy> copies_;  // none without a thread of its own
     SlotHandOff hand_off_{kCopies};

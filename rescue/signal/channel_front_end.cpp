@@ -31,9 +31,9 @@ void TakeChannel(const Sample* frames, std::size_t count, std::size_t channels,
 
 ChannelFrontEnd::ChannelFrontEnd(BlockReader& reader, std::size_t consumer, std::size_t channels,
                                  ChannelPick pick, std::unique_ptr<AdaptiveFrontEnd> front_end,
-                                 FrontEndThreads threads)
+                                 FrontEndThreads threads, BlockWatch watch)
     : reader_(reader), consumer_(consumer), channels_(channels), pick_(pick),
-      front_end_(std::move(front_end)),
+      front_end_(std::move(front_end)), watch_(std::move(watch)),
       slots_(threads == FrontEndThreads::None ? 1 : kAhead), blocks_(slots_.size()),
       runs_(threads == FrontEndThreads::Two || threads == FrontEndThreads::Three ? kAhead : 0),
       runs_hand_off_(kAhead), centred_(threads == FrontEndThreads::Three ? kAhead : 0),
@@ -85,9 +85,11 @@ bool ChannelFrontEnd::Step(Slot& slot) {
     slot.Failed = picked.Failed;
     if (picked.Frames == 0) {
         front_end_->Finish(slot.Block);
+        if (watch_) watch_(slot.Block);
         return false;
     }
     front_end_->Process(picked.Samples, picked.Frames, picked.Stride, slot.Block);
+    if (watch_) watch_(slot.Block);
     return true;
 }
 
@@ -159,6 +161,7 @@ void ChannelFrontEnd::RunCentring() {
             } else {
                 front_end_->CentreAndWalk(run.Run, slot.Block);
             }
+            if (watch_) watch_(slot.Block);
         }
         to.Made(last);
         if (last) return;
@@ -186,6 +189,7 @@ void ChannelFrontEnd::RunWalking() {
         } else {
             walking.Process(run.Run, slot.Block);
         }
+        if (watch_) watch_(slot.Block);
         blocks_.Made(last);
         if (last) return;
     }

@@ -6,9 +6,11 @@
 // are free for it, so that its work overlaps the decoding of the blocks before: on a thread of
 // its own, with its first stage on one thread and the other two on another, or with its three
 // stages on a thread each, each up to kAhead runs behind the one before; without one it runs
-// when its block is asked for. The blocks are the same either way.
+// when its block is asked for. The blocks are the same either way. A watch given sees every
+// block on the thread that makes it, before it is handed on.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -31,6 +33,9 @@ void SplitChannels(const Sample* frames, std::size_t count, std::size_t channels
 void TakeChannel(const Sample* frames, std::size_t count, std::size_t channels,
                  std::size_t which, Sample* out);
 
+// What sees each block the front end makes, on the thread that makes it, in order.
+using BlockWatch = std::function<void(const FrontEndBlock&)>;
+
 // The threads a channel's front end runs on, besides the caller's.
 enum class FrontEndThreads : std::uint8_t { None, One, Two, Three };
 
@@ -46,10 +51,11 @@ public:
     };
 
     // Reads consumer `consumer`'s blocks of `reader`, whose frames hold `channels` samples,
-    // through `front_end`, on `threads` threads of its own.
+    // through `front_end`, on `threads` threads of its own, each block shown to `watch` when
+    // given.
     ChannelFrontEnd(BlockReader& reader, std::size_t consumer, std::size_t channels,
                     ChannelPick pick, std::unique_ptr<AdaptiveFrontEnd> front_end,
-                    FrontEndThreads threads);
+                    FrontEndThreads threads, BlockWatch watch = {});
     // Leaves the reader, if not done yet.
     ~ChannelFrontEnd();
     ChannelFrontEnd(const ChannelFrontEnd&) = delete;
@@ -107,6 +113,7 @@ private:
     std::size_t channels_;
     ChannelPick pick_;
     std::unique_ptr<AdaptiveFrontEnd> front_end_;
+    BlockWatch watch_;
     std::vector<Sample> plane_;   // the channel picked, where it is not read from the frames
     std::vector<Sample> second_;  // the second channel, for the mix
     // The reader has handed out its end, or been left: this consumer is done with it.

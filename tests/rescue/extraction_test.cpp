@@ -120,11 +120,15 @@ TEST(ExtractRecording, TheCoresItMayUseChangeNothingItFinds) {
     for (const ChannelMode mode : {ChannelMode::Best, ChannelMode::Right, ChannelMode::Mix}) {
         ExtractOptions one{mode, false};
         one.Cores = 1;
+        one.Sketch = true;
         const Extraction a = ExtractRecording(path, one);
         ASSERT_EQ(a.Files.size(), 2u) << "mode " << static_cast<int>(mode);
-        // One pass runs its front end on one thread with 3 cores and on two with 5; two passes
-        // on one each with 5 and on two each with 7.
-        for (const unsigned cores : {3u, 5u, 64u}) {
+        // One pass runs its front end on one thread with 3 cores, on two with 4 and 5 and on
+        // three with 6 or more, and reads the file on two threads from 5; two passes run theirs
+        // on one each with 5, on two each with 7 to 9 and on three each with 10 or more, and
+        // read on two threads from 8. The sketches' envelopes are made on the decoder's thread,
+        // on one of their own (one pass with 5, two with 9) or on the front end's last stage.
+        for (const unsigned cores : {3u, 5u, 7u, 9u, 64u}) {
             const std::string what =
                 "mode " + std::to_string(static_cast<int>(mode)) + ", " + std::to_string(cores) + " cores";
             ExtractOptions many = one;
@@ -142,6 +146,21 @@ TEST(ExtractRecording, TheCoresItMayUseChangeNothingItFinds) {
                 }
             }
             EXPECT_EQ(b.OtherCopies.size(), a.OtherCopies.size()) << what;
+            ASSERT_EQ(b.Sketches.size(), a.Sketches.size()) << what;
+            for (std::size_t i = 0; i < a.Sketches.size(); ++i) {
+                const SignalSketch& want = *a.Sketches[i].Sketch;
+                const SignalSketch& got = *b.Sketches[i].Sketch;
+                ASSERT_EQ(got.Envelope().size(), want.Envelope().size()) << what << ", sketch " << i;
+                for (std::size_t p = 0; p < want.Envelope().size(); ++p) {
+                    EXPECT_EQ(got.Envelope()[p].Low, want.Envelope()[p].Low) << what << ", point " << p;
+                    EXPECT_EQ(got.Envelope()[p].High, want.Envelope()[p].High) << what << ", point " << p;
+                }
+                EXPECT_EQ(got.HalvesBetween(0, want.Length()), want.HalvesBetween(0, want.Length()))
+                    << what << ", sketch " << i;
+                ASSERT_EQ(got.Spots().size(), want.Spots().size()) << what << ", sketch " << i;
+                for (std::size_t s = 0; s < want.Spots().size(); ++s)
+                    EXPECT_EQ(got.Spots()[s].Samples, want.Spots()[s].Samples) << what << ", spot " << s;
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korvel::rescue {
@@ -68,9 +69,10 @@ TEST(SignalSketch, EnvelopeStaysBoundedAndKeepsTheExtremesOfAnyLength) {
     EXPECT_EQ(envelope[1].Low, -1000);
 }
 
-// Made on a thread of its own, from copies of the blocks, the envelope and the halves are the
-// same as made on the decoder's, in any blocks; so are the spots, which stay with the decoder.
-TEST(SignalSketch, ItsOwnThreadChangesNothingItHolds) {
+// Made on a thread of its own, from copies of the blocks, or of samples fed apart from the
+// decoder's (on another thread, in other blocks), the envelope and the halves are the same as
+// made on the decoder's, in any blocks; so are the spots, which stay with the decoder.
+TEST(SignalSketch, ItsOwnThreadOrAFeedApartChangesNothingItHolds) {
     std::vector<Sample> samples = Square(1'500'000, 15, 2000);
     const std::vector<Sample> slow = Square(500'000, 31, 5000);
     samples.insert(samples.end(), slow.begin(), slow.end());
@@ -79,10 +81,20 @@ TEST(SignalSketch, ItsOwnThreadChangesNothingItHolds) {
                                            Byte(1'700'000, 0x42, false, true)};
     SignalSketch inline_sketch;
     Feed(inline_sketch, samples, 32768, events);
-    for (const std::size_t block : {std::size_t{1000}, std::size_t{32768}, std::size_t{65536}}) {
-        SignalSketch threaded(true);
+    for (const std::size_t block : {std::size_t{1000}, std::size_t{32768}, std::size_t{65536}})
+    for (const bool apart : {false, true}) {
+        SignalSketch threaded(apart ? SignalSketch::EnvelopeFrom::Elsewhere
+                                    : SignalSketch::EnvelopeFrom::OwnThread);
+        if (apart) {
+            std::thread feeding([&] {
+                for (std::size_t first = 0; first < samples.size(); first += 4096)
+                    threaded.EnvelopeSamples({samples.data() + first,
+                                              std::min<std::size_t>(4096, samples.size() - first), first, 4});
+            });
+            feeding.join();
+        }
         Feed(threaded, samples, block, events);
-        const std::string what = "blocks of " + std::to_string(block);
+        const std::string what = "blocks of " + std::to_string(block) + (apart ? ", fed apart" : "");
         ASSERT_EQ(threaded.Envelope().size(), inline_sketch.Envelope().size()) << what;
         for (std::size_t i = 0; i < inline_sketch.Envelope().size(); ++i) {
             EXPECT_EQ(threaded.Envelope()[i].Low, inline_sketch.Envelope()[i].Low) << what << ", point " << i;
@@ -96,7 +108,7 @@ TEST(SignalSketch, ItsOwnThreadChangesNothingItHolds) {
             EXPECT_EQ(threaded.Spots()[i].Samples, inline_sketch.Spots()[i].Samples) << what << ", spot " << i;
     }
     // Left before it is finished, it ends its thread.
-    SignalSketch left(true);
+    SignalSketch left(SignalSketch::EnvelopeFrom::OwnThread);
     left.Smoothed({samples.data(), 4096, 0, 4});
 }
 
