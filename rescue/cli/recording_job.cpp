@@ -116,7 +116,13 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
         return report;
     }
     if (!reports) reports = std::make_unique<FolderReports>(*place, args.Force, args.Html);
-    for (const auto& [name, result] : reports->Finish(FolderReport(report))) {
+    // Written with the run's own result, lent for the writing: a copy would cost every file's
+    // bytes and marks, a few milliseconds at the end of a side.
+    RecordingReport kept = FolderNames(report);
+    kept.Result = std::move(report.Result);
+    const auto written = reports->Finish(kept);
+    report.Result = std::move(kept.Result);
+    for (const auto& [name, result] : written) {
         const std::string error = WriteErrorText(result);
         if (!error.empty())
             report.FolderErrors.push_back((output_dir / folder / name).string() + ": " + error);
@@ -125,9 +131,14 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
 }
 
 RecordingReport FolderReport(const RecordingReport& report) {
+    RecordingReport kept = FolderNames(report);
+    kept.Result = report.Result;
+    return kept;
+}
+
+RecordingReport FolderNames(const RecordingReport& report) {
     RecordingReport kept;
     kept.Path = FolderPath(report.Path);
-    kept.Result = report.Result;
     kept.Reading = report.Reading;
     for (std::size_t i = 0; i < report.Result.Files.size(); ++i) {
         kept.LvtNames.push_back(LvtFileName(i + 1, report.Result.Files[i]));

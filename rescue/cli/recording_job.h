@@ -27,6 +27,8 @@ RecordingReport RunRecording(const std::string& path, const std::filesystem::pat
 // by theirs, and nothing of how this run's writing went, so that a run again on the same
 // recording writes the same bytes.
 RecordingReport FolderReport(const RecordingReport& report);
+// The same without the run's result, which is left empty.
+RecordingReport FolderNames(const RecordingReport& report);
 
 // With `merge`, each merged file counts as a file of its own: incomplete when bytes are
 // missing, doubtful when it has them all but is not sure of some. Where it has them all, it
