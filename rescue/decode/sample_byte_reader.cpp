@@ -57,16 +57,15 @@ void SampleByteReader::Arm(std::uint32_t short_half16, std::uint64_t position) {
 // past the end of the recording the line is padded at the middle.
 std::int64_t SampleByteReader::Z(std::uint64_t position) const { return kept_[position - first_]; }
 
-// The level over the short half after `at` less the level over the one before, each the sum
-// of two means of taps that together cover it: largest where the line rises at `at`.
-std::int64_t SampleByteReader::Edge(std::uint64_t at) const {
-    const Sample* z = kept_.data() + (at - first_);
-    const auto unit = static_cast<std::ptrdiff_t>(unit_);
-    const auto taps = static_cast<std::ptrdiff_t>(taps_);
-    const std::int64_t edge = std::int64_t{z[taps - 1]} + z[unit - 1] - z[-1] - z[taps - 1 - unit];
-    if (middle_ == 0) return edge;
-    return edge + z[middle_ + taps - 1] - z[-middle_ - 1];
+// An edge as the speed and the smoothing read now: the level over the short half after a place
+// less the level over the one before, each the sum of two means of taps that together cover
+// it (see EdgeShape).
+EdgeShape SampleByteReader::Shape() const {
+    return {static_cast<std::ptrdiff_t>(unit_), static_cast<std::ptrdiff_t>(taps_), middle_};
 }
+
+// Largest where the line rises at `at`.
+std::int64_t SampleByteReader::Edge(std::uint64_t at) const { return EdgeAt(At(at), Shape()); }
 
 // Counts and the speed are never below zero: the rounding is a shift.
 std::uint64_t SampleByteReader::Units(std::int64_t count) const {
@@ -79,31 +78,13 @@ std::uint64_t SampleByteReader::Needed() const {
 
 std::uint64_t SampleByteReader::Keep() const { return Units(11) + 2 * std::uint64_t{taps_} + 8; }
 
-// The clearest edge of `polarity` within `reach` of `centre`; on a tie the one nearer the
-// centre, and of two as near the earlier. The edges are summed as they are compared, outwards
-// from the centre.
+// The clearest edge of `polarity` within `reach` (at most kMaxReach) of `centre`; on a tie the
+// one nearer the centre, and of two as near the earlier.
 std::uint64_t SampleByteReader::BestEdge(std::uint64_t centre, std::uint64_t reach, int polarity,
                                          std::int64_t& strength) const {
-    reach = std::min<std::uint64_t>(reach, kMaxReach);
-    const auto far = static_cast<std::ptrdiff_t>(reach);
-    const std::int64_t sign = polarity < 0 ? -1 : 1;
-    const auto edge = [&](std::ptrdiff_t d) {
-        return sign * Edge(static_cast<std::uint64_t>(static_cast<std::int64_t>(centre) + d));
-    };
-    std::ptrdiff_t best = 0;
-    std::int64_t most = edge(0);
-    for (std::ptrdiff_t d = 1; d <= far; ++d) {
-        const std::int64_t left = edge(-d);
-        const bool to_left = left > most;
-        most = to_left ? left : most;
-        best = to_left ? -d : best;
-        const std::int64_t right = edge(d);
-        const bool to_right = right > most;
-        most = to_right ? right : most;
-        best = to_right ? d : best;
-    }
-    strength = most;
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(centre) + best);
+    const EdgeFound found = search_.Clearest(At(centre), reach, Shape(), polarity);
+    strength = found.Strength;
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(centre) + found.Offset);
 }
 
 void SampleByteReader::Follow(std::int64_t& average, std::int64_t value, int shift) const {
@@ -135,8 +116,16 @@ void SampleByteReader::Take(const SmoothedSamples& samples) {
     taps_ = samples.Taps;
     // Disarmed, what it holds is cut back at once: nothing may read it before a tone arms.
     if (state_ == State::Idle) Trim();
+    kept_.resize(static_cast<std::size_t>(end_ - first_));
     kept_.insert(kept_.end(), samples.Data, samples.Data + samples.Count);
-    end_ += samples.Count;
+    KeepTo(end_ + samples.Count);
+}
+
+// The samples held end at `end`: those past the ones taken, if any, stand at the middle, and
+// the slack after them too.
+void SampleByteReader::KeepTo(std::uint64_t end) {
+    end_ = end;
+    kept_.resize(static_cast<std::size_t>(end_ - first_) + kEdgeSearchSlack, 0);
 }
 
 void SampleByteReader::Read(std::vector<TapeEvent>& out) {
@@ -170,10 +159,7 @@ bool SampleByteReader::Finish(std::vector<TapeEvent>& out) {
     const std::uint64_t recorded = end_;
     while (state_ != State::Idle && at_ + Units(2) < recorded) {
         // As far as the step looks, whatever speed the steps before it left.
-        if (Needed() > end_) {
-            kept_.resize(kept_.size() + (Needed() - end_), 0);
-            end_ = first_ + kept_.size();
-        }
+        if (Needed() > end_) KeepTo(Needed());
         Advance(out);
     }
     // Cut inside a byte only when the bits read of it are a byte's, not a quiet line's.
@@ -442,27 +428,14 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     std::uint64_t end = 0;
     std::ptrdiff_t paired_rising = 0, paired_falling = 0;
     if (hissy) {
-        const std::uint64_t back = Units(2);
-        const auto far = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(reach, kMaxReach));
-        std::ptrdiff_t best = 0;
-        std::int64_t most = 0, most_rising = 0, most_falling = 0;
-        // Outwards from where the end is expected, the earlier side first: on a tie the one
-        // nearer, and of two as near the earlier, as BestEdge.
-        for (std::ptrdiff_t k = 0; k <= 2 * far; ++k) {
-            const std::ptrdiff_t d = k % 2 == 1 ? -(k + 1) / 2 : k / 2;
-            const auto at = static_cast<std::uint64_t>(static_cast<std::int64_t>(expected) + d);
-            const std::int64_t rise = polarity_ * Edge(at);
-            const std::int64_t mid = polarity_ * Edge(at - back);
-            const bool first = k == 0;
-            best = first || rise > most ? d : best;
-            most = first || rise > most ? rise : most;
-            paired_rising = first || 2 * rise + mid > most_rising ? d : paired_rising;
-            most_rising = first || 2 * rise + mid > most_rising ? 2 * rise + mid : most_rising;
-            paired_falling = first || 2 * rise - mid > most_falling ? d : paired_falling;
-            most_falling = first || 2 * rise - mid > most_falling ? 2 * rise - mid : most_falling;
-        }
-        end = static_cast<std::uint64_t>(static_cast<std::int64_t>(expected) + best);
-        strength = most;
+        // On a tie the place nearer where the end is expected, and of two as near the
+        // earlier, as BestEdge.
+        const PairedEdges found = search_.Paired(At(expected), reach,
+                                                 static_cast<std::ptrdiff_t>(Units(2)), Shape(), polarity_);
+        paired_rising = found.WithRisingMiddle;
+        paired_falling = found.WithFallingMiddle;
+        end = static_cast<std::uint64_t>(static_cast<std::int64_t>(expected) + found.Rise.Offset);
+        strength = found.Rise.Strength;
     } else {
         end = BestEdge(expected, reach, polarity_, strength);
     }

@@ -102,9 +102,9 @@ struct Read {
 
 // Armed at `arm` with a tone of 15 samples a half, fed in blocks of `block` samples.
 Read ReadLine(const Line& line, std::size_t block = 4096, std::uint64_t arm = 200,
-              std::uint32_t short16 = kShort16) {
+              std::uint32_t short16 = kShort16, EdgeSearch search = EdgeSearch::Best()) {
     const std::vector<Sample> z = line.Smoothed();
-    SampleByteReader reader;
+    SampleByteReader reader(search);
     Read read;
     bool armed = false;
     for (std::size_t at = 0; at < z.size(); at += block) {
@@ -194,6 +194,35 @@ TEST(SampleByteReaderTest, ReadsThroughHissAsLargeAsTheLevel) {
             EXPECT_EQ(bytes[0].StartHigh, high) << what << ", seed " << seed;
         }
     }
+}
+
+// The edges are sought in vector code where the machine has it: every version it runs reads
+// every event alike, where and how sure, through hiss that moves the edges (the bits' ends
+// then placed with their middles) and on a clean line, on both timings.
+TEST(SampleByteReaderTest, ReadsTheSameWithEveryVersionOfTheEdgeSearch) {
+    std::vector<EdgeSearch> versions(4);
+    versions.resize(std::min<std::size_t>(EdgeSearch::Available(versions.data(), versions.size()),
+                                          versions.size()));
+    for (const auto& [timing, what] : {std::pair{kCastool, "castool"}, std::pair{kMachine, "machine"}})
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            const double hiss = seed % 4 == 0 ? 0.0 : 0.25 * (seed % 4);
+            const Line line = Side(seed % 2 == 0, hiss, seed, timing);
+            const Read want = ReadLine(line, 4096, 200, timing.short16, versions.back());
+            ASSERT_FALSE(Bytes(want.Events).empty()) << what << ", seed " << seed;
+            for (std::size_t v = 0; v + 1 < versions.size(); ++v) {
+                const Read got = ReadLine(line, 4096, 200, timing.short16, versions[v]);
+                ASSERT_EQ(got.Events.size(), want.Events.size()) << what << ", seed " << seed;
+                for (std::size_t i = 0; i < got.Events.size(); ++i) {
+                    const TapeEvent& a = got.Events[i];
+                    const TapeEvent& b = want.Events[i];
+                    EXPECT_TRUE(a.Kind == b.Kind && a.Position == b.Position && a.Value == b.Value &&
+                                a.Margin == b.Margin && a.Doubtful == b.Doubtful &&
+                                a.FramingError == b.FramingError && a.ShortHalf16 == b.ShortHalf16)
+                        << what << ", seed " << seed << ", version " << v << ", event " << i;
+                }
+                EXPECT_EQ(got.Cut, want.Cut) << what << ", seed " << seed;
+            }
+        }
 }
 
 // An edge of the tone that hiss moved, so that one half looks long enough to begin a start
