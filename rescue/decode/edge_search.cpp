@@ -55,24 +55,9 @@ PairedEdges PairedPlain(const Sample* centre, std::size_t reach, std::ptrdiff_t 
 
 #if defined(__x86_64__)
 // The vector versions: the edges of every place from the farthest before the centre on, a
-// vector of places at a time, each made a key that orders the places as the plain search
-// prefers them: the edge times 256 plus the place's rank, 255 at the centre and one less for
-// each place further in the order the plain search takes them (one before, one after, two
-// before, ...). The largest key is the clearest edge, and of equal edges the one preferred.
-// An edge of six samples lies within 19 bits, twice a rise and a middle edge within 21, so
-// a key stays within 32; the ranks of up to 193 places stay above 0.
-static_assert(2 * kEdgeSearchMaxReach < 256, "a place's rank fits below the edge in a key");
-
-constexpr int kRankBits = 8;
-
-// The place in the search and the edge a key tells.
-EdgeFound FoundBy(std::int32_t key) {
-    // Odd orders lie before the centre: without a branch, which the data would mislead.
-    const std::int32_t order = 255 - (key & 255);
-    const std::int32_t before = -(order & 1);
-    const std::int32_t far = (order + 1) >> 1;
-    return {(far ^ before) - before, key >> kRankBits};
-}
+// vector of places at a time, made keys (see the header), the largest taken.
+using edge_keys::FoundBy;
+using edge_keys::kRankBits;
 
 #define KORVEL_AVX2 __attribute__((target("avx2")))
 
@@ -108,6 +93,7 @@ KORVEL_AVX2 inline std::int32_t MostAvx2(__m256i v) {
 KORVEL_AVX2 EdgeFound ClearestAvx2(const Sample* centre, std::size_t reach, const EdgeShape& shape,
                                    int sign) {
     const std::size_t far = std::min(reach, kEdgeSearchMaxReach);
+    if (far <= kEdgeSearchNarrowest) return NarrowClearest(centre, far, shape, sign);
     const std::size_t count = 2 * far + 1;
     const Sample* first = centre - far;
     const __m256i negate = _mm256_set1_epi32(sign < 0 ? -1 : 0);
@@ -208,6 +194,7 @@ KORVEL_AVX512 inline __mmask16 InsideAvx512(std::size_t count, std::size_t i) {
 KORVEL_AVX512 EdgeFound ClearestAvx512(const Sample* centre, std::size_t reach,
                                        const EdgeShape& shape, int sign) {
     const std::size_t far = std::min(reach, kEdgeSearchMaxReach);
+    if (far <= kEdgeSearchNarrowest) return NarrowClearest(centre, far, shape, sign);
     const std::size_t count = 2 * far + 1;
     const Sample* first = centre - far;
     const __m512i negate = _mm512_set1_epi32(sign < 0 ? -1 : 0);

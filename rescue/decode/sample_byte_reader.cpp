@@ -57,15 +57,7 @@ void SampleByteReader::Arm(std::uint32_t short_half16, std::uint64_t position) {
 // past the end of the recording the line is padded at the middle.
 std::int64_t SampleByteReader::Z(std::uint64_t position) const { return kept_[position - first_]; }
 
-// An edge as the speed and the smoothing read now: the level over the short half after a place
-// less the level over the one before, each the sum of two means of taps that together cover
-// it (see EdgeShape).
-EdgeShape SampleByteReader::Shape() const {
-    return {static_cast<std::ptrdiff_t>(unit_), static_cast<std::ptrdiff_t>(taps_), middle_};
-}
 
-// Largest where the line rises at `at`.
-std::int64_t SampleByteReader::Edge(std::uint64_t at) const { return EdgeAt(At(at), Shape()); }
 
 // Counts and the speed are never below zero: the rounding is a shift.
 std::uint64_t SampleByteReader::Units(std::int64_t count) const {
@@ -82,7 +74,9 @@ std::uint64_t SampleByteReader::Keep() const { return Units(11) + 2 * std::uint6
 // one nearer the centre, and of two as near the earlier.
 std::uint64_t SampleByteReader::BestEdge(std::uint64_t centre, std::uint64_t reach, int polarity,
                                          std::int64_t& strength) const {
-    const EdgeFound found = search_.Clearest(At(centre), reach, Shape(), polarity);
+    const EdgeFound found = reach <= kEdgeSearchNarrowest
+                                ? NarrowClearest(At(centre), reach, Shape(), polarity)
+                                : search_.Clearest(At(centre), reach, Shape(), polarity);
     strength = found.Strength;
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(centre) + found.Offset);
 }
@@ -100,7 +94,7 @@ void SampleByteReader::FollowSpeed(std::int64_t length_fine, int shift) {
 void SampleByteReader::SetUnit(std::int64_t fine) {
     unit_fine_ = fine;
     unit_ = Units(1);
-    unit4_ = Units(4);
+    bit16_ = static_cast<std::int64_t>((static_cast<std::uint64_t>(64 * fine) + kFine / 2) / kFine);
     widest_ = std::max<std::uint64_t>(2, Units(3) / 4);
     ahead_ = Units(6) + taps_ + 2;
     tone_ahead_ = Units(46) + taps_ + 2;
@@ -414,7 +408,7 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     std::int64_t strength = 0;
     // The grid in 1/16 samples: a step of a fraction of a sample is kept, not rounded away.
     const std::int64_t start16 = static_cast<std::int64_t>(at_) * 16 + phase16_;
-    const std::int64_t expected16 = start16 + (4 * unit_fine_ * 16 + kFine / 2) / kFine;
+    const std::int64_t expected16 = start16 + bit16_;
     const auto expected = static_cast<std::uint64_t>((expected16 + 8) / 16);
     // The edge is sought as far from where it is expected as the last edges strayed, and
     // further where it lies at the end of that reach.
@@ -472,7 +466,10 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
         middle = polarity_ * Edge(static_cast<std::uint64_t>((start16 + end16 + 15) / 32));
         one = middle > 0;
     }
-    const std::int64_t size = one ? middle : -middle;
+    // Its size either way, |middle|, by arithmetic: a branch on its sign, which the data would
+    // mislead at every other bit, would hold up the next bit's search.
+    const std::int64_t sign = middle >> 63;
+    const std::int64_t size = (middle ^ sign) - sign;
     // The bit's margin, size against a clear edge up to 1, as a fraction: the byte's weakest
     // is divided out once, when the byte is made (rounding keeps the order of fractions, so it
     // is the least of the bits' margins as they would be divided one by one).
@@ -485,10 +482,10 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
         num = kGuessedEndNum;
         den = kGuessedEndDen;
     }
-    if (num * weakest_den_ < weakest_num_ * den) {
-        weakest_num_ = num;
-        weakest_den_ = den;
-    }
+    // Here and below, what the bit's value decides is chosen without a branch too.
+    const bool weaker = num * weakest_den_ < weakest_num_ * den;
+    weakest_num_ = weaker ? num : weakest_num_;
+    weakest_den_ = weaker ? den : weakest_den_;
     ones_ += one ? 1 : 0;
     sure_sum_ += std::min(size, 2 * edge_);
     // A start or stop bit the wrong way frames the byte wrong when it reads clearly so; one
@@ -501,15 +498,14 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
             weakest_num_ = 0;
             weakest_den_ = 1;
         }
-        framing_ = framing_ || (wrong && !unclear);
+        framing_ = framing_ | (wrong & !unclear);
     } else {
         bits_ = static_cast<std::uint16_t>(bits_ | (one ? 1u : 0u) << (bit_ - 1));
     }
     if (clear) {
-        if (!one) {
-            const std::int64_t n = Z(at_ + taps_ + 1) - Z(at_ + 2 * taps_ + 1);
-            Follow(noise_, n < 0 ? -n : n, 5);
-        }
+        // The hiss on a 0's level.
+        const std::int64_t n = Z(at_ + taps_ + 1) - Z(at_ + 2 * taps_ + 1);
+        noise_ += one ? 0 : StepTowards(noise_, n < 0 ? -n : n, 5);
         Follow(edge_, strength, 4);
         if (bit_ > 0) FollowSpeed((end16 - start16) * kFine / 64, 4);
     }

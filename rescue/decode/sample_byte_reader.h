@@ -119,8 +119,13 @@ private:
 
     std::int64_t Z(std::uint64_t position) const;
     const Sample* At(std::uint64_t position) const { return kept_.data() + (position - first_); }
-    EdgeShape Shape() const;
-    std::int64_t Edge(std::uint64_t at) const;
+    // An edge as the speed and the smoothing read now: the level over the short half after a
+    // place less the level over the one before (see EdgeShape).
+    EdgeShape Shape() const {
+        return {static_cast<std::ptrdiff_t>(unit_), static_cast<std::ptrdiff_t>(taps_), middle_};
+    }
+    // Largest where the line rises at `at`.
+    std::int64_t Edge(std::uint64_t at) const { return EdgeAt(At(at), Shape()); }
     std::uint64_t Units(std::int64_t count) const;
     std::uint64_t Needed() const;
     std::uint64_t Keep() const;
@@ -158,7 +163,7 @@ private:
     std::int64_t unit_fine_ = 0;   // a short half, in 1/kFine samples, followed
     std::int64_t armed_fine_ = 0;  // the tone's, which it stays within a quarter of
     std::uint64_t unit_ = 0;       // a short half, in whole samples
-    std::uint64_t unit4_ = 0;      // a bit
+    std::int64_t bit16_ = 0;       // a bit, in 1/16 samples
     std::uint64_t widest_ = 0;     // the farthest a bit's end is sought
     std::uint64_t ahead_ = 0;      // the samples a step needs past its first edge
     std::uint64_t tone_ahead_ = 0; // the same in a tone, whose end may begin a byte
