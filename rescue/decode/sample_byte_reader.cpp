@@ -158,9 +158,10 @@ void SampleByteReader::Place(std::uint64_t needed) {
         base_ = block_;
         base_first_ = taken_from_;
         // The block was written on another core: its samples a few steps on are asked for
-        // now, as a copy of it would have brought them in.
-        const std::uint64_t ahead = std::min(needed + kFetchAhead, end_ - 1);
-        __builtin_prefetch(block_ + (ahead - taken_from_));
+        // now, line by line, as a copy of it would have brought them in.
+        const std::uint64_t ahead = std::min(needed + kFetchAhead, end_);
+        for (fetched_to_ = std::max(fetched_to_, needed); fetched_to_ < ahead; fetched_to_ += kLine)
+            __builtin_prefetch(block_ + (fetched_to_ - taken_from_));
         return;
     }
     const std::uint64_t from = at_ > first_ + Keep() ? at_ - Keep() : first_;

@@ -175,6 +175,8 @@ private:
     static constexpr std::uint64_t kHeldAhead = 1024;
     // How far past what a step needs in the block the samples are fetched into the cache.
     static constexpr std::uint64_t kFetchAhead = 512;
+    static constexpr std::uint64_t kLine = 64 / sizeof(Sample);  // samples in a cache line
+    std::uint64_t fetched_to_ = 0;  // the samples of the block fetched so far end here
     unsigned taps_ = 0;
 
     std::int64_t unit_fine_ = 0;   // a short half, in 1/kFine samples, followed
