@@ -57,8 +57,6 @@ void SampleByteReader::Arm(std::uint32_t short_half16, std::uint64_t position) {
 // past the end of the recording the line is padded at the middle.
 std::int64_t SampleByteReader::Z(std::uint64_t position) const { return *At(position); }
 
-
-
 // Counts and the speed are never below zero: the rounding is a shift.
 std::uint64_t SampleByteReader::Units(std::int64_t count) const {
     return (static_cast<std::uint64_t>(count * unit_fine_) + kFine / 2) / kFine;

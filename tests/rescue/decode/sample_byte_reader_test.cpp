@@ -100,6 +100,22 @@ struct Read {
     bool Cut = false;
 };
 
+// The samples `at` to `at + count` of `z` in a buffer of their own, as the front end hands a
+// block on, reused for the next: the reader may read a block only where it lies and until the
+// next, and what lies around it in memory is no part of the line.
+SmoothedSamples Handed(const std::vector<Sample>& z, std::size_t at, std::size_t count,
+                       std::vector<Sample>& buffer) {
+    // Around it, a line that swings full scale at every other sample and ten samples.
+    constexpr std::size_t kAround = 256;
+    const auto noise = [](std::size_t i) { return static_cast<Sample>((i / 10 + i) % 2 == 0 ? 32767 : -32768); };
+    buffer.clear();
+    for (std::size_t i = 0; i < kAround; ++i) buffer.push_back(noise(i));
+    buffer.insert(buffer.end(), z.begin() + static_cast<std::ptrdiff_t>(at),
+                  z.begin() + static_cast<std::ptrdiff_t>(at + count));
+    for (std::size_t i = 0; i < kAround; ++i) buffer.push_back(noise(i + 3));
+    return {buffer.data() + kAround, count, at, kTaps};
+}
+
 // Armed at `arm` with a tone of 15 samples a half, fed in blocks of `block` samples.
 Read ReadLine(const Line& line, std::size_t block = 4096, std::uint64_t arm = 200,
               std::uint32_t short16 = kShort16, EdgeSearch search = EdgeSearch::Best()) {
@@ -107,17 +123,18 @@ Read ReadLine(const Line& line, std::size_t block = 4096, std::uint64_t arm = 20
     SampleByteReader reader(search);
     Read read;
     bool armed = false;
+    std::vector<Sample> buffer;
     for (std::size_t at = 0; at < z.size(); at += block) {
         const std::size_t count = std::min(block, z.size() - at);
         if (!armed && at + count > arm) {
             // Armed partway through the samples taken.
-            reader.Take({z.data() + at, count, at, kTaps});
+            reader.Take(Handed(z, at, count, buffer));
             reader.Arm(short16, arm);
             armed = true;
             reader.Read(read.Events);
             continue;
         }
-        reader.Feed({z.data() + at, count, at, kTaps}, read.Events);
+        reader.Feed(Handed(z, at, count, buffer), read.Events);
     }
     read.Cut = reader.Finish(read.Events);
     return read;
@@ -221,6 +238,44 @@ TEST(SampleByteReaderTest, ReadsTheSameWithEveryVersionOfTheEdgeSearch) {
                         << what << ", seed " << seed << ", version " << v << ", event " << i;
                 }
                 EXPECT_EQ(got.Cut, want.Cut) << what << ", seed " << seed;
+            }
+        }
+}
+
+// Armed, it reads each block where it lies and holds only the samples around a block's ends:
+// every event is the same however the line is split, into blocks of a sample, of a few
+// samples (each step then reads what it holds), of about a step, or of more than the line,
+// through hiss and a dropout, on both timings.
+TEST(SampleByteReaderTest, ReadsTheSameHoweverTheSamplesAreSplit) {
+    for (const auto& [timing, what] : {std::pair{kCastool, "castool"}, std::pair{kMachine, "machine"}})
+        for (const double hiss : {0.0, 0.6}) {
+            Line line(true, timing);
+            line.Pilot(600);
+            for (const std::uint8_t value : kSome) line.Byte(value);
+            // A dropout over the last byte's end, then more bytes after a tone.
+            line.Fade(120, 0.1).Byte(0x5A).Pilot(300);
+            for (const std::uint8_t value : kSome) line.Byte(value);
+            line.Quiet(3000).Hiss(hiss, 7);
+            const Read want = ReadLine(line, 1 << 20, 200, timing.short16);
+            ASSERT_GE(Bytes(want.Events).size(), kSome.size()) << what << ", hiss " << hiss;
+            // And blocks that begin just before a start bit, whose place is sought back past
+            // the block's first sample.
+            const std::size_t before_start = line.Starts()[0] - 50;
+            const std::size_t before_second = (line.Starts()[kSome.size() + 1] - 40) / 2;
+            for (const std::size_t block : {std::size_t{1}, std::size_t{5}, std::size_t{61},
+                                             std::size_t{333}, std::size_t{4096}, before_start,
+                                             before_second}) {
+                const Read got = ReadLine(line, block, 200, timing.short16);
+                ASSERT_EQ(got.Events.size(), want.Events.size()) << what << ", block " << block;
+                for (std::size_t i = 0; i < got.Events.size(); ++i) {
+                    const TapeEvent& a = got.Events[i];
+                    const TapeEvent& b = want.Events[i];
+                    EXPECT_TRUE(a.Kind == b.Kind && a.Position == b.Position && a.Value == b.Value &&
+                                a.Margin == b.Margin && a.Doubtful == b.Doubtful &&
+                                a.FramingError == b.FramingError)
+                        << what << ", hiss " << hiss << ", block " << block << ", event " << i;
+                }
+                EXPECT_EQ(got.Cut, want.Cut) << what << ", block " << block;
             }
         }
 }
