@@ -32,8 +32,6 @@ public:
     virtual void Arm(const PilotTone& tone) = 0;
     virtual bool Armed() const = 0;
     // Takes the next block's smoothed samples, armed or not; they follow those taken before.
-    // Armed, a reader may read them where they lie: they stay in place until the Read or
-    // Finish that follows.
     virtual void Take(const SmoothedSamples& samples) = 0;
     // While armed, reads on through these halves, which follow those it was done with and end
     // at channel position `halves_end`, and the samples taken; appends the events it reads

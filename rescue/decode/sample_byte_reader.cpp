@@ -55,7 +55,7 @@ void SampleByteReader::Arm(std::uint32_t short_half16, std::uint64_t position) {
 // Every position read lies within the samples kept: the steps wait for the samples ahead
 // they need (Needed), the samples kept reach back further than any step looks (Keep), and
 // past the end of the recording the line is padded at the middle.
-std::int64_t SampleByteReader::Z(std::uint64_t position) const { return *At(position); }
+std::int64_t SampleByteReader::Z(std::uint64_t position) const { return kept_[position - first_]; }
 
 // Counts and the speed are never below zero: the rounding is a shift.
 std::uint64_t SampleByteReader::Units(std::int64_t count) const {
@@ -103,74 +103,27 @@ void SampleByteReader::SetUnit(std::int64_t fine) {
 
 void SampleByteReader::Take(const SmoothedSamples& samples) {
     if (samples.Count == 0 || samples.Data == nullptr) return;
-    if (kept_.empty() && end_ == 0) first_ = held_end_ = end_ = samples.First;
+    if (kept_.empty() && end_ == 0) first_ = end_ = samples.First;
     taken_from_ = end_;
     taps_ = samples.Taps;
-    block_ = samples.Data;
-    end_ += samples.Count;
-    // Armed, the block is read where it lies (Read follows). Disarmed, what it holds is cut
-    // back at once, nothing may read it before a tone arms, and the block is held whole: the
-    // channel reads no more of it unless a tone arms in it.
-    if (state_ == State::Idle) Hold(KeepFrom(), end_);
+    // Disarmed, what it holds is cut back at once: nothing may read it before a tone arms.
+    if (state_ == State::Idle) Trim();
+    kept_.resize(static_cast<std::size_t>(end_ - first_));
+    kept_.insert(kept_.end(), samples.Data, samples.Data + samples.Count);
+    KeepTo(end_ + samples.Count);
 }
 
-// Makes the samples held those from `from` (at least first_) to `to` (at most end_), from what
-// was held and from the block, then kEdgeSearchSlack zeros; each step reads them from now on.
-void SampleByteReader::Hold(std::uint64_t from, std::uint64_t to) {
-    const std::uint64_t kept_to = std::min(held_end_, to);
-    if (from < kept_to) {
-        kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(from - first_));
-        kept_.resize(static_cast<std::size_t>(kept_to - from));
-    } else {
-        kept_.clear();
-    }
-    const std::uint64_t copy_from = std::max(from, held_end_);
-    if (copy_from < to)
-        kept_.insert(kept_.end(), block_ + (copy_from - taken_from_), block_ + (to - taken_from_));
-    first_ = from;
-    held_end_ = to;
-    kept_.resize(static_cast<std::size_t>(held_end_ - first_) + kEdgeSearchSlack, 0);
-    base_ = kept_.data();
-    base_first_ = first_;
-}
-
-// The samples held reach `end`, past the last taken: they stand at the middle there.
+// The samples held end at `end`: those past the ones taken, if any, stand at the middle, and
+// the slack after them too.
 void SampleByteReader::KeepTo(std::uint64_t end) {
-    end_ = held_end_ = end;
+    end_ = end;
     kept_.resize(static_cast<std::size_t>(end_ - first_) + kEdgeSearchSlack, 0);
-    base_ = kept_.data();
-}
-
-// Where the step about to run, needing the samples before `needed`, reads them: those held
-// when they reach that far; else the block in place when all it reads (from Keep() before
-// its edge to the slack past `needed`) lies in the block; else those held, made to reach on
-// (a step across the block's first sample or near its last). Only the few steps of a block's
-// two ends copy samples.
-void SampleByteReader::Place(std::uint64_t needed) {
-    if (needed <= held_end_) {
-        base_ = kept_.data();
-        base_first_ = first_;
-        return;
-    }
-    if (at_ >= taken_from_ + Keep() && needed + kEdgeSearchSlack <= end_) {
-        base_ = block_;
-        base_first_ = taken_from_;
-        // The block was written on another core: its samples a few steps on are asked for
-        // now, line by line, as a copy of it would have brought them in.
-        const std::uint64_t ahead = std::min(needed + kFetchAhead, end_);
-        for (fetched_to_ = std::max(fetched_to_, needed); fetched_to_ < ahead; fetched_to_ += kLine)
-            __builtin_prefetch(block_ + (fetched_to_ - taken_from_));
-        return;
-    }
-    const std::uint64_t from = at_ > first_ + Keep() ? at_ - Keep() : first_;
-    Hold(from, std::min(end_, needed + kHeldAhead));
 }
 
 void SampleByteReader::Read(std::vector<TapeEvent>& out) {
     while (state_ != State::Idle) {
         const std::uint64_t needed = Needed();
         if (needed > end_) break;
-        Place(needed);
         Advance(out);
         // Each step needs samples further on than the one before, so the step that disarms
         // needs some of the samples taken last.
@@ -179,21 +132,23 @@ void SampleByteReader::Read(std::vector<TapeEvent>& out) {
     Trim();
 }
 
-// What the next steps may read, held: the block read in place is not read after this call.
-void SampleByteReader::Trim() { Hold(KeepFrom(), end_); }
-
-std::uint64_t SampleByteReader::KeepFrom() const {
+void SampleByteReader::Trim() {
     // Armed, the next steps look back from the edge being read; disarmed, a tone may arm a
     // little before the samples taken last.
-    if (state_ != State::Idle) return at_ > first_ + Keep() ? at_ - Keep() : first_;
-    return taken_from_ > first_ + kIdleKeep ? taken_from_ - kIdleKeep : first_;
+    std::uint64_t keep_from = first_;
+    if (state_ != State::Idle) {
+        if (at_ > first_ + Keep()) keep_from = at_ - Keep();
+    } else if (taken_from_ > first_ + kIdleKeep) {
+        keep_from = taken_from_ - kIdleKeep;
+    }
+    kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(keep_from - first_));
+    first_ = keep_from;
 }
 
 bool SampleByteReader::Finish(std::vector<TapeEvent>& out) {
     // Past the last sample the line stands at the middle; a bit whose middle lies there was
     // never recorded.
     const std::uint64_t recorded = end_;
-    Hold(first_, end_);
     while (state_ != State::Idle && at_ + Units(2) < recorded) {
         // As far as the step looks, whatever speed the steps before it left.
         if (Needed() > end_) KeepTo(Needed());

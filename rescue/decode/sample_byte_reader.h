@@ -29,8 +29,7 @@
 //
 // Once armed it reads as far as the samples taken go, on its own: what it reads and where it
 // stops depend on the samples alone, never on how they were split into calls. Disarmed, it
-// keeps only the last kIdleKeep samples before those taken last, for a tone that arms there;
-// armed, it reads a block's samples where they lie and holds only those around its ends.
+// keeps only the last kIdleKeep samples before those taken last, for a tone that arms there.
 // As a ByteReader it reads no half: it is done with the halves that end where it has settled,
 // looks into the one running there, and hands no tone back (it follows a tone after bytes
 // itself).
@@ -75,9 +74,7 @@ public:
     // inside the samples taken last: the hunt for the next tone goes on past there.
     std::uint64_t SettledTo() const { return settled_; }
 
-    // Takes the next smoothed samples, which follow the ones taken before. Armed, it reads
-    // them where they lie, and holds only the few a later step needs once it has read: they
-    // stay in place until the Read or Finish that follows.
+    // Takes the next smoothed samples, which follow the ones taken before.
     void Take(const SmoothedSamples& samples) override;
     // While armed, reads as far as the samples taken go and appends the events: Byte,
     // BytesEnded when the bytes stop, PilotLocked when a tone follows them, PilotLost when a
@@ -121,7 +118,7 @@ private:
     static constexpr std::size_t kMaxReach = kEdgeSearchMaxReach;
 
     std::int64_t Z(std::uint64_t position) const;
-    const Sample* At(std::uint64_t position) const { return base_ + (position - base_first_); }
+    const Sample* At(std::uint64_t position) const { return kept_.data() + (position - first_); }
     // An edge as the speed and the smoothing read now: the level over the short half after a
     // place less the level over the one before (see EdgeShape).
     EdgeShape Shape() const {
@@ -136,10 +133,7 @@ private:
                            std::int64_t& strength) const;
     void Advance(std::vector<TapeEvent>& out);
     void Trim();
-    std::uint64_t KeepFrom() const;
-    void Hold(std::uint64_t from, std::uint64_t to);
     void KeepTo(std::uint64_t end);
-    void Place(std::uint64_t needed);
     void FindEdge();
     void PilotStep(std::vector<TapeEvent>& out);
     void TellLock(std::vector<TapeEvent>& out);
@@ -158,25 +152,12 @@ private:
 
     EdgeSearch search_;
     State state_ = State::Idle;
-    // The smoothed samples taken reach from position first_ to end_: those held from first_ to
-    // held_end_, then kEdgeSearchSlack zeros that the vector searches may read; the rest, from
-    // taken_from_ on, in the block taken last, while a Read reads it in place.
+    // The smoothed samples from position first_ to end_, then kEdgeSearchSlack zeros that the
+    // vector searches may read.
     std::vector<Sample> kept_;
     std::uint64_t first_ = 0;
-    std::uint64_t held_end_ = 0;
     std::uint64_t end_ = 0;
     std::uint64_t taken_from_ = 0;  // the first sample taken last
-    const Sample* block_ = nullptr;
-    // What the step running reads: the samples from position base_first_ on.
-    const Sample* base_ = nullptr;
-    std::uint64_t base_first_ = 0;
-    // How far past what a step needs the samples held are made to reach, when a step needs
-    // more of them: the steps after it need them too.
-    static constexpr std::uint64_t kHeldAhead = 1024;
-    // How far past what a step needs in the block the samples are fetched into the cache.
-    static constexpr std::uint64_t kFetchAhead = 512;
-    static constexpr std::uint64_t kLine = 64 / sizeof(Sample);  // samples in a cache line
-    std::uint64_t fetched_to_ = 0;  // the samples of the block fetched so far end here
     unsigned taps_ = 0;
 
     std::int64_t unit_fine_ = 0;   // a short half, in 1/kFine samples, followed
