@@ -101,8 +101,8 @@ struct Read {
 };
 
 // The samples `at` to `at + count` of `z` in a buffer of their own, as the front end hands a
-// block on, reused for the next: the reader may read a block only where it lies and until the
-// next, and what lies around it in memory is no part of the line.
+// block on, reused for the next: a block is there only until the next, and what lies around
+// it in memory is no part of the line.
 SmoothedSamples Handed(const std::vector<Sample>& z, std::size_t at, std::size_t count,
                        std::vector<Sample>& buffer) {
     // Around it, a line that swings full scale at every other sample and ten samples.
@@ -242,10 +242,10 @@ TEST(SampleByteReaderTest, ReadsTheSameWithEveryVersionOfTheEdgeSearch) {
         }
 }
 
-// Armed, it reads each block where it lies and holds only the samples around a block's ends:
-// every event is the same however the line is split, into blocks of a sample, of a few
-// samples (each step then reads what it holds), of about a step, or of more than the line,
-// through hiss and a dropout, on both timings.
+// Every event is the same however the line is split: into blocks of a sample, of a few
+// samples, of about a step, of more than the line, or blocks that begin just before a start
+// bit, whose place is sought back past the block's first sample; through hiss and a dropout,
+// on both timings.
 TEST(SampleByteReaderTest, ReadsTheSameHoweverTheSamplesAreSplit) {
     for (const auto& [timing, what] : {std::pair{kCastool, "castool"}, std::pair{kMachine, "machine"}})
         for (const double hiss : {0.0, 0.6}) {
@@ -258,8 +258,6 @@ TEST(SampleByteReaderTest, ReadsTheSameHoweverTheSamplesAreSplit) {
             line.Quiet(3000).Hiss(hiss, 7);
             const Read want = ReadLine(line, 1 << 20, 200, timing.short16);
             ASSERT_GE(Bytes(want.Events).size(), kSome.size()) << what << ", hiss " << hiss;
-            // And blocks that begin just before a start bit, whose place is sought back past
-            // the block's first sample.
             const std::size_t before_start = line.Starts()[0] - 50;
             const std::size_t before_second = (line.Starts()[kSome.size() + 1] - 40) / 2;
             for (const std::size_t block : {std::size_t{1}, std::size_t{5}, std::size_t{61},
