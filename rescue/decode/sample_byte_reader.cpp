@@ -57,17 +57,6 @@ void SampleByteReader::Arm(std::uint32_t short_half16, std::uint64_t position) {
 // past the end of the recording the line is padded at the middle.
 std::int64_t SampleByteReader::Z(std::uint64_t position) const { return kept_[position - first_]; }
 
-// The level over the short half after `at` less the level over the one before, each the sum
-// of two means of taps that together cover it: largest where the line rises at `at`.
-std::int64_t SampleByteReader::Edge(std::uint64_t at) const {
-    const Sample* z = kept_.data() + (at - first_);
-    const auto unit = static_cast<std::ptrdiff_t>(unit_);
-    const auto taps = static_cast<std::ptrdiff_t>(taps_);
-    const std::int64_t edge = std::int64_t{z[taps - 1]} + z[unit - 1] - z[-1] - z[taps - 1 - unit];
-    if (middle_ == 0) return edge;
-    return edge + z[middle_ + taps - 1] - z[-middle_ - 1];
-}
-
 // Counts and the speed are never below zero: the rounding is a shift.
 std::uint64_t SampleByteReader::Units(std::int64_t count) const {
     return (static_cast<std::uint64_t>(count * unit_fine_) + kFine / 2) / kFine;
@@ -79,31 +68,15 @@ std::uint64_t SampleByteReader::Needed() const {
 
 std::uint64_t SampleByteReader::Keep() const { return Units(11) + 2 * std::uint64_t{taps_} + 8; }
 
-// The clearest edge of `polarity` within `reach` of `centre`; on a tie the one nearer the
-// centre, and of two as near the earlier. The edges are summed as they are compared, outwards
-// from the centre.
+// The clearest edge of `polarity` within `reach` (at most kMaxReach) of `centre`; on a tie the
+// one nearer the centre, and of two as near the earlier.
 std::uint64_t SampleByteReader::BestEdge(std::uint64_t centre, std::uint64_t reach, int polarity,
                                          std::int64_t& strength) const {
-    reach = std::min<std::uint64_t>(reach, kMaxReach);
-    const auto far = static_cast<std::ptrdiff_t>(reach);
-    const std::int64_t sign = polarity < 0 ? -1 : 1;
-    const auto edge = [&](std::ptrdiff_t d) {
-        return sign * Edge(static_cast<std::uint64_t>(static_cast<std::int64_t>(centre) + d));
-    };
-    std::ptrdiff_t best = 0;
-    std::int64_t most = edge(0);
-    for (std::ptrdiff_t d = 1; d <= far; ++d) {
-        const std::int64_t left = edge(-d);
-        const bool to_left = left > most;
-        most = to_left ? left : most;
-        best = to_left ? -d : best;
-        const std::int64_t right = edge(d);
-        const bool to_right = right > most;
-        most = to_right ? right : most;
-        best = to_right ? d : best;
-    }
-    strength = most;
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(centre) + best);
+    const EdgeFound found = reach <= kEdgeSearchNarrowest
+                                ? NarrowClearest(At(centre), reach, Shape(), polarity)
+                                : search_.Clearest(At(centre), reach, Shape(), polarity);
+    strength = found.Strength;
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(centre) + found.Offset);
 }
 
 void SampleByteReader::Follow(std::int64_t& average, std::int64_t value, int shift) const {
@@ -119,7 +92,7 @@ void SampleByteReader::FollowSpeed(std::int64_t length_fine, int shift) {
 void SampleByteReader::SetUnit(std::int64_t fine) {
     unit_fine_ = fine;
     unit_ = Units(1);
-    unit4_ = Units(4);
+    bit16_ = static_cast<std::int64_t>((static_cast<std::uint64_t>(64 * fine) + kFine / 2) / kFine);
     widest_ = std::max<std::uint64_t>(2, Units(3) / 4);
     ahead_ = Units(6) + taps_ + 2;
     tone_ahead_ = Units(46) + taps_ + 2;
@@ -135,8 +108,16 @@ void SampleByteReader::Take(const SmoothedSamples& samples) {
     taps_ = samples.Taps;
     // Disarmed, what it holds is cut back at once: nothing may read it before a tone arms.
     if (state_ == State::Idle) Trim();
+    kept_.resize(static_cast<std::size_t>(end_ - first_));
     kept_.insert(kept_.end(), samples.Data, samples.Data + samples.Count);
-    end_ += samples.Count;
+    KeepTo(end_ + samples.Count);
+}
+
+// The samples held end at `end`: those past the ones taken, if any, stand at the middle, and
+// the slack after them too.
+void SampleByteReader::KeepTo(std::uint64_t end) {
+    end_ = end;
+    kept_.resize(static_cast<std::size_t>(end_ - first_) + kEdgeSearchSlack, 0);
 }
 
 void SampleByteReader::Read(std::vector<TapeEvent>& out) {
@@ -170,10 +151,7 @@ bool SampleByteReader::Finish(std::vector<TapeEvent>& out) {
     const std::uint64_t recorded = end_;
     while (state_ != State::Idle && at_ + Units(2) < recorded) {
         // As far as the step looks, whatever speed the steps before it left.
-        if (Needed() > end_) {
-            kept_.resize(kept_.size() + (Needed() - end_), 0);
-            end_ = first_ + kept_.size();
-        }
+        if (Needed() > end_) KeepTo(Needed());
         Advance(out);
     }
     // Cut inside a byte only when the bits read of it are a byte's, not a quiet line's.
@@ -428,7 +406,7 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     std::int64_t strength = 0;
     // The grid in 1/16 samples: a step of a fraction of a sample is kept, not rounded away.
     const std::int64_t start16 = static_cast<std::int64_t>(at_) * 16 + phase16_;
-    const std::int64_t expected16 = start16 + (4 * unit_fine_ * 16 + kFine / 2) / kFine;
+    const std::int64_t expected16 = start16 + bit16_;
     const auto expected = static_cast<std::uint64_t>((expected16 + 8) / 16);
     // The edge is sought as far from where it is expected as the last edges strayed, and
     // further where it lies at the end of that reach.
@@ -442,27 +420,14 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     std::uint64_t end = 0;
     std::ptrdiff_t paired_rising = 0, paired_falling = 0;
     if (hissy) {
-        const std::uint64_t back = Units(2);
-        const auto far = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(reach, kMaxReach));
-        std::ptrdiff_t best = 0;
-        std::int64_t most = 0, most_rising = 0, most_falling = 0;
-        // Outwards from where the end is expected, the earlier side first: on a tie the one
-        // nearer, and of two as near the earlier, as BestEdge.
-        for (std::ptrdiff_t k = 0; k <= 2 * far; ++k) {
-            const std::ptrdiff_t d = k % 2 == 1 ? -(k + 1) / 2 : k / 2;
-            const auto at = static_cast<std::uint64_t>(static_cast<std::int64_t>(expected) + d);
-            const std::int64_t rise = polarity_ * Edge(at);
-            const std::int64_t mid = polarity_ * Edge(at - back);
-            const bool first = k == 0;
-            best = first || rise > most ? d : best;
-            most = first || rise > most ? rise : most;
-            paired_rising = first || 2 * rise + mid > most_rising ? d : paired_rising;
-            most_rising = first || 2 * rise + mid > most_rising ? 2 * rise + mid : most_rising;
-            paired_falling = first || 2 * rise - mid > most_falling ? d : paired_falling;
-            most_falling = first || 2 * rise - mid > most_falling ? 2 * rise - mid : most_falling;
-        }
-        end = static_cast<std::uint64_t>(static_cast<std::int64_t>(expected) + best);
-        strength = most;
+        // On a tie the place nearer where the end is expected, and of two as near the
+        // earlier, as BestEdge.
+        const PairedEdges found = search_.Paired(At(expected), reach,
+                                                 static_cast<std::ptrdiff_t>(Units(2)), Shape(), polarity_);
+        paired_rising = found.WithRisingMiddle;
+        paired_falling = found.WithFallingMiddle;
+        end = static_cast<std::uint64_t>(static_cast<std::int64_t>(expected) + found.Rise.Offset);
+        strength = found.Rise.Strength;
     } else {
         end = BestEdge(expected, reach, polarity_, strength);
     }
@@ -499,7 +464,10 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
         middle = polarity_ * Edge(static_cast<std::uint64_t>((start16 + end16 + 15) / 32));
         one = middle > 0;
     }
-    const std::int64_t size = one ? middle : -middle;
+    // Its size either way, |middle|, by arithmetic: a branch on its sign, which the data would
+    // mislead at every other bit, would hold up the next bit's search.
+    const std::int64_t sign = middle >> 63;
+    const std::int64_t size = (middle ^ sign) - sign;
     // The bit's margin, size against a clear edge up to 1, as a fraction: the byte's weakest
     // is divided out once, when the byte is made (rounding keeps the order of fractions, so it
     // is the least of the bits' margins as they would be divided one by one).
@@ -512,10 +480,10 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
         num = kGuessedEndNum;
         den = kGuessedEndDen;
     }
-    if (num * weakest_den_ < weakest_num_ * den) {
-        weakest_num_ = num;
-        weakest_den_ = den;
-    }
+    // Here and below, what the bit's value decides is chosen without a branch too.
+    const bool weaker = num * weakest_den_ < weakest_num_ * den;
+    weakest_num_ = weaker ? num : weakest_num_;
+    weakest_den_ = weaker ? den : weakest_den_;
     ones_ += one ? 1 : 0;
     sure_sum_ += std::min(size, 2 * edge_);
     // A start or stop bit the wrong way frames the byte wrong when it reads clearly so; one
@@ -528,15 +496,14 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
             weakest_num_ = 0;
             weakest_den_ = 1;
         }
-        framing_ = framing_ || (wrong && !unclear);
+        framing_ = framing_ | (wrong & !unclear);
     } else {
         bits_ = static_cast<std::uint16_t>(bits_ | (one ? 1u : 0u) << (bit_ - 1));
     }
     if (clear) {
-        if (!one) {
-            const std::int64_t n = Z(at_ + taps_ + 1) - Z(at_ + 2 * taps_ + 1);
-            Follow(noise_, n < 0 ? -n : n, 5);
-        }
+        // The hiss on a 0's level.
+        const std::int64_t n = Z(at_ + taps_ + 1) - Z(at_ + 2 * taps_ + 1);
+        noise_ += one ? 0 : StepTowards(noise_, n < 0 ? -n : n, 5);
         Follow(edge_, strength, 4);
         if (bit_ > 0) FollowSpeed((end16 - start16) * kFine / 64, 4);
     }

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "rescue/decode/byte_reader.h"
+#include "rescue/decode/edge_search.h"
 #include "rescue/signal/signal_front_end.h"
 #include "rescue/decode/tape_events.h"
 #include "rescue/tape/tape_file.h"
@@ -53,6 +54,9 @@ public:
     // further back than that.
     static constexpr std::uint64_t kIdleKeep = 16384;
 
+    // `search` finds the clearest edges (any version reads the same bytes).
+    explicit SampleByteReader(EdgeSearch search = EdgeSearch::Best()) : search_(search) {}
+
     // Whether a tone of this speed, over smoothing of `taps` samples, has enough samples to a
     // half period for the grid; slower sample rates are left to the reading by halves.
     static bool CanRead(std::uint32_t short_half16, unsigned taps);
@@ -62,7 +66,7 @@ public:
     bool Armed() const override { return state_ != State::Idle; }
     // The samples it holds: armed, those from a little before the edge it reads; disarmed,
     // at most kIdleKeep before the ones taken last, whatever the line holds.
-    std::size_t Kept() const { return kept_.size(); }
+    std::size_t Kept() const { return static_cast<std::size_t>(end_ - first_); }
     // The smoothing of the samples fed, 0 before any.
     unsigned Taps() const { return taps_; }
     // Nothing it has still to tell lies before this: what it read so far is settled up to
@@ -111,10 +115,17 @@ private:
     enum class State : std::uint8_t { Idle, FindEdge, Pilot, Bytes };
     static constexpr std::int64_t kFine = 1024;
     // The farthest an edge is sought from where it is expected, in samples.
-    static constexpr std::size_t kMaxReach = 96;
+    static constexpr std::size_t kMaxReach = kEdgeSearchMaxReach;
 
     std::int64_t Z(std::uint64_t position) const;
-    std::int64_t Edge(std::uint64_t at) const;
+    const Sample* At(std::uint64_t position) const { return kept_.data() + (position - first_); }
+    // An edge as the speed and the smoothing read now: the level over the short half after a
+    // place less the level over the one before (see EdgeShape).
+    EdgeShape Shape() const {
+        return {static_cast<std::ptrdiff_t>(unit_), static_cast<std::ptrdiff_t>(taps_), middle_};
+    }
+    // Largest where the line rises at `at`.
+    std::int64_t Edge(std::uint64_t at) const { return EdgeAt(At(at), Shape()); }
     std::uint64_t Units(std::int64_t count) const;
     std::uint64_t Needed() const;
     std::uint64_t Keep() const;
@@ -122,6 +133,7 @@ private:
                            std::int64_t& strength) const;
     void Advance(std::vector<TapeEvent>& out);
     void Trim();
+    void KeepTo(std::uint64_t end);
     void FindEdge();
     void PilotStep(std::vector<TapeEvent>& out);
     void TellLock(std::vector<TapeEvent>& out);
@@ -138,8 +150,10 @@ private:
     void FollowSpeed(std::int64_t length_fine, int shift);
     void SetUnit(std::int64_t fine);
 
+    EdgeSearch search_;
     State state_ = State::Idle;
-    // The smoothed samples from position first_ on.
+    // The smoothed samples from position first_ to end_, then kEdgeSearchSlack zeros that the
+    // vector searches may read.
     std::vector<Sample> kept_;
     std::uint64_t first_ = 0;
     std::uint64_t end_ = 0;
@@ -149,7 +163,7 @@ private:
     std::int64_t unit_fine_ = 0;   // a short half, in 1/kFine samples, followed
     std::int64_t armed_fine_ = 0;  // the tone's, which it stays within a quarter of
     std::uint64_t unit_ = 0;       // a short half, in whole samples
-    std::uint64_t unit4_ = 0;      // a bit
+    std::int64_t bit16_ = 0;       // a bit, in 1/16 samples
     std::uint64_t widest_ = 0;     // the farthest a bit's end is sought
     std::uint64_t ahead_ = 0;      // the samples a step needs past its first edge
     std::uint64_t tone_ahead_ = 0; // the same in a tone, whose end may begin a byte

@@ -100,24 +100,41 @@ struct Read {
     bool Cut = false;
 };
 
+// The samples `at` to `at + count` of `z` in a buffer of their own, as the front end hands a
+// block on, reused for the next: a block is there only until the next, and what lies around
+// it in memory is no part of the line.
+SmoothedSamples Handed(const std::vector<Sample>& z, std::size_t at, std::size_t count,
+                       std::vector<Sample>& buffer) {
+    // Around it, a line that swings full scale at every other sample and ten samples.
+    constexpr std::size_t kAround = 256;
+    const auto noise = [](std::size_t i) { return static_cast<Sample>((i / 10 + i) % 2 == 0 ? 32767 : -32768); };
+    buffer.clear();
+    for (std::size_t i = 0; i < kAround; ++i) buffer.push_back(noise(i));
+    buffer.insert(buffer.end(), z.begin() + static_cast<std::ptrdiff_t>(at),
+                  z.begin() + static_cast<std::ptrdiff_t>(at + count));
+    for (std::size_t i = 0; i < kAround; ++i) buffer.push_back(noise(i + 3));
+    return {buffer.data() + kAround, count, at, kTaps};
+}
+
 // Armed at `arm` with a tone of 15 samples a half, fed in blocks of `block` samples.
 Read ReadLine(const Line& line, std::size_t block = 4096, std::uint64_t arm = 200,
-              std::uint32_t short16 = kShort16) {
+              std::uint32_t short16 = kShort16, EdgeSearch search = EdgeSearch::Best()) {
     const std::vector<Sample> z = line.Smoothed();
-    SampleByteReader reader;
+    SampleByteReader reader(search);
     Read read;
     bool armed = false;
+    std::vector<Sample> buffer;
     for (std::size_t at = 0; at < z.size(); at += block) {
         const std::size_t count = std::min(block, z.size() - at);
         if (!armed && at + count > arm) {
             // Armed partway through the samples taken.
-            reader.Take({z.data() + at, count, at, kTaps});
+            reader.Take(Handed(z, at, count, buffer));
             reader.Arm(short16, arm);
             armed = true;
             reader.Read(read.Events);
             continue;
         }
-        reader.Feed({z.data() + at, count, at, kTaps}, read.Events);
+        reader.Feed(Handed(z, at, count, buffer), read.Events);
     }
     read.Cut = reader.Finish(read.Events);
     return read;
@@ -194,6 +211,71 @@ TEST(SampleByteReaderTest, ReadsThroughHissAsLargeAsTheLevel) {
             EXPECT_EQ(bytes[0].StartHigh, high) << what << ", seed " << seed;
         }
     }
+}
+
+// The edges are sought in vector code where the machine has it: every version it runs reads
+// every event alike, where and how sure, through hiss that moves the edges (the bits' ends
+// then placed with their middles) and on a clean line, on both timings.
+TEST(SampleByteReaderTest, ReadsTheSameWithEveryVersionOfTheEdgeSearch) {
+    std::vector<EdgeSearch> versions(4);
+    versions.resize(std::min<std::size_t>(EdgeSearch::Available(versions.data(), versions.size()),
+                                          versions.size()));
+    for (const auto& [timing, what] : {std::pair{kCastool, "castool"}, std::pair{kMachine, "machine"}})
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            const double hiss = seed % 4 == 0 ? 0.0 : 0.25 * (seed % 4);
+            const Line line = Side(seed % 2 == 0, hiss, seed, timing);
+            const Read want = ReadLine(line, 4096, 200, timing.short16, versions.back());
+            ASSERT_FALSE(Bytes(want.Events).empty()) << what << ", seed " << seed;
+            for (std::size_t v = 0; v + 1 < versions.size(); ++v) {
+                const Read got = ReadLine(line, 4096, 200, timing.short16, versions[v]);
+                ASSERT_EQ(got.Events.size(), want.Events.size()) << what << ", seed " << seed;
+                for (std::size_t i = 0; i < got.Events.size(); ++i) {
+                    const TapeEvent& a = got.Events[i];
+                    const TapeEvent& b = want.Events[i];
+                    EXPECT_TRUE(a.Kind == b.Kind && a.Position == b.Position && a.Value == b.Value &&
+                                a.Margin == b.Margin && a.Doubtful == b.Doubtful &&
+                                a.FramingError == b.FramingError && a.ShortHalf16 == b.ShortHalf16)
+                        << what << ", seed " << seed << ", version " << v << ", event " << i;
+                }
+                EXPECT_EQ(got.Cut, want.Cut) << what << ", seed " << seed;
+            }
+        }
+}
+
+// Every event is the same however the line is split: into blocks of a sample, of a few
+// samples, of about a step, of more than the line, or blocks that begin just before a start
+// bit, whose place is sought back past the block's first sample; through hiss and a dropout,
+// on both timings.
+TEST(SampleByteReaderTest, ReadsTheSameHoweverTheSamplesAreSplit) {
+    for (const auto& [timing, what] : {std::pair{kCastool, "castool"}, std::pair{kMachine, "machine"}})
+        for (const double hiss : {0.0, 0.6}) {
+            Line line(true, timing);
+            line.Pilot(600);
+            for (const std::uint8_t value : kSome) line.Byte(value);
+            // A dropout over the last byte's end, then more bytes after a tone.
+            line.Fade(120, 0.1).Byte(0x5A).Pilot(300);
+            for (const std::uint8_t value : kSome) line.Byte(value);
+            line.Quiet(3000).Hiss(hiss, 7);
+            const Read want = ReadLine(line, 1 << 20, 200, timing.short16);
+            ASSERT_GE(Bytes(want.Events).size(), kSome.size()) << what << ", hiss " << hiss;
+            const std::size_t before_start = line.Starts()[0] - 50;
+            const std::size_t before_second = (line.Starts()[kSome.size() + 1] - 40) / 2;
+            for (const std::size_t block : {std::size_t{1}, std::size_t{5}, std::size_t{61},
+                                             std::size_t{333}, std::size_t{4096}, before_start,
+                                             before_second}) {
+                const Read got = ReadLine(line, block, 200, timing.short16);
+                ASSERT_EQ(got.Events.size(), want.Events.size()) << what << ", block " << block;
+                for (std::size_t i = 0; i < got.Events.size(); ++i) {
+                    const TapeEvent& a = got.Events[i];
+                    const TapeEvent& b = want.Events[i];
+                    EXPECT_TRUE(a.Kind == b.Kind && a.Position == b.Position && a.Value == b.Value &&
+                                a.Margin == b.Margin && a.Doubtful == b.Doubtful &&
+                                a.FramingError == b.FramingError)
+                        << what << ", hiss " << hiss << ", block " << block << ", event " << i;
+                }
+                EXPECT_EQ(got.Cut, want.Cut) << what << ", block " << block;
+            }
+        }
 }
 
 // An edge of the tone that hiss moved, so that one half looks long enough to begin a start
