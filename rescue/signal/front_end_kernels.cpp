@@ -62,6 +62,13 @@ void MiddlesPlain(const std::int32_t* m, std::size_t count, std::size_t box_a, s
     TriangleBySize(m, count, box_a, box_b, scale, boxes, to);
 }
 
+// The words of marks and ups for `count` samples cleared, when marks are asked for.
+void ClearMarks(std::uint64_t* marks, std::uint64_t* ups, std::size_t count) {
+    if (!marks) return;
+    std::fill(marks, marks + (count + 63) / 64, 0);
+    std::fill(ups, ups + (count + 63) / 64, 0);
+}
+
 // The plain loops, which the vector versions end with for what is left of a block.
 void TakeFrom(std::size_t i, const Sample* samples, std::size_t count, std::size_t stride,
               unsigned shift, bool pairs, Sample before, Sample* to) {
@@ -134,10 +141,7 @@ void CentreFrom(std::size_t i, const Sample* q, Sample* z, std::size_t count, co
 CentreSums CentrePlain(const Sample* q, Sample* z, std::size_t count, const Sample* middles,
                        Sample h, Sample before0, std::uint64_t* marks, std::uint64_t* ups,
                       std::int32_t peak) {
-    if (marks) {
-        std::fill(marks, marks + (count + 63) / 64, 0);
-        std::fill(ups, ups + (count + 63) / 64, 0);
-    }
+    ClearMarks(marks, ups, count);
     CentreSums sums;
     sums.Peak = peak;
     CentreFrom(0, q, z, count, middles, h, before0, marks, ups, sums);
@@ -217,10 +221,7 @@ std::int32_t MostOf(__m128i v, std::int32_t most) {
 CentreSums CentreSse2(const Sample* q, Sample* z, std::size_t count, const Sample* middles,
                       Sample h, Sample before0, std::uint64_t* marks, std::uint64_t* ups,
                        std::int32_t peak) {
-    if (marks) {
-        std::fill(marks, marks + (count + 63) / 64, 0);
-        std::fill(ups, ups + (count + 63) / 64, 0);
-    }
+    ClearMarks(marks, ups, count);
     const __m128i ones = _mm_set1_epi16(1);
     const __m128i zero = _mm_setzero_si128();
     const __m128i vh = _mm_set1_epi16(h);
@@ -368,10 +369,7 @@ KORVEL_AVX2 void MiddlesAvx2(const std::int32_t* m, std::size_t count, std::size
 KORVEL_AVX2 CentreSums CentreAvx2(const Sample* q, Sample* z, std::size_t count,
                                   const Sample* middles, Sample h, Sample before0,
                                   std::uint64_t* marks, std::uint64_t* ups, std::int32_t peak) {
-    if (marks) {
-        std::fill(marks, marks + (count + 63) / 64, 0);
-        std::fill(ups, ups + (count + 63) / 64, 0);
-    }
+    ClearMarks(marks, ups, count);
     const std::size_t step = marks ? 32 : 16;
     const std::size_t whole = count / step * step;
     // The way from each step's middle to the next one's, doubled and saturated as Towards
@@ -525,10 +523,7 @@ KORVEL_AVX512 void MiddlesAvx512(const std::int32_t* m, std::size_t count, std::
 KORVEL_AVX512 CentreSums CentreAvx512(const Sample* q, Sample* z, std::size_t count,
                                       const Sample* middles, Sample h, Sample before0,
                                       std::uint64_t* marks, std::uint64_t* ups, std::int32_t peak) {
-    if (marks) {
-        std::fill(marks, marks + (count + 63) / 64, 0);
-        std::fill(ups, ups + (count + 63) / 64, 0);
-    }
+    ClearMarks(marks, ups, count);
     const std::size_t whole = count / 64 * 64;
     // The way from each step's middle to the next one's, doubled and saturated as Towards
     // does it, for the steps the vector loop covers (those of a stretch, 256 samples, and a
