@@ -50,6 +50,7 @@ void SampleByteReader::Arm(std::uint32_t short_half16, std::uint64_t position) {
     settled_ = tone_at_ = at_;
     steady_ = 0;
     pending_lock_ = false;
+    stretched_at_ = 0;
 }
 
 // Every position read lies within the samples kept: the steps wait for the samples ahead
@@ -219,22 +220,39 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
     const std::uint64_t next =
         BestEdge(at_ + (Units(27) + 10) / 20, (Units(17) + 10) / 20, -polarity_, strength);
     if (strength * 20 < edge_ * kFaintEdge) {
+        // In heavy hiss a stray edge inside a long half may be clearer than the edge that
+        // ends it (the machine's start halves run to 2.2 short halves, the far end of the
+        // search): the half looked stretched, and no edge then ends the next one. The
+        // stretched half may have begun a start bit.
+        if (stretched_at_ != 0) {
+            const std::uint64_t at = at_;
+            const int polarity = polarity_;
+            at_ = stretched_at_;
+            polarity_ = stretched_polarity_;
+            stretched_at_ = 0;
+            std::uint64_t start = 0;
+            const int sign = StartBit(start);
+            if (sign != 0) {
+                BeginBytes(start, sign);
+                return;
+            }
+            at_ = at;
+            polarity_ = polarity;
+        }
         // The tone faded (a dropout): its edges are sought afresh after it.
         at_ += half;
         state_ = State::FindEdge;
         return;
     }
+    const std::int64_t length = static_cast<std::int64_t>(next - at_) * kFine;
+    const std::int64_t off = length > unit_fine_ ? length - unit_fine_ : unit_fine_ - length;
+    const bool steady = 4 * off <= unit_fine_;
+    stretched_at_ = 0;
     if ((next - at_) * 2 >= half * 3) {
         std::uint64_t start = 0;
         const int sign = StartBit(start);
         if (sign != 0) {
-            // Bytes after a tone too short to prove itself: it was no pilot, and is not told.
-            pending_lock_ = false;
-            at_ = start;
-            phase16_ = 0;
-            polarity_ = sign;
-            state_ = State::Bytes;
-            BeginByte();
+            BeginBytes(start, sign);
             return;
         }
         // Hiss that swallowed an edge made a half of the tone look long: the tone goes on
@@ -245,12 +263,13 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
         return;
     }
     Follow(edge_, strength, 4);
-    const std::int64_t length = static_cast<std::int64_t>(next - at_) * kFine;
-    const std::int64_t off = length > unit_fine_ ? length - unit_fine_ : unit_fine_ - length;
-    const bool steady = 4 * off <= unit_fine_;
     // Only a steady half tells the speed: one that hiss stretched or cut would pull the grid
     // the bytes are read on off the tone's.
     if (steady) FollowSpeed(length, 5);
+    if (!steady && length > unit_fine_ && noise_ * 100 >= edge_ * kHissyPercent) {
+        stretched_at_ = at_;
+        stretched_polarity_ = polarity_;
+    }
     const std::uint64_t half_length = next - at_;
     if (steady && half_length >= taps_ + 4) {
         // The hiss on a steady level, as the bytes measure it on their 0s (two means of taps
@@ -385,6 +404,17 @@ int SampleByteReader::StartBit(std::uint64_t& start) const {
     if (near_sign == 0 || near_match <= best_tone) return 0;
     start = near_at;
     return near_sign;
+}
+
+// Bytes after a tone too short to prove itself: it was no pilot, and is not told.
+void SampleByteReader::BeginBytes(std::uint64_t start, int sign) {
+    pending_lock_ = false;
+    stretched_at_ = 0;
+    at_ = start;
+    phase16_ = 0;
+    polarity_ = sign;
+    state_ = State::Bytes;
+    BeginByte();
 }
 
 // No steady stretch of the tone for longer than a dropout: it broke off before any byte.

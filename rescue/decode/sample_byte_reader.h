@@ -12,8 +12,9 @@
 // first long half after a pilot tone.
 //
 // Armed at a pilot tone, it follows the tone edge by edge, learning its speed from the steady
-// halves, until an edge begins a long half. Hiss moves single edges, so the start bit is then
-// placed by matching the tone's last two periods, the start bit and the byte's framing on the
+// halves, until an edge begins a long half (in heavy hiss, or a stretched one after which no
+// edge ends the next: a stray edge cut a long half short). Hiss moves single edges, so the
+// start bit is then placed by matching the tone's last two periods, the start bit and the byte's framing on the
 // tone's grid at every place near that edge (back as far as a bit before it), either way up;
 // the best place whose middle edge reads a 0 begins the bytes when it matches better than the
 // tone going on, and otherwise the long half was hiss inside the tone. It
@@ -140,6 +141,7 @@ private:
     int StartBit(std::uint64_t& start) const;
     void LoseTone(std::vector<TapeEvent>& out);
     void BitStep(std::vector<TapeEvent>& out);
+    void BeginBytes(std::uint64_t start, int sign);
     void BeginByte();
     void EndByte(std::vector<TapeEvent>& out);
     TapeEvent MadeByte() const;
@@ -200,6 +202,10 @@ private:
     bool pending_lock_ = false;    // a tone after bytes, not yet told: where it began
     std::uint64_t pending_at_ = 0;
     int steady_ = 0;
+    // In heavy hiss, where the last half of the tone began when it looked stretched (0 for
+    // none), and that edge's polarity.
+    std::uint64_t stretched_at_ = 0;
+    int stretched_polarity_ = 1;
 };
 
 }  // namespace korvel::rescue
