@@ -14,11 +14,11 @@
 // Armed at a pilot tone, it follows the tone edge by edge, learning its speed from the steady
 // halves, until an edge begins a long half (in heavy hiss, or a stretched one after which no
 // edge ends the next: a stray edge cut a long half short). Hiss moves single edges, so the
-// start bit is then placed by matching the tone's last two periods, the start bit and the byte's framing on the
-// tone's grid at every place near that edge (back as far as a bit before it), either way up;
-// the best place whose middle edge reads a 0 begins the bytes when it matches better than the
-// tone going on, and otherwise the long half was hiss inside the tone. It
-// reads bytes: a start bit, eight data bits least significant first, two stop bits. A byte
+// start bit is then placed by matching the tone's last two periods, the start bit and the
+// byte's framing on the tone's grid at every place near that edge (back as far as a bit
+// before it), either way up; the best place whose middle edge reads a 0 begins the bytes when
+// it matches better than the tone going on, and otherwise the long half was hiss inside the
+// tone. It reads bytes: a start bit, eight data bits least significant first, two stop bits. A byte
 // whose bits all sit near their decision point is no byte but the line gone quiet; eleven 1s,
 // the start bit among them, are a pilot tone. Either ends the bytes; a tone is followed on
 // (it is told as locked), the quiet disarms. A tone that gives no steady halves for longer
