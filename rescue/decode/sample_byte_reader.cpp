@@ -84,6 +84,11 @@ void SampleByteReader::Follow(std::int64_t& average, std::int64_t value, int shi
     average += StepTowards(average, value, shift);
 }
 
+// How much longer than a bit start bits run, kept within a quarter of a bit either way.
+void SampleByteReader::FollowStartLength(std::int64_t longer16) {
+    Follow(start_long16_, std::clamp(longer16, -bit16_ / 4, bit16_ / 4), 4);
+}
+
 void SampleByteReader::FollowSpeed(std::int64_t length_fine, int shift) {
     SetUnit(std::clamp(unit_fine_ + StepTowards(unit_fine_, length_fine, shift),
                        armed_fine_ - armed_fine_ / 4, armed_fine_ + armed_fine_ / 4));
@@ -436,11 +441,14 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
     std::int64_t strength = 0;
     // The grid in 1/16 samples: a step of a fraction of a sample is kept, not rounded away.
     const std::int64_t start16 = static_cast<std::int64_t>(at_) * 16 + phase16_;
-    const std::int64_t expected16 = start16 + bit16_;
+    const bool hissy = noise_ * 100 >= edge_ * kHissyPercent;
+    // In heavy hiss a start bit is expected as long as start bits have run (the machine's run
+    // long), the grid going only halfway to the edges found.
+    const std::int64_t plain16 = start16 + bit16_;
+    const std::int64_t expected16 = plain16 + (hissy && bit_ == 0 ? start_long16_ : 0);
     const auto expected = static_cast<std::uint64_t>((expected16 + 8) / 16);
     // The edge is sought as far from where it is expected as the last edges strayed, and
     // further where it lies at the end of that reach.
-    const bool hissy = noise_ * 100 >= edge_ * kHissyPercent;
     const std::uint64_t widest = widest_;
     const std::uint64_t reach =
         std::min(widest, std::uint64_t{3} + static_cast<std::uint64_t>(3 * stray16_ / 16));
@@ -488,7 +496,9 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
         // of the last period has the same length either way). The rise counts twice, being
         // the edge that is sought; the grid again goes only halfway.
         const std::ptrdiff_t best = one ? paired_rising : paired_falling;
-        end16 = expected16 + ((static_cast<std::int64_t>(expected) + best) * 16 - expected16) / 2;
+        const std::int64_t pair16 = (static_cast<std::int64_t>(expected) + best) * 16;
+        end16 = expected16 + (pair16 - expected16) / 2;
+        if (bit_ == 0) FollowStartLength(pair16 - plain16);
         // The middle is judged again between the bit's ends as now placed: a hissy rise
         // sought alone moved it by as much as a quarter of the way to a stray edge.
         middle = polarity_ * Edge(static_cast<std::uint64_t>((start16 + end16 + 15) / 32));

@@ -150,6 +150,7 @@ private:
     void EndBytes(bool pilot_follows, std::uint64_t at, std::vector<TapeEvent>& out);
     void Follow(std::int64_t& average, std::int64_t value, int shift) const;
     void FollowSpeed(std::int64_t length_fine, int shift);
+    void FollowStartLength(std::int64_t longer16);
     void SetUnit(std::int64_t fine);
 
     EdgeSearch search_;
@@ -173,6 +174,7 @@ private:
     std::int64_t edge_ = 0;       // the size of a clear edge, followed
     std::int64_t noise_ = 0;      // the hiss on a steady level, followed
     std::int64_t stray16_ = 0;    // how far bit ends lie from where expected, in 1/16 samples
+    std::int64_t start_long16_ = 0;  // in heavy hiss, how much longer start bits run, followed
     std::uint64_t at_ = 0;        // the edge the next half or bit begins at
     std::int64_t phase16_ = 0;    // in the bytes, where past at_ it lies, in 1/16 samples
     int polarity_ = 1;            // +1 when that edge rises in the samples
