@@ -50,7 +50,7 @@ void SampleByteReader::Arm(std::uint32_t short_half16, std::uint64_t position) {
     settled_ = tone_at_ = at_;
     steady_ = 0;
     pending_lock_ = false;
-    stretched_at_ = 0;
+    last_half_at_ = 0;
 }
 
 // Every position read lies within the samples kept: the steps wait for the samples ahead
@@ -227,17 +227,21 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
     if (strength * 20 < edge_ * kFaintEdge) {
         // In heavy hiss a stray edge inside a long half may be clearer than the edge that
         // ends it (the machine's start halves run to 2.2 short halves, the far end of the
-        // search): the half looked stretched, and no edge then ends the next one. The
-        // stretched half may have begun a start bit.
-        if (stretched_at_ != 0) {
+        // search): the half looked short or stretched, and no edge then ends the next one.
+        // The last half may have begun a start bit.
+        if (last_half_at_ != 0) {
             const std::uint64_t at = at_;
             const int polarity = polarity_;
-            at_ = stretched_at_;
-            polarity_ = stretched_polarity_;
-            stretched_at_ = 0;
+            at_ = last_half_at_;
+            polarity_ = last_half_polarity_;
+            last_half_at_ = 0;
             std::uint64_t start = 0;
-            const int sign = StartBit(start);
-            if (sign != 0) {
+            // Only a start bit that begins where that half did, and clearly: a faint edge in
+            // a tone is no sign of a byte, and hiss in the tone matches a byte's shape about
+            // as well as a tone's, or a bit's halves early where a half has few samples.
+            const int sign = StartBit(start, true);
+            const std::uint64_t near = Units(1) / 4;
+            if (sign != 0 && start + near >= at_ && start <= at_ + near) {
                 BeginBytes(start, sign);
                 return;
             }
@@ -252,7 +256,7 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
     const std::int64_t length = static_cast<std::int64_t>(next - at_) * kFine;
     const std::int64_t off = length > unit_fine_ ? length - unit_fine_ : unit_fine_ - length;
     const bool steady = 4 * off <= unit_fine_;
-    stretched_at_ = 0;
+    last_half_at_ = 0;
     if ((next - at_) * 2 >= half * 3) {
         std::uint64_t start = 0;
         const int sign = StartBit(start);
@@ -271,9 +275,9 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
     // Only a steady half tells the speed: one that hiss stretched or cut would pull the grid
     // the bytes are read on off the tone's.
     if (steady) FollowSpeed(length, 5);
-    if (!steady && length > unit_fine_ && noise_ * 100 >= edge_ * kHissyPercent) {
-        stretched_at_ = at_;
-        stretched_polarity_ = polarity_;
+    if (noise_ * 100 >= edge_ * kHissyPercent) {
+        last_half_at_ = at_;
+        last_half_polarity_ = polarity_;
     }
     const std::uint64_t half_length = next - at_;
     if (steady && half_length >= taps_ + 4) {
@@ -303,10 +307,11 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
 // middle is a start bit (a 0, where a tone would rise again); the best of them is one when it
 // matches better than the tone going on, its halves and eleven 1s, matches at its own best
 // place, and else the best of those from 2.5 short halves before the edge on, when it does;
-// otherwise hiss only made a half of the tone look long. Returns the polarity of the
-// start bit's first edge, 0 for none, and where it begins. It looks as far as a byte after
+// otherwise hiss only made a half of the tone look long. `clearly`: only the best place, where
+// its middle falls clearly and it matches the tone's match by a quarter more. Returns the
+// polarity of the start bit's first edge, 0 for none, and where it begins. It looks as far as a byte after
 // the edge, which the tone's steps wait for.
-int SampleByteReader::StartBit(std::uint64_t& start) const {
+int SampleByteReader::StartBit(std::uint64_t& start, bool clearly) const {
     // The tone's two periods and the start bit, in short halves from two periods before the
     // place tried.
     std::array<std::int64_t, 9> bounds{};
@@ -402,6 +407,16 @@ int SampleByteReader::StartBit(std::uint64_t& start) const {
             outer[k] += z[1] - z[0] - z[4] + z[3];
         }
     }
+    if (clearly) {
+        // Its middle falls by a tenth of a clear one at least (a clear fall over a short half
+        // either side is half as large as a clear edge a short half long), and it matches
+        // better than the tone by a quarter.
+        const bool clear = best_fall * 20 >= edge_ * static_cast<std::int64_t>(unit_) &&
+                           best_match * 4 > best_tone * 5;
+        if (!clear) return 0;
+        start = best_at;
+        return sign;
+    }
     if (best_fall > 0 && best_match > best_tone) {
         start = best_at;
         return sign;
@@ -414,7 +429,7 @@ int SampleByteReader::StartBit(std::uint64_t& start) const {
 // Bytes after a tone too short to prove itself: it was no pilot, and is not told.
 void SampleByteReader::BeginBytes(std::uint64_t start, int sign) {
     pending_lock_ = false;
-    stretched_at_ = 0;
+    last_half_at_ = 0;
     at_ = start;
     phase16_ = 0;
     polarity_ = sign;

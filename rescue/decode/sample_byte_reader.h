@@ -13,16 +13,16 @@
 // first long half after a pilot tone.
 //
 // Armed at a pilot tone, it follows the tone edge by edge, learning its speed from the steady
-// halves, until an edge begins a long half (in heavy hiss, or a stretched one after which no
-// edge ends the next: a stray edge cut a long half short). Hiss moves single edges, so the
-// start bit is then placed by matching the tone's last two periods, the start bit and the
-// byte's framing on the tone's grid at every place near that edge (back as far as a bit
-// before it), either way up; the best place whose middle edge reads a 0 begins the bytes when
-// it matches better than the tone going on, and otherwise the long half was hiss inside the
-// tone. It reads bytes: a start bit, eight data bits least significant first, two stop bits. A byte
-// whose bits all sit near their decision point is no byte but the line gone quiet; eleven 1s,
-// the start bit among them, are a pilot tone. Either ends the bytes; a tone is followed on
-// (it is told as locked), the quiet disarms. A tone that gives no steady halves for longer
+// halves, until an edge begins a long half (in heavy hiss, or a half after which no edge ends
+// the next, where a stray edge cut a long half short, when a start bit placed there matches
+// clearly better than the tone). Hiss moves single edges, so the start bit is then placed by
+// matching the tone's last two periods, the start bit and the byte's framing on the tone's grid
+// at every place near that edge (back as far as a bit before it), either way up; the best place
+// whose middle edge reads a 0 begins the bytes when it matches better than the tone going on,
+// and otherwise the long half was hiss inside the tone. It reads bytes: a start bit, eight data
+// bits least significant first, two stop bits. A byte whose bits all sit near their decision
+// point is no byte but the line gone quiet; eleven 1s, the start bit among them, are a pilot
+// tone. Either ends the bytes; a tone is followed on (it is told as locked), the quiet disarms. A tone that gives no steady halves for longer
 // than a dropout lasts is lost (told, and it disarms). Every byte is graded by its
 // weakest bit: the middle edge against a clear one, at most a half where the edge ending
 // the bit was too faint to find, 0 with a wrong start or stop bit: a framing error where it
@@ -139,7 +139,7 @@ private:
     void FindEdge();
     void PilotStep(std::vector<TapeEvent>& out);
     void TellLock(std::vector<TapeEvent>& out);
-    int StartBit(std::uint64_t& start) const;
+    int StartBit(std::uint64_t& start, bool clearly = false) const;
     void LoseTone(std::vector<TapeEvent>& out);
     void BitStep(std::vector<TapeEvent>& out);
     void BeginBytes(std::uint64_t start, int sign);
@@ -205,10 +205,9 @@ private:
     bool pending_lock_ = false;    // a tone after bytes, not yet told: where it began
     std::uint64_t pending_at_ = 0;
     int steady_ = 0;
-    // In heavy hiss, where the last half of the tone began when it looked stretched (0 for
-    // none), and that edge's polarity.
-    std::uint64_t stretched_at_ = 0;
-    int stretched_polarity_ = 1;
+    // In heavy hiss, where the tone's last half began (0 for none), and that edge's polarity.
+    std::uint64_t last_half_at_ = 0;
+    int last_half_polarity_ = 1;
 };
 
 }  // namespace korvel::rescue

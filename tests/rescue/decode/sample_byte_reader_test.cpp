@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace korvel::rescue {
@@ -52,6 +53,17 @@ public:
         else Half(t_.start_first).Half(t_.zero_second);
         for (int i = 0; i < 8; ++i) Bit(((value >> i) & 1) != 0);
         return Bit(true).Bit(second_stop);
+    }
+    // `length` samples at `level` times the swing's half, the line's level after them as
+    // before: a stray spike of hiss.
+    Line& Spike(int length, double level) {
+        levels_.insert(levels_.end(), static_cast<std::size_t>(length), level);
+        return *this;
+    }
+    // The level turns over here, with no sample at either.
+    Line& Turn() {
+        high_ = !high_;
+        return *this;
     }
     Line& Quiet(int length) {
         levels_.insert(levels_.end(), static_cast<std::size_t>(length), 0.0);
@@ -304,6 +316,68 @@ TEST(SampleByteReaderTest, AStretchedHalfInsideTheToneBeginsNoByte) {
                 << c.what;
         }
     }
+}
+
+// In heavy hiss a stray spike inside the machine's long start half may make an edge there
+// clearer than the one that ends the half, which lies at the far end of the search, and no
+// edge then ends the next half: the start bit is still found where its long half began, not
+// three bits on at the first data 0 (a byte beginning with 1s, whose four short halves are a
+// tone's, framed wrong the same way at every copy of a header's type byte).
+TEST(SampleByteReaderTest, AStartHalfCutShortByAStraySpikeStillBeginsTheBytes) {
+    const std::vector<std::uint8_t> values = {0xD3, 0xD3, 0xD3, 0x42, 0x41, 0x53};
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        for (const bool high : {true, false}) {
+            Line line(high, kMachine);
+            line.Pilot(600);
+            // The start half: 18 samples at its level, a spike of 5 the other way, 7 more.
+            const double level = high ? 1.0 : -1.0;
+            line.Spike(18, level).Spike(5, -2 * level).Spike(7, level).Turn();
+            line.Half(kMachine.zero_second).Bit(true).Bit(true);
+            for (int i = 2; i < 8; ++i) line.Bit(((values[0] >> i) & 1) != 0);
+            line.Bit(true).Bit(true);
+            for (std::size_t i = 1; i < values.size(); ++i) line.Byte(values[i]);
+            line.Quiet(3000).Hiss(0.8, seed);
+            const Read read = ReadLine(line, 4096, 200, kMachine.short16);
+            const std::string what = "seed " + std::to_string(seed) + (high ? ", high first" : ", low first");
+            EXPECT_EQ(Values(read.Events), values) << what;
+            const std::vector<TapeEvent> bytes = Bytes(read.Events);
+            ASSERT_FALSE(bytes.empty()) << what;
+            EXPECT_NEAR(static_cast<double>(bytes[0].Position), 600.0 / 2 * 28, 3.0) << what;
+        }
+    }
+}
+
+// In heavy hiss the grid goes only halfway to each edge found; the machine's start bits run
+// long, and a grid that expected them a plain bit long would judge the bit after each a part
+// of a half early, where hiss tips it more often. Start bits 6 samples longer than a 0 bit
+// read every byte right, and cost the bytes' margins little against start bits of a plain
+// bit's length on the same hiss: 0.066 on average (a grid that expects every start bit a
+// plain bit long loses 0.112).
+TEST(SampleByteReaderTest, FollowsHowLongStartBitsRunInHeavyHiss) {
+    const std::vector<std::uint8_t> values = {0xFE, 0x01, 0xFD, 0x02, 0x55, 0xAA, 0x81, 0x7E};
+    auto mean_margin = [&](int longer) {
+        Timing timing = kMachine;
+        timing.start_first = kMachine.zero_first + longer;
+        double sum = 0;
+        std::size_t count = 0;
+        for (unsigned seed = 1; seed <= 16; ++seed) {
+            Line line(seed % 2 == 0, timing);
+            line.Pilot(600);
+            for (int copy = 0; copy < 3; ++copy)
+                for (std::uint8_t value : values) line.Byte(value);
+            line.Quiet(3000).Hiss(0.8, seed);
+            const std::vector<TapeEvent> bytes = Bytes(ReadLine(line, 4096, 200, timing.short16).Events);
+            EXPECT_EQ(bytes.size(), 3 * values.size()) << "seed " << seed << ", " << longer << " longer";
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                EXPECT_EQ(bytes[i].Value, values[i % values.size()])
+                    << "seed " << seed << ", " << longer << " longer, byte " << i;
+                sum += bytes[i].Margin;
+                ++count;
+            }
+        }
+        return count > 0 ? sum / static_cast<double>(count) : 0.0;
+    };
+    EXPECT_GT(mean_margin(6), mean_margin(0) - 0.09);
 }
 
 TEST(SampleByteReaderTest, EndsTheBytesWhereAToneFollows) {
