@@ -228,8 +228,9 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
         // In heavy hiss a stray edge inside a long half may be clearer than the edge that
         // ends it (the machine's start halves run to 2.2 short halves, the far end of the
         // search): the half looked short or stretched, and no edge then ends the next one.
-        // The last half may have begun a start bit.
-        if (last_half_at_ != 0) {
+        // The last half may have begun a start bit (when the samples kept reach back as far
+        // as a start bit placed there looks).
+        if (last_half_at_ != 0 && last_half_at_ >= first_ + Keep()) {
             const std::uint64_t at = at_;
             const int polarity = polarity_;
             at_ = last_half_at_;
