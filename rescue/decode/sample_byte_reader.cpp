@@ -27,6 +27,8 @@ constexpr int kSteadyHalves = 8;
 constexpr int kLockSteady = 32;
 // Hiss on a steady level, against a clear edge, above which single edges are not trusted.
 constexpr std::int64_t kHissyPercent = 4;
+// The shortest half, in samples, whose middle heavy hiss judges over three places (see BitStep).
+constexpr std::uint64_t kSpreadMiddleUnit = 10;
 
 // A running average's step towards `value`: a 2^shift-th of the way, by a shift rather than a
 // division, rounded to the nearest so that the average keeps no bias.
@@ -517,7 +519,14 @@ void SampleByteReader::BitStep(std::vector<TapeEvent>& out) {
         if (bit_ == 0) FollowStartLength(pair16 - plain16);
         // The middle is judged again between the bit's ends as now placed: a hissy rise
         // sought alone moved it by as much as a quarter of the way to a stray edge.
-        middle = polarity_ * Edge(static_cast<std::uint64_t>((start16 + end16 + 15) / 32));
+        // Where a short half spans kSpreadMiddleUnit samples or more, over the three places
+        // nearest the middle: a grid a sample off in heavy hiss misjudges a middle that sits
+        // near its decision point, one sample on reads it. With fewer samples to a half the
+        // places either side reach into the next half's edge.
+        const auto centre = static_cast<std::uint64_t>((start16 + end16 + 15) / 32);
+        middle = unit_ >= kSpreadMiddleUnit
+                     ? polarity_ * (Edge(centre - 1) + Edge(centre) + Edge(centre + 1)) / 3
+                     : polarity_ * Edge(centre);
         one = middle > 0;
     }
     // Its size either way, |middle|, by arithmetic: a branch on its sign, which the data would

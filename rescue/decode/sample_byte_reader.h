@@ -7,8 +7,10 @@
 // ends at the next rising edge, sought near where its speed puts it; a faint edge there
 // (a dropout) leaves the bit its expected length; in heavy hiss the end is placed by that
 // rise and the bit's middle edge together, the grid moves only halfway to it, and the middle
-// is judged again between the bit's ends so placed; there a start bit is expected as much
-// longer than a bit as start bits have run (the machine's run long), which it follows.
+// is judged again between the bit's ends so placed, averaged over the three places nearest
+// the middle where a short half spans 10 samples or more (the grid strays by a sample); there
+// a start bit is expected as much longer than a bit as start bits have run (the machine's run
+// long), which it follows.
 // "Rising" is towards the level that every period begins at, which a start bit shows: the
 // first long half after a pilot tone.
 //

@@ -4,17 +4,18 @@
 # (seeds 1 to 15, and the seeds of bench/hiss_sweep.sh's 1-240 that some reader lost: a start
 # bit placed a bit late, a data bit after a long start bit, a bit end following a stray edge,
 # a stop bit at its decision point, a header's long start half cut short by a stray edge and
-# followed as tone, a data bit read on a grid that lagged the machine's long start bits), of
-# 0.35 at 32 kHz and 0.3 at 22.05 kHz, where a half has fewer samples to average (seeds 1 to
-# 8 and those lost before): every file of every seed comes back byte for byte (doubtful bytes
-# allowed, exit 0 or 6). bench/hiss_sweep.sh runs the same sides over more seeds.
+# followed as tone, a data bit read on a grid that lagged the machine's long start bits, a
+# middle at its decision point judged a sample off), of 0.35 at 32 kHz and 0.3 at 22.05 kHz,
+# where a half has fewer samples to average (seeds 1 to 8 and those lost before): every file
+# of every seed comes back byte for byte (doubtful bytes allowed, exit 0 or 6).
+# bench/hiss_sweep.sh runs the same sides over more seeds.
 source "$2/tests/e2e/programs_lib.sh"
 source "$SOURCE_DIR/tests/e2e/hiss_sides_lib.sh"
 make_hiss_images
 labels=()
 for timing in castool machine; do
-    for rate_hiss_seeds in "44100,0.5,15,17 50 79 107 112 128 176 183 198" "48000,0.5,15,16 68 96 99 126 149" \
-        "32000,0.35,8,13 31 37 42 156" "22050,0.3,8,54 76 101"; do
+    for rate_hiss_seeds in "44100,0.5,15,17 50 79 107 112 128 176 183 198 268" "48000,0.5,15,16 68 96 99 123 126 149" \
+        "32000,0.35,8,13 31 37 42 131 156" "22050,0.3,8,54 76 101"; do
         IFS=, read -r rate hiss seeds more <<< "$rate_hiss_seeds"
         for seed in $(seq "$seeds") $more; do
             dir=side-$timing-$rate-$hiss-$seed

@@ -114,7 +114,7 @@ grep -qE '    копии: stereo.wav #01 (левый, stereo.wav #01 правы�
 pass "the two channels of a stereo side, merged whole"
 
 # --- Two takes of one side: slow and the right way up, fast and upside down.
-"$SIGNAL" own.lvt take1.wav $SIDE --hiss 0.42 --seed 1 --speed 0.95 > /dev/null
+"$SIGNAL" own.lvt take1.wav $SIDE --hiss 0.42 --seed 2 --speed 0.95 > /dev/null
 "$SIGNAL" own.lvt take2.wav $SIDE --hiss 0.42 --seed 51 --speed 1.06 --invert > /dev/null
 "$EXTRACT" --list take1.wav take2.wav > plain.txt || true
 no_copy_whole plain.txt

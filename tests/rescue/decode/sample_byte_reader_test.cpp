@@ -491,7 +491,7 @@ TEST(SampleByteReaderTest, ABitNearItsDecisionPointMakesTheByteDoubtful) {
 TEST(SampleByteReaderTest, DoubtfulIsAMarginBelowTheDoubtfulPoint) {
     std::size_t doubtful = 0, clear = 0;
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
-        for (const TapeEvent& e : Bytes(ReadLine(Side(true, 1.3, seed)).Events)) {
+        for (const TapeEvent& e : Bytes(ReadLine(Side(true, 1.4, seed)).Events)) {
             EXPECT_EQ(e.Doubtful, e.Margin < kDoubtfulMargin) << "seed " << seed;
             if (e.FramingError) {
                 EXPECT_EQ(e.Margin, 0.0f) << "seed " << seed;
