@@ -312,8 +312,8 @@ void SampleByteReader::PilotStep(std::vector<TapeEvent>& out) {
 // place, and else the best of those from 2.5 short halves before the edge on, when it does;
 // otherwise hiss only made a half of the tone look long. `clearly`: only the best place, where
 // its middle falls clearly and it matches the tone's match by a quarter more. Returns the
-// polarity of the start bit's first edge, 0 for none, and where it begins. It looks as far as a byte after
-// the edge, which the tone's steps wait for.
+// polarity of the start bit's first edge, 0 for none, and where it begins. It looks as far
+// as a byte after the edge, which the tone's steps wait for.
 int SampleByteReader::StartBit(std::uint64_t& start, bool clearly) const {
     // The tone's two periods and the start bit, in short halves from two periods before the
     // place tried.

@@ -24,8 +24,9 @@
 // and otherwise the long half was hiss inside the tone. It reads bytes: a start bit, eight data
 // bits least significant first, two stop bits. A byte whose bits all sit near their decision
 // point is no byte but the line gone quiet; eleven 1s, the start bit among them, are a pilot
-// tone. Either ends the bytes; a tone is followed on (it is told as locked), the quiet disarms. A tone that gives no steady halves for longer
-// than a dropout lasts is lost (told, and it disarms). Every byte is graded by its
+// tone. Either ends the bytes; a tone is followed on (it is told as locked), the quiet
+// disarms. A tone that gives no steady halves for longer than a dropout lasts is lost (told,
+// and it disarms). Every byte is graded by its
 // weakest bit: the middle edge against a clear one, at most a half where the edge ending
 // the bit was too faint to find, 0 with a wrong start or stop bit: a framing error where it
 // reads clearly wrong, and only doubtful where its middle sits at its decision point. Below
