@@ -351,8 +351,8 @@ TEST(SampleByteReaderTest, AStartHalfCutShortByAStraySpikeStillBeginsTheBytes) {
 // long, and a grid that expected them a plain bit long would judge the bit after each a part
 // of a half early, where hiss tips it more often. Start bits 6 samples longer than a 0 bit
 // read every byte right, and cost the bytes' margins little against start bits of a plain
-// bit's length on the same hiss: 0.066 on average (a grid that expects every start bit a
-// plain bit long loses 0.112).
+// bit's length on the same hiss: 0.036 on average (a grid that expects every start bit a
+// plain bit long loses 0.061).
 TEST(SampleByteReaderTest, FollowsHowLongStartBitsRunInHeavyHiss) {
     const std::vector<std::uint8_t> values = {0xFE, 0x01, 0xFD, 0x02, 0x55, 0xAA, 0x81, 0x7E};
     auto mean_margin = [&](int longer) {
@@ -377,7 +377,7 @@ TEST(SampleByteReaderTest, FollowsHowLongStartBitsRunInHeavyHiss) {
         }
         return count > 0 ? sum / static_cast<double>(count) : 0.0;
     };
-    EXPECT_GT(mean_margin(6), mean_margin(0) - 0.09);
+    EXPECT_GT(mean_margin(6), mean_margin(0) - 0.048);
 }
 
 TEST(SampleByteReaderTest, EndsTheBytesWhereAToneFollows) {
